@@ -1,0 +1,60 @@
+#include "cli_app.h"
+
+#include "cli_settings.h"
+#include "convert_command.h"
+#include "profiles_command.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <sstream>
+#include <unistd.h>
+
+namespace zelvano::cli {
+
+int RunCli(const std::vector<std::string>& args, const CliIo& io) {
+    CLI::App app{"Zelvano: converts text between the two sides of a transliteration profile", "zelvano-cli"};
+    app.require_subcommand(1);
+
+    ConvertOptions convertOptions;
+    auto* convert = app.add_subcommand("convert", "Convert files or standard input to standard output");
+    AddConvertOptions(*convert, convertOptions);
+
+    ProfilesOptions profilesOptions;
+    auto* profiles = app.add_subcommand("profiles", "List the ten profile slots");
+    auto* show = profiles->add_subcommand("show", "Show the listing of a profile");
+    AddProfilesShowOptions(*show, profilesOptions);
+
+    // CLI11 parses the arguments in reverse order of a vector.
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    std::ostringstream out;
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp& e) {
+        out << app.help();
+    } catch (const CLI::CallForAllHelp& e) {
+        out << app.help("", CLI::AppFormatMode::All);
+    } catch (const CLI::ParseError& e) {
+        // A subcommand's own --help is raised as the subcommand's help request.
+        Message(io) << e.what() << "\n";
+        io.err << "Run 'zelvano-cli --help' for usage.\n";
+        return kExitUsage;
+    }
+    if (!out.str().empty()) {
+        const std::string help = out.str();
+        std::size_t written = 0;
+        while (written < help.size()) {
+            const ssize_t n = ::write(io.out, help.data() + written, help.size() - written);
+            if (n <= 0) return kExitFailed;
+            written += static_cast<std::size_t>(n);
+        }
+        return kExitOk;
+    }
+
+    const CliSettings settings = LoadCliSettings(io.err);
+    if (convert->parsed()) return RunConvert(convertOptions, settings, io);
+    if (show->parsed()) return RunProfilesShow(profilesOptions, settings, io);
+    if (profiles->parsed()) return RunProfilesList(settings, io);
+    return kExitUsage;
+}
+
+} // namespace zelvano::cli

@@ -1,0 +1,33 @@
+#pragma once
+// What the command-line tool converts with: the ten profiles, their slot names, the
+// conversion switches and the interface words of listings.
+
+#include "zelvano/core/engine.h"
+#include "zelvano/core/profile_listing.h"
+
+#include <array>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace zelvano::cli {
+
+struct CliSettings {
+    ProfileSet profiles;
+    std::array<std::string, kProfileSlotCount> slotNames;
+    ConversionSwitches switches;
+    Direction autoDirection = Direction::TopToBottom;
+    ListingStrings listingStrings;
+};
+
+// The built-in profiles and the default switches.
+CliSettings DefaultCliSettings();
+
+// The settings the tool works with.
+CliSettings LoadCliSettings(std::ostream& err);
+
+// A slot by its name as stored (case-sensitive) or by its number 1 to 10.
+std::optional<std::size_t> FindProfileSlot(const CliSettings& settings, std::string_view nameOrNumber);
+
+} // namespace zelvano::cli

@@ -1,0 +1,30 @@
+#pragma once
+// zelvano-cli convert: converts files or standard input to standard output as a stream.
+
+#include "cli_io.h"
+#include "cli_settings.h"
+
+#include <string>
+#include <vector>
+
+namespace CLI {
+class App;
+}
+
+namespace zelvano::cli {
+
+struct ConvertOptions {
+    std::string profile;
+    bool reverse = false;
+    bool automatic = false;
+    bool noTransliteration = false;
+    bool noIgnore = false;
+    bool noIgnoreText = false;
+    bool copyIgnore = false;
+    std::vector<std::string> files;
+};
+
+void AddConvertOptions(CLI::App& command, ConvertOptions& options);
+int RunConvert(const ConvertOptions& options, const CliSettings& settings, const CliIo& io);
+
+} // namespace zelvano::cli

@@ -1,0 +1,286 @@
+#include "zelvano/core/engine.h"
+
+#include "key_index.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace zelvano {
+namespace {
+
+using detail::KeyIndex;
+
+// Appends to a std::u16string through a raw pointer: the string is grown ahead and cut
+// to the written length when the sink closes, which keeps the per-character cost at a store.
+class Sink {
+public:
+    Sink(std::u16string& out, std::size_t expected) : out_(out), length_(out.size()) {
+        out_.resize(length_ + expected + 16);
+        data_ = out_.data();
+        capacity_ = out_.size();
+    }
+    Sink(const Sink&) = delete;
+    Sink& operator=(const Sink&) = delete;
+    ~Sink() { out_.resize(length_); }
+
+    void Put(char16_t c) {
+        if (length_ == capacity_) Grow(1);
+        data_[length_++] = c;
+    }
+    void Put(const char16_t* s, std::size_t n) {
+        if (capacity_ - length_ < n) Grow(n);
+        std::memcpy(data_ + length_, s, n * sizeof(char16_t));
+        length_ += n;
+    }
+    void Put(std::u16string_view s) { Put(s.data(), s.size()); }
+
+private:
+    void Grow(std::size_t n) {
+        out_.resize(std::max(capacity_ * 2, length_ + n + 64));
+        data_ = out_.data();
+        capacity_ = out_.size();
+    }
+
+    std::u16string& out_;
+    char16_t* data_ = nullptr;
+    std::size_t length_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+// Everything one conversion needs, taken from the profile once per call.
+struct Plan {
+    ConversionSwitches switches;
+    bool passThrough = false; // a profile without rows leaves text unchanged
+    std::u16string beginIn, endIn, beginOut, endOut;
+    KeyIndex table;
+    std::u16string replacements;                            // all replacements, back to back
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> replacementAt; // offset, length per value
+    KeyIndex ignoreTexts;
+    std::size_t lookahead = 1;
+
+    Plan(const Profile& profile, Direction direction, const ConversionSwitches& sw) : switches(sw) {
+        passThrough = profile.translation.empty();
+        if (passThrough) return;
+        const PaneSide source = SourceSide(direction);
+        const PaneSide target = TargetSide(direction);
+        beginIn = profile.markers.Begin(source);
+        endIn = profile.markers.End(source);
+        beginOut = profile.markers.Begin(target);
+        endOut = profile.markers.End(target);
+
+        const std::uint32_t bit = DirectionBit(direction);
+        if (switches.useTransliteration) {
+            replacementAt.reserve(profile.translation.size());
+            for (const auto& row : profile.translation) {
+                if ((row.directions & bit) == 0 || KeyOf(row, direction).empty()) continue;
+                const auto& replacement = ReplacementOf(row, direction);
+                const auto value = static_cast<std::int32_t>(replacementAt.size());
+                replacementAt.emplace_back(static_cast<std::uint32_t>(replacements.size()),
+                                           static_cast<std::uint32_t>(replacement.size()));
+                replacements += replacement;
+                table.Insert(KeyOf(row, direction), value);
+            }
+        }
+        if (switches.useIgnoreText) {
+            std::int32_t index = 0;
+            for (const auto& entry : profile.ignoreText) {
+                if ((entry.directions & bit) != 0) ignoreTexts.Insert(entry.text, index);
+                ++index;
+            }
+        }
+        lookahead = std::max({std::size_t{1}, table.Depth(), ignoreTexts.Depth(), endIn.size(),
+                              switches.useIgnore ? beginIn.size() : std::size_t{0}});
+    }
+};
+
+enum class Phase : std::uint8_t {
+    Cycle,     // at the start of a cycle: markers, ignore texts, table, copy
+    InPassage, // inside an ignored passage, looking for the end marker
+    AfterEnd,  // just past an end marker: the position is not tested for a begin marker
+};
+
+// Converts text[0, size) from `phase` on and returns how many characters it consumed.
+// Unless `final`, it stops where a decision could depend on characters not yet seen,
+// so the caller can supply the rest later and get the same result as in one piece.
+class Runner {
+public:
+    Runner(const Plan& plan, const char16_t* text, std::size_t size, bool final, Sink& out)
+        : plan_(plan), text_(text), end_(text + size), size_(size),
+          limit_(final ? size : (size >= plan.lookahead ? size - plan.lookahead + 1 : 0)), out_(out) {}
+
+    std::size_t Run(Phase& phase) {
+        std::size_t p = 0;
+        for (;;) {
+            if (phase == Phase::InPassage) {
+                while (p < limit_ && !StartsWith(p, plan_.endIn)) out_.Put(text_[p++]);
+                if (p >= limit_) return p;
+                p += plan_.endIn.size();
+                if (plan_.switches.copyIgnore) out_.Put(plan_.endOut);
+                phase = Phase::AfterEnd;
+            }
+            if (phase == Phase::AfterEnd) {
+                if (p >= limit_) return p;
+                phase = Phase::Cycle;
+                p = TextAndTableSteps(p);
+            }
+            const bool useIgnore = plan_.switches.useIgnore;
+            while (p < limit_) {
+                if (useIgnore && StartsWith(p, plan_.beginIn)) {
+                    p += plan_.beginIn.size();
+                    if (plan_.switches.copyIgnore) out_.Put(plan_.beginOut);
+                    phase = Phase::InPassage;
+                    break;
+                }
+                p = TextAndTableSteps(p);
+            }
+            if (phase == Phase::Cycle) return p;
+        }
+    }
+
+private:
+    bool StartsWith(std::size_t p, const std::u16string& s) const {
+        if (s.empty()) return true;
+        if (text_[p] != s[0] || size_ - p < s.size()) return false;
+        return std::memcmp(text_ + p, s.data(), s.size() * sizeof(char16_t)) == 0;
+    }
+
+    // The ignore-text step, the table step, or a plain copy of one character.
+    std::size_t TextAndTableSteps(std::size_t p) {
+        const char16_t* at = text_ + p;
+        if (!plan_.ignoreTexts.Empty()) {
+            if (const auto m = plan_.ignoreTexts.Longest(at, end_); m.length != 0) {
+                out_.Put(at, m.length);
+                return p + m.length;
+            }
+        }
+        if (const auto m = plan_.table.Longest(at, end_); m.length != 0) {
+            const auto [offset, length] = plan_.replacementAt[static_cast<std::size_t>(m.value)];
+            if (length == 1) {
+                out_.Put(plan_.replacements[offset]);
+            } else {
+                out_.Put(plan_.replacements.data() + offset, length);
+            }
+            return p + m.length;
+        }
+        out_.Put(*at);
+        return p + 1;
+    }
+
+    const Plan& plan_;
+    const char16_t* text_;
+    const char16_t* end_;
+    std::size_t size_;
+    std::size_t limit_;
+    Sink& out_;
+};
+
+std::u16string_view UpToFirstNul(std::u16string_view text) {
+    const auto nul = text.find(u'\0');
+    return nul == std::u16string_view::npos ? text : text.substr(0, nul);
+}
+
+} // namespace
+
+std::u16string Convert(std::u16string_view text, Direction direction, const Profile& profile,
+                       const ConversionSwitches& switches) {
+    text = UpToFirstNul(text);
+    if (text.empty()) return {};
+    if (profile.translation.empty()) return std::u16string(text);
+    const Plan plan(profile, direction, switches);
+    std::u16string result;
+    {
+        Sink sink(result, text.size() + text.size() / 4);
+        Phase phase = Phase::Cycle;
+        Runner(plan, text.data(), text.size(), true, sink).Run(phase);
+    }
+    return result;
+}
+
+std::u16string Convert(std::u16string_view text, Direction direction, const ProfileSet& profiles,
+                       const ConversionSwitches& switches) {
+    return Convert(text, direction, profiles.Current(), switches);
+}
+
+std::size_t OutputCapacity(std::size_t length, Direction direction, bool useMarkers, const Profile* profile) {
+    if (profile == nullptr) return 0;
+    const std::size_t r = MaxReplacementLength(*profile, direction);
+    const std::size_t m = useMarkers ? MaxMarkerLength(*profile) : 1;
+    return (std::max(r, m) + 1) * length + 1;
+}
+
+Direction ResolveAutoDirection(std::u16string_view text, const Profile& profile, Direction fallback) {
+    const std::u16string_view probe = text.substr(0, std::min<std::size_t>(1, text.size()));
+    for (const auto& row : profile.translation) {
+        if (CompareStrings(row.top, probe) == 0) return Direction::TopToBottom;
+    }
+    for (const auto& row : profile.translation) {
+        if (CompareStrings(row.bottom, probe) == 0) return Direction::BottomToTop;
+    }
+    return fallback;
+}
+
+struct ConversionStream::Impl {
+    Plan plan;
+    Phase phase = Phase::Cycle;
+    std::u16string carry; // characters fed but not yet decided; shorter than the lookahead
+
+    Impl(const Profile& profile, Direction direction, const ConversionSwitches& switches)
+        : plan(profile, direction, switches) {}
+
+    void Take(std::u16string_view piece, Sink& sink) {
+        if (plan.passThrough) {
+            sink.Put(piece);
+            return;
+        }
+        if (!carry.empty()) {
+            // Join the undecided tail with just enough of the new piece to decide past it.
+            const std::size_t held = carry.size();
+            const std::size_t take = std::min(piece.size(), 2 * plan.lookahead);
+            carry.append(piece.substr(0, take));
+            const std::size_t consumed = Runner(plan, carry.data(), carry.size(), false, sink).Run(phase);
+            if (take == piece.size()) {
+                carry.erase(0, consumed);
+                return;
+            }
+            piece.remove_prefix(consumed - held);
+            carry.clear();
+        }
+        const std::size_t consumed = Runner(plan, piece.data(), piece.size(), false, sink).Run(phase);
+        carry.assign(piece.substr(consumed));
+    }
+
+    void EndText(Sink& sink) {
+        if (!carry.empty()) Runner(plan, carry.data(), carry.size(), true, sink).Run(phase);
+        carry.clear();
+        phase = Phase::Cycle;
+    }
+};
+
+ConversionStream::ConversionStream(const Profile& profile, Direction direction, const ConversionSwitches& switches)
+    : impl_(std::make_unique<Impl>(profile, direction, switches)) {}
+ConversionStream::~ConversionStream() = default;
+ConversionStream::ConversionStream(ConversionStream&&) noexcept = default;
+ConversionStream& ConversionStream::operator=(ConversionStream&&) noexcept = default;
+
+void ConversionStream::Feed(std::u16string_view chunk, std::u16string& out) {
+    Sink sink(out, chunk.size() + chunk.size() / 4);
+    for (;;) {
+        const auto nul = chunk.find(u'\0');
+        if (nul == std::u16string_view::npos) {
+            if (!chunk.empty()) impl_->Take(chunk, sink);
+            return;
+        }
+        if (nul != 0) impl_->Take(chunk.substr(0, nul), sink);
+        impl_->EndText(sink);
+        sink.Put(u'\0');
+        chunk.remove_prefix(nul + 1);
+    }
+}
+
+void ConversionStream::Finish(std::u16string& out) {
+    Sink sink(out, impl_->carry.size() * 4);
+    impl_->EndText(sink);
+}
+
+} // namespace zelvano

@@ -1,0 +1,35 @@
+#include "key_index.h"
+
+#include <algorithm>
+
+namespace zelvano::detail {
+
+void KeyIndex::Insert(std::u16string_view key, std::int32_t value) {
+    if (key.empty()) return;
+    const char16_t first = key[0];
+    std::uint16_t& page = pageOf_[first >> 8];
+    if (page == 0) {
+        pages_.resize(pages_.size() + 256, 0);
+        page = static_cast<std::uint16_t>(pages_.size() / 256);
+    }
+    std::uint32_t& rootSlot = pages_[(page - 1u) * 256u + (first & 0xFFu)];
+    if (rootSlot == 0) {
+        rootSlot = static_cast<std::uint32_t>(nodes_.size());
+        nodes_.push_back(Node{kNoValue, 0, 0, first});
+    }
+    std::uint32_t node = rootSlot;
+    for (std::size_t i = 1; i < key.size(); ++i) {
+        std::uint32_t child = nodes_[node].firstChild;
+        while (child != 0 && nodes_[child].ch != key[i]) child = nodes_[child].nextSibling;
+        if (child == 0) {
+            child = static_cast<std::uint32_t>(nodes_.size());
+            nodes_.push_back(Node{kNoValue, 0, nodes_[node].firstChild, key[i]});
+            nodes_[node].firstChild = child;
+        }
+        node = child;
+    }
+    if (nodes_[node].value == kNoValue) nodes_[node].value = value;
+    depth_ = std::max(depth_, key.size());
+}
+
+} // namespace zelvano::detail

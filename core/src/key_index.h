@@ -1,0 +1,69 @@
+#pragma once
+// A trie over the keys of one conversion, built for each call. The first character is
+// found through a two-level table over its code unit; deeper levels are short sibling
+// lists. A lookup walks the text once and reports the longest key that stands there.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace zelvano::detail {
+
+class KeyIndex {
+public:
+    static constexpr std::int32_t kNoValue = -1;
+
+    struct Match {
+        std::size_t length = 0; // 0: no key stands at the position
+        std::int32_t value = kNoValue;
+    };
+
+    // Adds a key; an empty key is ignored (it never matches). When the same key is added
+    // twice, the first value stays, so earlier rows win ties.
+    void Insert(std::u16string_view key, std::int32_t value);
+
+    bool Empty() const { return depth_ == 0; }
+    // Length of the longest key: how far a lookup may read past its start.
+    std::size_t Depth() const { return depth_; }
+
+    Match Longest(const char16_t* text, const char16_t* end) const {
+        std::uint32_t node = RootChild(*text);
+        Match best;
+        if (node == 0) return best;
+        const char16_t* q = text;
+        for (;;) {
+            const Node& n = nodes_[node];
+            if (n.value != kNoValue) {
+                best.length = static_cast<std::size_t>(q - text) + 1;
+                best.value = n.value;
+            }
+            if (++q == end) return best;
+            std::uint32_t child = n.firstChild;
+            while (child != 0 && nodes_[child].ch != *q) child = nodes_[child].nextSibling;
+            if (child == 0) return best;
+            node = child;
+        }
+    }
+
+private:
+    struct Node {
+        std::int32_t value = kNoValue;
+        std::uint32_t firstChild = 0;
+        std::uint32_t nextSibling = 0;
+        char16_t ch = 0;
+    };
+
+    std::uint32_t RootChild(char16_t c) const {
+        const std::uint16_t page = pageOf_[c >> 8];
+        return page == 0 ? 0 : pages_[(page - 1u) * 256u + (c & 0xFFu)];
+    }
+
+    std::vector<Node> nodes_ = std::vector<Node>(1); // node 0 stands for "none"
+    std::array<std::uint16_t, 256> pageOf_{};          // page number + 1, or 0
+    std::vector<std::uint32_t> pages_;
+    std::size_t depth_ = 0;
+};
+
+} // namespace zelvano::detail

@@ -1,0 +1,207 @@
+#include "zelvano/core/unicode.h"
+
+namespace zelvano {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+void AppendUtf16(char32_t cp, std::u16string& out) {
+    if (cp < 0x10000) {
+        out.push_back(static_cast<char16_t>(cp));
+    } else {
+        cp -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    }
+}
+
+// Length of the sequence a lead byte starts, or 0 for a byte that cannot start one.
+int SequenceLength(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+// The second byte of a sequence has a narrower range after some lead bytes; this rules
+// out overlong forms, surrogates and values above U+10FFFF.
+bool SecondByteValid(unsigned char lead, unsigned char second) {
+    switch (lead) {
+    case 0xE0: return second >= 0xA0 && second <= 0xBF;
+    case 0xED: return second >= 0x80 && second <= 0x9F;
+    case 0xF0: return second >= 0x90 && second <= 0xBF;
+    case 0xF4: return second >= 0x80 && second <= 0x8F;
+    default: return second >= 0x80 && second <= 0xBF;
+    }
+}
+
+} // namespace
+
+void AppendUtf8(char32_t cp, std::string& out) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+std::optional<std::size_t> FindInvalidUtf8(std::string_view s) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t n = s.size();
+    std::size_t i = 0;
+    while (i < n) {
+        // ASCII runs dominate most text: skip eight bytes at a time while they last.
+        while (i + 8 <= n) {
+            std::uint64_t word;
+            __builtin_memcpy(&word, bytes + i, 8);
+            if (word & 0x8080808080808080ULL) break;
+            i += 8;
+        }
+        if (i >= n) break;
+        const unsigned char lead = bytes[i];
+        const int len = SequenceLength(lead);
+        if (len == 0) return i;
+        if (len == 1) {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= n || !SecondByteValid(lead, bytes[i + 1])) return i;
+        for (int k = 2; k < len; ++k) {
+            if (i + static_cast<std::size_t>(k) >= n || (bytes[i + static_cast<std::size_t>(k)] & 0xC0) != 0x80) {
+                return i;
+            }
+        }
+        i += static_cast<std::size_t>(len);
+    }
+    return std::nullopt;
+}
+
+std::u16string Utf8ToUtf16(std::string_view s) {
+    std::u16string out;
+    out.reserve(s.size());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t n = s.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char lead = bytes[i];
+        const int len = SequenceLength(lead);
+        if (len == 1) {
+            out.push_back(lead);
+            ++i;
+            continue;
+        }
+        bool valid = len != 0 && i + static_cast<std::size_t>(len) <= n && SecondByteValid(lead, bytes[i + 1]);
+        for (int k = 2; valid && k < len; ++k) {
+            valid = (bytes[i + static_cast<std::size_t>(k)] & 0xC0) == 0x80;
+        }
+        if (!valid) {
+            out.push_back(static_cast<char16_t>(kReplacement));
+            ++i;
+            continue;
+        }
+        char32_t cp = lead & (0x7F >> len);
+        for (int k = 1; k < len; ++k) {
+            cp = (cp << 6) | (bytes[i + static_cast<std::size_t>(k)] & 0x3Fu);
+        }
+        AppendUtf16(cp, out);
+        i += static_cast<std::size_t>(len);
+    }
+    return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view s) {
+    std::string out;
+    out.reserve(s.size() * 2);
+    Utf8StreamEncoder encoder;
+    encoder.Feed(s, out);
+    encoder.Finish(out);
+    return out;
+}
+
+bool Utf8StreamDecoder::Feed(std::string_view chunk, std::u16string& out) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(chunk.data());
+    for (std::size_t i = 0; i < chunk.size(); ++i, ++consumed_) {
+        const unsigned char b = bytes[i];
+        if (needed_ == 0) {
+            if (b < 0x80) {
+                out.push_back(b);
+                continue;
+            }
+            const int len = SequenceLength(b);
+            if (len == 0) {
+                errorOffset_ = consumed_;
+                return false;
+            }
+            first_ = b;
+            partial_ = b & (0x7F >> len);
+            needed_ = len;
+            seen_ = 1;
+            sequenceStart_ = consumed_;
+            continue;
+        }
+        const bool ok = seen_ == 1 ? SecondByteValid(first_, b) : (b & 0xC0) == 0x80;
+        if (!ok) {
+            errorOffset_ = sequenceStart_;
+            return false;
+        }
+        partial_ = (partial_ << 6) | (b & 0x3Fu);
+        if (++seen_ == needed_) {
+            AppendUtf16(partial_, out);
+            needed_ = 0;
+        }
+    }
+    return true;
+}
+
+bool Utf8StreamDecoder::Finish() {
+    if (needed_ != 0) {
+        errorOffset_ = sequenceStart_;
+        return false;
+    }
+    return true;
+}
+
+void Utf8StreamEncoder::Feed(std::u16string_view text, std::string& out) {
+    for (const char16_t unit : text) {
+        const char32_t c = unit;
+        if (pendingHigh_ != 0) {
+            if (IsLowSurrogate(c)) {
+                AppendUtf8(0x10000 + ((static_cast<char32_t>(pendingHigh_) - 0xD800) << 10) + (c - 0xDC00), out);
+                pendingHigh_ = 0;
+                continue;
+            }
+            AppendUtf8(kReplacement, out);
+            pendingHigh_ = 0;
+        }
+        if (IsHighSurrogate(c)) {
+            pendingHigh_ = unit;
+        } else if (IsLowSurrogate(c)) {
+            AppendUtf8(kReplacement, out);
+        } else {
+            AppendUtf8(c, out);
+        }
+    }
+}
+
+void Utf8StreamEncoder::Finish(std::string& out) {
+    if (pendingHigh_ != 0) {
+        AppendUtf8(kReplacement, out);
+        pendingHigh_ = 0;
+    }
+}
+
+} // namespace zelvano

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs what Zelvano needs to build, test and benchmark on Debian 12, from Debian's
+# own packages. Safe to run again: it only installs what is missing, and it refreshes the
+# package lists once, only when there is something to install.
+set -euo pipefail
+
+packages=(
+  # build
+  g++ cmake ninja-build pkg-config clang-format
+  # libraries
+  libcli11-dev libsqlite3-dev qt6-base-dev qt6-base-dev-tools libgl-dev libtag1-dev
+  # tests
+  libgtest-dev libgmock-dev xvfb xauth openbox xdotool x11-utils desktop-file-utils id3v2 eyed3
+  clang libclang-rt-14-dev
+  # benchmarks
+  libbenchmark-dev libicu-dev valgrind
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+
+if ((${#missing[@]} == 0)); then
+  echo "setup: all ${#packages[@]} packages are installed"
+  exit 0
+fi
+
+sudo=()
+if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
+echo "setup: installing ${missing[*]}"
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

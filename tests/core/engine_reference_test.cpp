@@ -1,0 +1,116 @@
+// The fast engine and the stream against the plain reference, on seeded random profiles
+// and texts: every result must be identical.
+#include "naive_engine.h"
+#include "test_text.h"
+
+#include "zelvano/core/builtin_profiles.h"
+#include "zelvano/core/engine.h"
+
+#include <gtest/gtest.h>
+
+namespace zelvano {
+namespace {
+
+using testing::NaiveConvert;
+using testing::RandomProfile;
+using testing::RandomText;
+using testing::Utf8;
+
+ConversionSwitches RandomSwitches(std::mt19937& rng) {
+    const auto bits = std::uniform_int_distribution<unsigned>(0, 15)(rng);
+    return {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0};
+}
+
+std::u16string StreamConvert(std::u16string_view text, Direction d, const Profile& p, const ConversionSwitches& s,
+                             std::mt19937& rng) {
+    ConversionStream stream(p, d, s);
+    std::u16string out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t cut = std::uniform_int_distribution<std::size_t>(0, std::min<std::size_t>(9, text.size() - at))(rng);
+        stream.Feed(text.substr(at, cut), out);
+        at += cut;
+    }
+    stream.Finish(out);
+    return out;
+}
+
+TEST(EngineReference, RandomProfilesAndTextsAgreeWithTheReference) {
+    std::mt19937 rng(20261213);
+    for (int i = 0; i < 6000; ++i) {
+        const Profile p = RandomProfile(rng);
+        const std::u16string text = RandomText(rng, p, 40);
+        const Direction d = i % 2 == 0 ? Direction::TopToBottom : Direction::BottomToTop;
+        const ConversionSwitches s = RandomSwitches(rng);
+        const std::u16string expected = NaiveConvert(text, d, p, s);
+        ASSERT_EQ(Convert(text, d, p, s), expected) << "case " << i << " text «" << Utf8(text) << "»";
+    }
+}
+
+TEST(EngineReference, StreamAgreesWithWholeTextForRandomCuts) {
+    std::mt19937 rng(7);
+    for (int i = 0; i < 4000; ++i) {
+        const Profile p = RandomProfile(rng);
+        std::u16string text = RandomText(rng, p, 60);
+        const auto nul = text.find(u'\0');
+        if (nul != std::u16string::npos) text.resize(nul);
+        const Direction d = i % 2 == 0 ? Direction::TopToBottom : Direction::BottomToTop;
+        const ConversionSwitches s = RandomSwitches(rng);
+        const std::u16string whole = Convert(text, d, p, s);
+        for (int cuts = 0; cuts < 3; ++cuts) {
+            ASSERT_EQ(StreamConvert(text, d, p, s, rng), whole) << "case " << i << " text «" << Utf8(text) << "»";
+        }
+    }
+}
+
+TEST(EngineReference, StreamConvertsEachNulSeparatedTextWhole) {
+    std::mt19937 rng(99);
+    for (int i = 0; i < 2000; ++i) {
+        const Profile p = RandomProfile(rng);
+        const std::u16string text = RandomText(rng, p, 60); // the alphabet holds a NUL
+        const ConversionSwitches s = RandomSwitches(rng);
+        std::u16string expected;
+        std::size_t start = 0;
+        for (;;) {
+            const auto nul = text.find(u'\0', start);
+            expected += Convert(std::u16string_view(text).substr(start, nul - start), Direction::TopToBottom, p, s);
+            if (nul == std::u16string::npos) break;
+            expected.push_back(u'\0');
+            start = nul + 1;
+        }
+        ASSERT_EQ(StreamConvert(text, Direction::TopToBottom, p, s, rng), expected) << "case " << i;
+    }
+}
+
+TEST(EngineReference, BuiltinProfilesOnLongTextsAgreeWithTheReference) {
+    std::mt19937 rng(3);
+    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) {
+        Profile p = BuiltinProfile(slot);
+        p.ignoreText = {{u"sch", kBothDirections}, {u"Шу", kBottomToTopBit}};
+        for (int i = 0; i < 20; ++i) {
+            const std::u16string text = RandomText(rng, p, 400);
+            const Direction d = i % 2 == 0 ? Direction::TopToBottom : Direction::BottomToTop;
+            const ConversionSwitches s = RandomSwitches(rng);
+            ASSERT_EQ(Convert(text, d, p, s), NaiveConvert(text, d, p, s)) << "slot " << slot << " case " << i;
+            ASSERT_EQ(StreamConvert(text.substr(0, text.find(u'\0')), d, p, s, rng),
+                      Convert(text, d, p, s))
+                << "slot " << slot << " case " << i;
+        }
+    }
+}
+
+TEST(ConversionStream, IsReusableAfterFinishAndIndependentOfLaterProfileEdits) {
+    Profile p = BuiltinProfile(0);
+    ConversionStream stream(p, Direction::TopToBottom, ConversionSwitches{});
+    p.translation.clear();
+    std::u16string out;
+    stream.Feed(u"sc", out);
+    stream.Feed(u"h'", out);
+    stream.Finish(out);
+    stream.Feed(u"a**b", out);
+    stream.Finish(out);
+    EXPECT_EQ(out, u"щаb");
+}
+
+} // namespace
+} // namespace zelvano

@@ -1,0 +1,22 @@
+#pragma once
+// Helpers for tests: readable UTF-8 views of UTF-16 text, and seeded random profiles and
+// texts for checking the fast engine against the reference.
+
+#include "zelvano/core/profile.h"
+
+#include <random>
+#include <string>
+
+namespace zelvano::testing {
+
+std::string Utf8(std::u16string_view text);
+
+// A random profile over a small alphabet, so keys overlap, repeat and nest: random rows
+// (empty and duplicate keys, every `directions` value 0..3), markers that may be empty or
+// equal, and sometimes ignore texts.
+Profile RandomProfile(std::mt19937& rng);
+
+// A random text over the profile's own characters, its markers, and a few others.
+std::u16string RandomText(std::mt19937& rng, const Profile& profile, std::size_t maxLength);
+
+} // namespace zelvano::testing
