@@ -1,0 +1,200 @@
+#include "zelvano/platform/legacy_codepage.h"
+
+#include "zelvano/core/unicode.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <iconv.h>
+#include <utility>
+
+namespace zelvano::platform {
+namespace {
+
+struct LocaleCodePage {
+    std::string_view language;
+    std::string_view codePage;
+};
+
+// Windows ANSI code pages by language (and, for Chinese, territory).
+constexpr std::array<LocaleCodePage, 34> kCodePages = {{
+    {"ru", "CP1251"}, {"uk", "CP1251"}, {"be", "CP1251"}, {"bg", "CP1251"}, {"sr", "CP1251"},
+    {"mk", "CP1251"}, {"he", "CP1255"}, {"el", "CP1253"}, {"tr", "CP1254"}, {"ar", "CP1256"},
+    {"fa", "CP1256"}, {"lt", "CP1257"}, {"lv", "CP1257"}, {"et", "CP1257"}, {"vi", "CP1258"},
+    {"th", "CP874"},  {"pl", "CP1250"}, {"cs", "CP1250"}, {"sk", "CP1250"}, {"hu", "CP1250"},
+    {"hr", "CP1250"}, {"sl", "CP1250"}, {"ro", "CP1250"}, {"ja", "CP932"},  {"zh_CN", "CP936"},
+    {"zh_SG", "CP936"}, {"ko", "CP949"}, {"zh_TW", "CP950"}, {"zh_HK", "CP950"}, {"zh", "CP936"},
+    {"iw", "CP1255"}, {"sh", "CP1250"}, {"bs", "CP1250"}, {"kk", "CP1251"},
+}};
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+class Iconv {
+public:
+    Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Iconv() {
+        if (Valid()) iconv_close(cd_);
+    }
+    Iconv(Iconv&& other) noexcept : cd_(std::exchange(other.cd_, reinterpret_cast<iconv_t>(-1))) {}
+    Iconv& operator=(Iconv&&) = delete;
+    Iconv(const Iconv&) = delete;
+    bool Valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    iconv_t Get() const { return cd_; }
+    void Reset() const { iconv(cd_, nullptr, nullptr, nullptr, nullptr); }
+
+private:
+    iconv_t cd_;
+};
+
+} // namespace
+
+std::string CodePageForLocale(std::string_view locale) {
+    const auto cut = locale.find_first_of(".@");
+    const std::string_view name = locale.substr(0, cut);
+    for (const auto& entry : kCodePages) {
+        if (entry.language.size() > 2 && name == entry.language) return std::string(entry.codePage);
+    }
+    const std::string_view language = name.substr(0, name.find('_'));
+    for (const auto& entry : kCodePages) {
+        if (language == entry.language) return std::string(entry.codePage);
+    }
+    return "CP1252";
+}
+
+std::string LegacyCodePageName() {
+    if (const char* forced = std::getenv("ZELVANO_CODEPAGE"); forced != nullptr && *forced != '\0') return forced;
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        if (const char* value = std::getenv(variable); value != nullptr && *value != '\0') {
+            return CodePageForLocale(value);
+        }
+    }
+    return "CP1252";
+}
+
+struct LegacyCodec::Impl {
+    std::string name;
+    Iconv toUtf16;
+    Iconv fromUtf16;
+    std::string pendingBytes;    // the start of a multi-byte character
+    std::u16string pendingUnits; // a high surrogate waiting for its pair
+
+    Impl(std::string codePage)
+        : name(std::move(codePage)), toUtf16("UTF-16LE", name.c_str()), fromUtf16(name.c_str(), "UTF-16LE") {}
+};
+
+LegacyCodec::LegacyCodec(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+LegacyCodec::~LegacyCodec() = default;
+LegacyCodec::LegacyCodec(LegacyCodec&&) noexcept = default;
+LegacyCodec& LegacyCodec::operator=(LegacyCodec&&) noexcept = default;
+
+std::optional<LegacyCodec> LegacyCodec::Open(const std::string& codePage) {
+    auto impl = std::make_unique<Impl>(codePage);
+    if (!impl->toUtf16.Valid() || !impl->fromUtf16.Valid()) return std::nullopt;
+    return LegacyCodec(std::move(impl));
+}
+
+const std::string& LegacyCodec::Name() const { return impl_->name; }
+
+void LegacyCodec::Decode(std::string_view bytes, std::u16string& out) {
+    std::string input = std::move(impl_->pendingBytes);
+    impl_->pendingBytes.clear();
+    input.append(bytes);
+    char* in = input.data();
+    std::size_t inLeft = input.size();
+    std::array<char, 16384> buffer{};
+    while (inLeft > 0) {
+        char* o = buffer.data();
+        std::size_t oLeft = buffer.size();
+        const std::size_t r = iconv(impl_->toUtf16.Get(), &in, &inLeft, &o, &oLeft);
+        const auto produced = static_cast<std::size_t>(o - buffer.data());
+        for (std::size_t i = 0; i + 1 < produced; i += 2) {
+            out.push_back(static_cast<char16_t>(static_cast<unsigned char>(buffer[i]) |
+                                                (static_cast<unsigned char>(buffer[i + 1]) << 8)));
+        }
+        if (r != static_cast<std::size_t>(-1)) break;
+        if (errno == E2BIG) continue;
+        if (errno == EINVAL) { // a character continues in the next chunk
+            impl_->pendingBytes.assign(in, inLeft);
+            break;
+        }
+        out.push_back(kReplacement); // EILSEQ: a byte the code page does not define
+        ++in;
+        --inLeft;
+        impl_->toUtf16.Reset();
+    }
+}
+
+void LegacyCodec::FinishDecode(std::u16string& out) {
+    if (!impl_->pendingBytes.empty()) out.push_back(kReplacement);
+    impl_->pendingBytes.clear();
+    impl_->toUtf16.Reset();
+}
+
+void LegacyCodec::Encode(std::u16string_view text, std::string& out) {
+    std::u16string units = std::move(impl_->pendingUnits);
+    impl_->pendingUnits.clear();
+    units.append(text);
+    std::string input(units.size() * 2, '\0');
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        input[2 * i] = static_cast<char>(units[i] & 0xFF);
+        input[2 * i + 1] = static_cast<char>(units[i] >> 8);
+    }
+    char* in = input.data();
+    std::size_t inLeft = input.size();
+    std::array<char, 16384> buffer{};
+    while (inLeft > 0) {
+        char* o = buffer.data();
+        std::size_t oLeft = buffer.size();
+        const std::size_t r = iconv(impl_->fromUtf16.Get(), &in, &inLeft, &o, &oLeft);
+        out.append(buffer.data(), static_cast<std::size_t>(o - buffer.data()));
+        if (r != static_cast<std::size_t>(-1)) break;
+        if (errno == E2BIG) continue;
+        if (errno == EINVAL) { // a high surrogate at the end of the chunk
+            for (std::size_t i = 0; i + 1 < inLeft; i += 2) {
+                impl_->pendingUnits.push_back(static_cast<char16_t>(static_cast<unsigned char>(in[i]) |
+                                                                    (static_cast<unsigned char>(in[i + 1]) << 8)));
+            }
+            break;
+        }
+        // EILSEQ: the code page cannot hold this character (or it is a lone surrogate).
+        out.push_back('?');
+        const auto unit = static_cast<char16_t>(static_cast<unsigned char>(in[0]) |
+                                                (static_cast<unsigned char>(in[1]) << 8));
+        const std::size_t skip = (unit >= 0xD800 && unit <= 0xDBFF && inLeft >= 4) ? 4 : 2;
+        in += skip;
+        inLeft -= skip;
+        impl_->fromUtf16.Reset();
+    }
+}
+
+void LegacyCodec::FinishEncode(std::string& out) {
+    if (!impl_->pendingUnits.empty()) out.push_back('?');
+    impl_->pendingUnits.clear();
+    // Stateful encodings end in their initial shift state.
+    std::array<char, 64> buffer{};
+    char* o = buffer.data();
+    std::size_t oLeft = buffer.size();
+    iconv(impl_->fromUtf16.Get(), nullptr, nullptr, &o, &oLeft);
+    out.append(buffer.data(), static_cast<std::size_t>(o - buffer.data()));
+}
+
+std::u16string LegacyCodec::DecodeAll(std::string_view bytes) {
+    std::u16string out;
+    Decode(bytes, out);
+    FinishDecode(out);
+    return out;
+}
+
+std::string LegacyCodec::EncodeAll(std::u16string_view text) {
+    std::string out;
+    Encode(text, out);
+    FinishEncode(out);
+    return out;
+}
+
+std::u16string DecodeEightBitText(std::string_view bytes, LegacyCodec& legacy) {
+    if (!FindInvalidUtf8(bytes)) return Utf8ToUtf16(bytes);
+    return legacy.DecodeAll(bytes);
+}
+
+} // namespace zelvano::platform

@@ -1,0 +1,71 @@
+#include "zelvano/platform/legacy_codepage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace zelvano::platform {
+namespace {
+
+TEST(LegacyCodePage, ChosenFromTheLocale) {
+    struct Case {
+        const char* locale;
+        const char* codePage;
+    };
+    const Case cases[] = {
+        {"ru_RU.UTF-8", "CP1251"}, {"uk_UA", "CP1251"},  {"he_IL.UTF-8", "CP1255"}, {"el_GR", "CP1253"},
+        {"zh_TW.UTF-8", "CP950"},  {"zh_CN", "CP936"},    {"ja_JP.eucJP", "CP932"}, {"pl_PL@euro", "CP1250"},
+        {"en_US.UTF-8", "CP1252"}, {"C", "CP1252"},       {"", "CP1252"},           {"de_DE", "CP1252"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CodePageForLocale(c.locale), c.codePage) << c.locale;
+
+    ::setenv("ZELVANO_CODEPAGE", "KOI8-R", 1);
+    EXPECT_EQ(LegacyCodePageName(), "KOI8-R");
+    ::unsetenv("ZELVANO_CODEPAGE");
+    ::setenv("LC_ALL", "ru_RU.UTF-8", 1);
+    EXPECT_EQ(LegacyCodePageName(), "CP1251");
+    ::unsetenv("LC_ALL");
+}
+
+TEST(LegacyCodec, RoundTripsAndReplacesWhatThePageCannotHold) {
+    auto cp1251 = LegacyCodec::Open("CP1251");
+    ASSERT_TRUE(cp1251);
+    EXPECT_EQ(cp1251->DecodeAll("\xCF\xF0\xE8\xE2\xE5\xF2"), u"Привет");
+    EXPECT_EQ(cp1251->EncodeAll(u"Привет"), "\xCF\xF0\xE8\xE2\xE5\xF2");
+    EXPECT_EQ(cp1251->EncodeAll(u"a\u05D0b\U0001F600c"), "a?b?c");
+    EXPECT_EQ(cp1251->DecodeAll("\x98"), u"\uFFFD"); // unassigned in CP1251 for iconv
+    EXPECT_FALSE(LegacyCodec::Open("NO-SUCH-CODEPAGE"));
+}
+
+TEST(LegacyCodec, JoinsMultiByteCharactersSplitBetweenChunks) {
+    auto cp932 = LegacyCodec::Open("CP932");
+    ASSERT_TRUE(cp932);
+    const std::string bytes = cp932->EncodeAll(u"日本語");
+    ASSERT_EQ(bytes.size(), 6u);
+    for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+        std::u16string out;
+        cp932->Decode(bytes.substr(0, cut), out);
+        cp932->Decode(bytes.substr(cut), out);
+        cp932->FinishDecode(out);
+        EXPECT_EQ(out, u"日本語") << cut;
+    }
+    std::string encoded;
+    const std::u16string emoji = u"\U0001F600";
+    auto utf8 = LegacyCodec::Open("UTF-8");
+    ASSERT_TRUE(utf8);
+    utf8->Encode(emoji.substr(0, 1), encoded);
+    utf8->Encode(emoji.substr(1), encoded);
+    utf8->FinishEncode(encoded);
+    EXPECT_EQ(encoded, "\xF0\x9F\x98\x80");
+}
+
+TEST(EightBitText, ValidUtf8IsUtf8AndEverythingElseTheLegacyPage) {
+    auto cp1251 = LegacyCodec::Open("CP1251");
+    ASSERT_TRUE(cp1251);
+    EXPECT_EQ(DecodeEightBitText("\xD0\xBC\xD0\xB8\xD1\x80", *cp1251), u"мир");
+    EXPECT_EQ(DecodeEightBitText("\xEC\xE8\xF0", *cp1251), u"мир");
+    EXPECT_EQ(DecodeEightBitText("plain", *cp1251), u"plain");
+}
+
+} // namespace
+} // namespace zelvano::platform
