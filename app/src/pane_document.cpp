@@ -1,0 +1,228 @@
+#include "zelvano/app/pane_document.h"
+
+#include "zelvano/core/marker_editing.h"
+
+#include <algorithm>
+#include <new>
+
+namespace zelvano::app {
+namespace {
+
+Direction DirectionFrom(PaneSide source) {
+    return source == PaneSide::Top ? Direction::TopToBottom : Direction::BottomToTop;
+}
+
+PaneSide Other(PaneSide side) { return side == PaneSide::Top ? PaneSide::Bottom : PaneSide::Top; }
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+} // namespace
+
+std::size_t WindowTextLength(std::u16string_view text) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            count += 2;
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        } else if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+            ++count;
+            ++i;
+        } else {
+            ++count;
+        }
+    }
+    return count;
+}
+
+std::string DirectionLabel(const Profile& profile, Direction direction) {
+    return direction == Direction::TopToBottom ? profile.LangTop + " -> " + profile.LangBottom
+                                               : profile.LangBottom + " -> " + profile.LangTop;
+}
+
+PaneDocument::PaneDocument(PaneTextBox& top, PaneTextBox& bottom, ProfileSet& profiles, PaneContext& context,
+                           PaneView& view)
+    : top_(top), bottom_(bottom), profiles_(profiles), context_(context), view_(view) {}
+
+// Holds Transliteration off while a text is set, so the box's own change notification,
+// which arrives before SetText returns, converts nothing. Restores the switch on every exit.
+void PaneDocument::SetTextSilently(PaneTextBox& box, std::u16string_view text) {
+    ConversionSwitches held = context_.Switches();
+    const bool wasOn = held.useTransliteration;
+    held.useTransliteration = false;
+    context_.SetSwitches(held);
+    struct Restore {
+        PaneContext& context;
+        bool value;
+        ~Restore() {
+            ConversionSwitches s = context.Switches();
+            s.useTransliteration = value;
+            context.SetSwitches(s);
+        }
+    } restore{context_, wasOn};
+    box.SetText(text);
+}
+
+void PaneDocument::ConvertPane(PaneSide source) {
+    const Direction direction = DirectionFrom(source);
+    const std::u16string converted = Convert(Box(source).Text(), direction, profiles_.Current(), context_.Switches());
+    SetTextSilently(Box(Other(source)), converted);
+}
+
+void PaneDocument::OnPaneEdited(PaneSide side) {
+    if (!context_.Switches().useTransliteration || converting_) return;
+    converting_ = true;
+    struct Clear {
+        bool& flag;
+        ~Clear() { flag = false; }
+    } clear{converting_};
+    try {
+        ConvertPane(side);
+        if (context_.ViewOptions().scrollText) {
+            const std::size_t line = Box(side).FirstVisibleLine();
+            Box(Other(side)).ScrollLines(static_cast<std::ptrdiff_t>(line));
+        }
+    } catch (const std::bad_alloc&) {
+        // The conversion is abandoned; both panes keep what they hold.
+    }
+    RefreshCounts();
+}
+
+void PaneDocument::ReconvertFromFocus() {
+    try {
+        ConvertPane(top_.HasFocus() ? PaneSide::Top : PaneSide::Bottom);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void PaneDocument::InsertIgnore() { EditMarkers(MarkerEdit::Insert); }
+void PaneDocument::RemoveIgnore() { EditMarkers(MarkerEdit::Remove); }
+
+void PaneDocument::EditMarkers(MarkerEdit edit) {
+    PaneSide side;
+    if (top_.HasFocus()) {
+        side = PaneSide::Top;
+    } else if (bottom_.HasFocus()) {
+        side = PaneSide::Bottom;
+    } else {
+        return;
+    }
+    PaneTextBox& box = Box(side);
+    const Profile& profile = profiles_.Current();
+    try {
+        const std::u16string text = box.Text();
+        const PaneSelection selection = box.Selection();
+        const std::size_t a = std::min({selection.start, selection.end, text.size()});
+        const std::size_t b = std::min(std::max(selection.start, selection.end), text.size());
+        const std::u16string_view view(text);
+        std::u16string composed;
+        PaneSelection after;
+        if (a == b) {
+            const std::u16string x = edit == MarkerEdit::Insert ? ToggleIgnoreMarker(view.substr(0, a), side, profile)
+                                                                : RemoveLastIgnoreMarker(view.substr(0, a), side, profile);
+            composed.reserve(x.size() + text.size() - a);
+            composed.append(x).append(view.substr(a));
+            after = {x.size(), x.size()};
+        } else {
+            const std::u16string_view middle = view.substr(a, b - a);
+            const std::u16string x = edit == MarkerEdit::Insert ? InsertIgnoreMarkers(middle, side, profile)
+                                                                : RemoveIgnoreMarkers(middle, side, profile);
+            composed.reserve(a + x.size() + text.size() - b);
+            composed.append(view.substr(0, a)).append(x).append(view.substr(b));
+            after = {a, a + x.size()};
+        }
+        // Setting the text raises the pane's change notification: with Transliteration on,
+        // the other pane is reconverted from this one.
+        box.SetText(composed);
+        box.SetSelection(after.start, after.end);
+    } catch (const std::bad_alloc&) {
+    }
+    RefreshCounts();
+}
+
+void PaneDocument::CopyPane(Direction direction) {
+    ConversionSwitches switches = context_.Switches();
+    switches.useTransliteration = false;
+    context_.SetSwitches(switches);
+    const PaneSide source = direction == Direction::TopToBottom ? PaneSide::Top : PaneSide::Bottom;
+    try {
+        Box(Other(source)).SetText(Box(source).Text());
+    } catch (const std::bad_alloc&) {
+    }
+    RefreshCounts();
+}
+
+void PaneDocument::SelectProfile(std::size_t index) {
+    if (index >= kProfileSlotCount) return;
+    profiles_.current = index;
+    context_.SetCurrentProfile(index);
+    ReconvertFromFocus();
+    ShowProfile();
+}
+
+void PaneDocument::NextProfile() { SelectProfile((profiles_.current + 1) % kProfileSlotCount); }
+
+void PaneDocument::ShowProfile() {
+    view_.ShowStatusTexts(StatusPaneTexts());
+    view_.ShowCaption(CaptionText());
+    const Profile& profile = profiles_.Current();
+    view_.ShowGroupTitles(profile.LangTop, profile.LangBottom);
+}
+
+void PaneDocument::ToggleSwitch(ConversionSwitch member) {
+    ConversionSwitches switches = context_.Switches();
+    switch (member) {
+    case ConversionSwitch::Transliteration:
+        switches.useTransliteration = !switches.useTransliteration;
+        break;
+    case ConversionSwitch::Ignore:
+        switches.useIgnore = !switches.useIgnore;
+        break;
+    case ConversionSwitch::IgnoreText:
+        switches.useIgnoreText = !switches.useIgnoreText;
+        break;
+    case ConversionSwitch::CopyIgnore:
+        switches.copyIgnore = !switches.copyIgnore;
+        break;
+    }
+    context_.SetSwitches(switches);
+    ReconvertFromFocus();
+    RefreshCounts();
+}
+
+void PaneDocument::RefreshCounts() {
+    view_.ShowStatusTexts(StatusPaneTexts());
+    if (context_.ViewOptions().captionSymbolCount) view_.ShowCaption(CaptionText());
+}
+
+std::size_t PaneDocument::SymbolCount(PaneSide side) const { return Box(side).WindowTextLength(); }
+
+StatusTexts PaneDocument::StatusPaneTexts() const {
+    const Profile& profile = profiles_.Current();
+    StatusTexts texts{profile.LangTop, profile.LangBottom, context_.ProfileName(profiles_.current)};
+    if (context_.ViewOptions().statusSymbolCount) {
+        texts[0] += " - " + std::to_string(SymbolCount(PaneSide::Top));
+        texts[1] += " - " + std::to_string(SymbolCount(PaneSide::Bottom));
+    }
+    return texts;
+}
+
+std::string PaneDocument::CaptionText() const {
+    const PaneViewOptions options = context_.ViewOptions();
+    const Profile& profile = profiles_.Current();
+    std::string caption = context_.ApplicationTitle();
+    if (options.captionProfile) caption += " - " + context_.ProfileName(profiles_.current);
+    if (options.captionSymbolCount) {
+        caption += " - " + profile.LangTop + " - " + std::to_string(SymbolCount(PaneSide::Top)) + " , " +
+                   profile.LangBottom + " - " + std::to_string(SymbolCount(PaneSide::Bottom));
+    }
+    return caption;
+}
+
+void PaneDocument::PutTextsUnconverted(std::u16string_view top, std::u16string_view bottom) {
+    SetTextSilently(top_, top);
+    SetTextSilently(bottom_, bottom);
+}
+
+} // namespace zelvano::app
