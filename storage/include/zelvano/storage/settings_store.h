@@ -1,0 +1,92 @@
+#pragma once
+// The persistent state of one run and the two operations that move it: `load` reads
+// everything once at start-up, `save` writes everything back at the end of the run.
+//
+// Registry layout under the user's root: Software\Orlaso\Zelvano holds "Version" ("6.00"),
+// "Options" (the 308-byte Settings image), "LangID" (2 bytes), the pane-text values when
+// texts are kept in the registry, subkey "Storage" and one subkey per profile when
+// profiles are kept in the registry.
+
+#include "zelvano/core/profile.h"
+#include "zelvano/storage/settings.h"
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace zelvano::platform {
+class RegistryStore;
+}
+
+namespace zelvano::storage {
+
+inline constexpr std::string_view kApplicationKeyPath = "Software\\Orlaso\\Zelvano";
+inline constexpr std::string_view kVendorKeyPath = "Software\\Orlaso";
+inline constexpr std::string_view kApplicationKeyName = "Zelvano";
+inline constexpr std::string_view kStoreVersion = "6.00";
+
+// The state the process keeps for its whole run.
+struct PersistentState {
+    Settings settings;
+    StorageSettings storage;
+    StorageSettings storageAtLoad; // `storage` as it was at the end of `load`
+    ProfileSet profiles;           // current == settings.currentProfile after `load`
+    // The pane-text buffers, index 0 top and 1 bottom: empty, or UTF-16 code units that end
+    // with one NUL (see paneTextFromBuffer and bufferFromPaneText in pane_texts.h).
+    std::array<std::u16string, kPaneCount> texts;
+    LanguageId interfaceLanguage = kDefaultLanguage;
+    SettingsChanges changes;
+};
+
+// The state before anything was read: default settings, the built-in profiles.
+PersistentState defaultState();
+
+// The start-with-system entry that `save` writes or removes.
+struct AutostartTarget {
+    std::filesystem::path entryPath; // the XDG autostart file
+    std::string programPath;         // the program's absolute path
+};
+
+// Where one load or save reads and writes.
+struct StorageEnvironment {
+    // The open settings store; null when it could not be opened (every registry step is
+    // then skipped as if the application key could not be opened).
+    platform::RegistryStore* registry = nullptr;
+    // Relative profile and text file names resolve against this folder (empty: the
+    // process's current directory).
+    std::filesystem::path directory;
+    // When set, `save` writes or removes the start-with-system entry.
+    std::optional<AutostartTarget> autostart;
+    // The legacy code page for profile files without a byte-order mark (empty: the
+    // user's, see platform::LegacyCodePageName).
+    std::string legacyCodePage;
+};
+
+// What the stored "Version" says.
+enum class StoredVersion {
+    Current, // "6.00"
+    Other,   // another four-character version: the user is asked before a reset
+    Invalid, // no key, no value, another type or another length: reset without a question
+};
+StoredVersion readStoredVersion(const platform::RegistryStore* registry);
+
+// Asked when the store belongs to another version: true resets the settings, false keeps
+// the store untouched and ends the program.
+using ResetQuestion = std::function<bool()>;
+
+// The first step of `load`: deletes the application key when the version is not current
+// (after asking, for another version). False only when the user declined the reset.
+bool checkVersion(StorageEnvironment& env, const ResetQuestion& askReset);
+
+// Reads the whole state. False only when the user declined the reset; `state` is then
+// left as it was. A read-only store is never reset: a version other than the current one
+// then leaves the defaults without asking.
+bool load(StorageEnvironment& env, PersistentState& state, const ResetQuestion& askReset);
+
+// Writes the whole state, the registry part in one transaction. Before the call the shell
+// puts the window placement into state.settings and the pane texts into state.texts.
+void save(StorageEnvironment& env, const PersistentState& state);
+
+} // namespace zelvano::storage

@@ -1,0 +1,80 @@
+#include "zelvano/storage/settings.h"
+
+#include "zelvano/core/builtin_profiles.h"
+
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
+namespace zelvano::storage {
+
+static_assert(std::is_trivially_copyable_v<Settings>);
+static_assert(std::is_standard_layout_v<Settings>);
+
+std::string LogFontA::faceNameText() const {
+    const auto end = std::find(faceName.begin(), faceName.end(), '\0');
+    return std::string(faceName.begin(), end);
+}
+
+void LogFontA::setFaceName(std::string_view name) {
+    std::size_t length = std::min(name.size(), faceName.size() - 1);
+    // Never cut inside a UTF-8 sequence.
+    while (length > 0 && length < name.size() && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80)
+        --length;
+    faceName.fill('\0');
+    std::copy_n(name.begin(), length, faceName.begin());
+}
+
+namespace {
+LogFontA verdana(std::int32_t height) {
+    LogFontA font;
+    font.height = height;
+    font.weight = 400;
+    font.setFaceName("Verdana");
+    return font;
+}
+} // namespace
+
+LogFontA defaultPaneFont() {
+    return verdana(-14);
+}
+LogFontA defaultDetailsFont() {
+    return verdana(-10);
+}
+
+ConversionSwitches Settings::switches() const {
+    ConversionSwitches s;
+    s.useTransliteration = useTransliteration != 0;
+    s.useIgnore = useIgnore != 0;
+    s.useIgnoreText = useIgnoreText != 0;
+    s.copyIgnore = copyIgnore != 0;
+    return s;
+}
+
+std::string settingsBytes(const Settings& settings) {
+    std::string bytes(kSettingsSize, '\0');
+    std::memcpy(bytes.data(), &settings, kSettingsSize);
+    return bytes;
+}
+
+std::optional<Settings> settingsFromBytes(std::string_view bytes) {
+    if (bytes.size() != kSettingsSize)
+        return std::nullopt;
+    Settings settings;
+    std::memcpy(&settings, bytes.data(), kSettingsSize);
+    return settings;
+}
+
+std::array<std::string, kProfileSlotCount> StorageSettings::defaultProfileNames() {
+    std::array<std::string, kProfileSlotCount> names;
+    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot)
+        names[slot] = std::string(BuiltinProfileName(slot));
+    return names;
+}
+
+bool isKnownLanguage(LanguageId language) {
+    return language == kLanguageEnglish || language == kLanguageRussian || language == kLanguageBelarusian ||
+           language == kLanguageTranslit;
+}
+
+} // namespace zelvano::storage
