@@ -3,6 +3,7 @@
 #include "key_index.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -35,6 +36,14 @@ public:
     }
     void Put(std::u16string_view s) { Put(s.data(), s.size()); }
 
+    // Room for `n` characters written straight through the returned cursor; Commit
+    // takes the cursor back once they are written.
+    char16_t* Reserve(std::size_t n) {
+        if (capacity_ - length_ < n) Grow(n);
+        return data_ + length_;
+    }
+    void Commit(const char16_t* cursor) { length_ = static_cast<std::size_t>(cursor - data_); }
+
 private:
     void Grow(std::size_t n) {
         out_.resize(std::max(capacity_ * 2, length_ + n + 64));
@@ -48,6 +57,38 @@ private:
     std::size_t capacity_ = 0;
 };
 
+// What to do with a character at the start of a cycle, found in one step: most
+// characters are copied or replaced by a replacement that no longer key could override,
+// and only the rest take the general path through markers, ignore texts and the trie.
+class Dispatch {
+public:
+    static constexpr std::uint32_t kCopy = 0u << 30;
+    static constexpr std::uint32_t kChar = 1u << 30;   // low 16 bits: the replacement character
+    static constexpr std::uint32_t kString = 2u << 30; // offset (bits 0-19) and length (bits 20-29)
+    static constexpr std::uint32_t kGeneral = 3u << 30;
+    // With kGeneral: only table keys start here; bits 0-28 hold the key trie's node.
+    static constexpr std::uint32_t kTrieOnly = 1u << 29;
+    static constexpr std::uint32_t kNodeMask = kTrieOnly - 1;
+    static constexpr std::uint32_t kMaxOffset = (1u << 20) - 1;
+    static constexpr std::uint32_t kMaxLength = (1u << 10) - 1;
+
+    std::uint32_t At(char16_t c) const {
+        return entries_[(static_cast<std::size_t>(pageOf_[c >> 8]) << 8) | (c & 0xFFu)];
+    }
+    void Set(char16_t c, std::uint32_t entry) {
+        std::uint16_t& page = pageOf_[c >> 8];
+        if (page == 0) { // page 0 stays all kCopy, so a lookup never branches on a missing page
+            page = static_cast<std::uint16_t>(entries_.size() >> 8);
+            entries_.resize(entries_.size() + 256, kCopy);
+        }
+        entries_[(static_cast<std::size_t>(page) << 8) | (c & 0xFFu)] = entry;
+    }
+
+private:
+    std::array<std::uint16_t, 256> pageOf_{};
+    std::vector<std::uint32_t> entries_ = std::vector<std::uint32_t>(256, kCopy);
+};
+
 // Everything one conversion needs, taken from the profile once per call.
 struct Plan {
     ConversionSwitches switches;
@@ -58,6 +99,9 @@ struct Plan {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> replacementAt; // offset, length per value
     KeyIndex ignoreTexts;
     std::size_t lookahead = 1;
+    Dispatch dispatch;
+    bool generalOnly = false;    // an empty begin marker starts a passage at every position
+    std::size_t maxFastOutput = 1; // the longest output of one dispatched step: 1 or a replacement
 
     Plan(const Profile& profile, Direction direction, const ConversionSwitches& sw) : switches(sw) {
         passThrough = profile.translation.empty();
@@ -91,6 +135,32 @@ struct Plan {
         }
         lookahead = std::max({std::size_t{1}, table.Depth(), ignoreTexts.Depth(), endIn.size(),
                               switches.useIgnore ? beginIn.size() : std::size_t{0}});
+        BuildDispatch();
+    }
+
+    void BuildDispatch() {
+        for (const auto& [offset, length] : replacementAt) maxFastOutput = std::max<std::size_t>(maxFastOutput, length);
+        for (const auto& root : table.Roots()) {
+            std::uint32_t entry =
+                root.node <= Dispatch::kNodeMask ? Dispatch::kGeneral | Dispatch::kTrieOnly | root.node : Dispatch::kGeneral;
+            if (!root.hasLongerKeys && root.value != KeyIndex::kNoValue) {
+                const auto [offset, length] = replacementAt[static_cast<std::size_t>(root.value)];
+                if (length == 1) {
+                    entry = Dispatch::kChar | replacements[offset];
+                } else if (offset <= Dispatch::kMaxOffset && length <= Dispatch::kMaxLength) {
+                    entry = Dispatch::kString | (length << 20) | offset;
+                }
+            }
+            dispatch.Set(root.ch, entry);
+        }
+        for (const auto& root : ignoreTexts.Roots()) dispatch.Set(root.ch, Dispatch::kGeneral);
+        if (switches.useIgnore) {
+            if (beginIn.empty()) {
+                generalOnly = true;
+            } else {
+                dispatch.Set(beginIn[0], Dispatch::kGeneral);
+            }
+        }
     }
 };
 
@@ -124,21 +194,72 @@ public:
                 phase = Phase::Cycle;
                 p = TextAndTableSteps(p);
             }
-            const bool useIgnore = plan_.switches.useIgnore;
-            while (p < limit_) {
-                if (useIgnore && StartsWith(p, plan_.beginIn)) {
-                    p += plan_.beginIn.size();
-                    if (plan_.switches.copyIgnore) out_.Put(plan_.beginOut);
-                    phase = Phase::InPassage;
-                    break;
-                }
-                p = TextAndTableSteps(p);
-            }
+            p = CycleSteps(p, phase);
             if (phase == Phase::Cycle) return p;
         }
     }
 
 private:
+    // Whole cycles from `p` until the limit, or until a begin marker opens a passage.
+    std::size_t CycleSteps(std::size_t p, Phase& phase) {
+        if (plan_.generalOnly) {
+            while (p < limit_ && phase == Phase::Cycle) p = GeneralCycle(p, phase);
+            return p;
+        }
+        const Dispatch& dispatch = plan_.dispatch;
+        const KeyIndex& table = plan_.table;
+        const char16_t* const replacements = plan_.replacements.data();
+        const std::size_t block = std::max<std::size_t>(64, 16384 / plan_.maxFastOutput);
+        while (p < limit_) {
+            // Output room for a block of dispatched characters is made once, so the loop
+            // below writes without checks.
+            const std::size_t blockEnd = std::min(limit_, p + block);
+            char16_t* d = out_.Reserve((blockEnd - p) * plan_.maxFastOutput);
+            while (p < blockEnd) {
+                const char16_t c = text_[p];
+                const std::uint32_t entry = dispatch.At(c);
+                if (entry < Dispatch::kString) {
+                    // kCopy is 0: a select, not a branch, between copying and replacing.
+                    *d++ = entry == Dispatch::kCopy ? c : static_cast<char16_t>(entry);
+                    ++p;
+                } else if (entry < Dispatch::kGeneral) {
+                    const char16_t* r = replacements + (entry & Dispatch::kMaxOffset);
+                    for (std::uint32_t n = (entry >> 20) & Dispatch::kMaxLength; n != 0; --n) *d++ = *r++;
+                    ++p;
+                } else if ((entry & Dispatch::kTrieOnly) != 0) {
+                    const auto m = table.LongestFrom(entry & Dispatch::kNodeMask, text_ + p, end_);
+                    if (m.length == 0) {
+                        *d++ = c;
+                        ++p;
+                    } else {
+                        const auto [offset, length] = plan_.replacementAt[static_cast<std::size_t>(m.value)];
+                        const char16_t* r = replacements + offset;
+                        for (std::uint32_t n = length; n != 0; --n) *d++ = *r++;
+                        p += m.length;
+                    }
+                } else {
+                    out_.Commit(d);
+                    p = GeneralCycle(p, phase);
+                    if (phase != Phase::Cycle) return p;
+                    d = out_.Reserve((blockEnd > p ? blockEnd - p : 0) * plan_.maxFastOutput);
+                }
+            }
+            out_.Commit(d);
+        }
+        return p;
+    }
+
+    // One cycle at `p`: a begin marker, an ignore text, a key, or a plain copy.
+    std::size_t GeneralCycle(std::size_t p, Phase& phase) {
+        if (plan_.switches.useIgnore && StartsWith(p, plan_.beginIn)) {
+            p += plan_.beginIn.size();
+            if (plan_.switches.copyIgnore) out_.Put(plan_.beginOut);
+            phase = Phase::InPassage;
+            return p;
+        }
+        return TextAndTableSteps(p);
+    }
+
     bool StartsWith(std::size_t p, const std::u16string& s) const {
         if (s.empty()) return true;
         if (text_[p] != s[0] || size_ - p < s.size()) return false;
@@ -175,9 +296,21 @@ private:
     Sink& out_;
 };
 
+// The text up to its first U+0000, scanning four code units at a time.
 std::u16string_view UpToFirstNul(std::u16string_view text) {
-    const auto nul = text.find(u'\0');
-    return nul == std::u16string_view::npos ? text : text.substr(0, nul);
+    const char16_t* data = text.data();
+    std::size_t i = 0;
+    constexpr std::uint64_t kLow = 0x0001000100010001ULL;
+    constexpr std::uint64_t kHigh = 0x8000800080008000ULL;
+    for (; i + 4 <= text.size(); i += 4) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, sizeof word);
+        if (((word - kLow) & ~word & kHigh) != 0) break;
+    }
+    for (; i < text.size(); ++i) {
+        if (data[i] == u'\0') return text.substr(0, i);
+    }
+    return text;
 }
 
 } // namespace

@@ -28,10 +28,25 @@ public:
     // Length of the longest key: how far a lookup may read past its start.
     std::size_t Depth() const { return depth_; }
 
+    // The keys' first characters, with what stands at each: the value of the
+    // one-character key (or kNoValue) and whether longer keys start there too.
+    struct Root {
+        char16_t ch;
+        std::int32_t value;
+        bool hasLongerKeys;
+        std::uint32_t node;
+    };
+    std::vector<Root> Roots() const;
+
     Match Longest(const char16_t* text, const char16_t* end) const {
-        std::uint32_t node = RootChild(*text);
+        const std::uint32_t node = RootChild(*text);
+        if (node == 0) return Match{};
+        return LongestFrom(node, text, end);
+    }
+
+    // As Longest, for a text whose first character is known to lead to `node`.
+    Match LongestFrom(std::uint32_t node, const char16_t* text, const char16_t* end) const {
         Match best;
-        if (node == 0) return best;
         const char16_t* q = text;
         for (;;) {
             const Node& n = nodes_[node];
@@ -40,6 +55,8 @@ public:
                 best.value = n.value;
             }
             if (++q == end) return best;
+            // Most characters continue no key: one bit test settles them.
+            if (((n.nextCharacters >> (*q & 63u)) & 1u) == 0) return best;
             std::uint32_t child = n.firstChild;
             while (child != 0 && nodes_[child].ch != *q) child = nodes_[child].nextSibling;
             if (child == 0) return best;
@@ -53,6 +70,7 @@ private:
         std::uint32_t firstChild = 0;
         std::uint32_t nextSibling = 0;
         char16_t ch = 0;
+        std::uint64_t nextCharacters = 0; // bit (c & 63) set for every child character c
     };
 
     std::uint32_t RootChild(char16_t c) const {
@@ -63,6 +81,7 @@ private:
     std::vector<Node> nodes_ = std::vector<Node>(1); // node 0 stands for "none"
     std::array<std::uint16_t, 256> pageOf_{};          // page number + 1, or 0
     std::vector<std::uint32_t> pages_;
+    std::vector<std::uint32_t> roots_;
     std::size_t depth_ = 0;
 };
 

@@ -133,38 +133,56 @@ std::string Utf16ToUtf8(std::u16string_view s) {
 }
 
 bool Utf8StreamDecoder::Feed(std::string_view chunk, std::u16string& out) {
+    // Every byte yields at most one code unit (a four-byte sequence yields two), so the
+    // output is sized once and written through a pointer.
+    const std::size_t start = out.size();
+    out.resize(start + chunk.size() + 1);
+    char16_t* d = out.data() + start;
     const auto* bytes = reinterpret_cast<const unsigned char*>(chunk.data());
-    for (std::size_t i = 0; i < chunk.size(); ++i, ++consumed_) {
+    const std::size_t n = chunk.size();
+    bool ok = true;
+    std::size_t i = 0;
+    for (; i < n; ++i) {
         const unsigned char b = bytes[i];
         if (needed_ == 0) {
             if (b < 0x80) {
-                out.push_back(b);
+                *d++ = b;
                 continue;
             }
             const int len = SequenceLength(b);
             if (len == 0) {
-                errorOffset_ = consumed_;
-                return false;
+                errorOffset_ = consumed_ + i;
+                ok = false;
+                break;
             }
             first_ = b;
             partial_ = b & (0x7F >> len);
             needed_ = len;
             seen_ = 1;
-            sequenceStart_ = consumed_;
+            sequenceStart_ = consumed_ + i;
             continue;
         }
-        const bool ok = seen_ == 1 ? SecondByteValid(first_, b) : (b & 0xC0) == 0x80;
-        if (!ok) {
+        const bool valid = seen_ == 1 ? SecondByteValid(first_, b) : (b & 0xC0) == 0x80;
+        if (!valid) {
             errorOffset_ = sequenceStart_;
-            return false;
+            ok = false;
+            break;
         }
         partial_ = (partial_ << 6) | (b & 0x3Fu);
         if (++seen_ == needed_) {
-            AppendUtf16(partial_, out);
+            if (partial_ < 0x10000) {
+                *d++ = static_cast<char16_t>(partial_);
+            } else {
+                const char32_t v = partial_ - 0x10000;
+                *d++ = static_cast<char16_t>(0xD800 + (v >> 10));
+                *d++ = static_cast<char16_t>(0xDC00 + (v & 0x3FF));
+            }
             needed_ = 0;
         }
     }
-    return true;
+    consumed_ += i;
+    out.resize(static_cast<std::size_t>(d - out.data()));
+    return ok;
 }
 
 bool Utf8StreamDecoder::Finish() {
@@ -176,25 +194,47 @@ bool Utf8StreamDecoder::Finish() {
 }
 
 void Utf8StreamEncoder::Feed(std::u16string_view text, std::string& out) {
+    // At most three bytes per code unit (a pending high surrogate adds three more).
+    const std::size_t start = out.size();
+    out.resize(start + 3 * text.size() + 3);
+    auto* d = reinterpret_cast<unsigned char*>(out.data() + start);
+    const auto put = [&d](char32_t cp) {
+        if (cp < 0x80) {
+            *d++ = static_cast<unsigned char>(cp);
+        } else if (cp < 0x800) {
+            *d++ = static_cast<unsigned char>(0xC0 | (cp >> 6));
+            *d++ = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            *d++ = static_cast<unsigned char>(0xE0 | (cp >> 12));
+            *d++ = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+            *d++ = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+        } else {
+            *d++ = static_cast<unsigned char>(0xF0 | (cp >> 18));
+            *d++ = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
+            *d++ = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+            *d++ = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+        }
+    };
     for (const char16_t unit : text) {
         const char32_t c = unit;
         if (pendingHigh_ != 0) {
             if (IsLowSurrogate(c)) {
-                AppendUtf8(0x10000 + ((static_cast<char32_t>(pendingHigh_) - 0xD800) << 10) + (c - 0xDC00), out);
+                put(0x10000 + ((static_cast<char32_t>(pendingHigh_) - 0xD800) << 10) + (c - 0xDC00));
                 pendingHigh_ = 0;
                 continue;
             }
-            AppendUtf8(kReplacement, out);
+            put(kReplacement);
             pendingHigh_ = 0;
         }
         if (IsHighSurrogate(c)) {
             pendingHigh_ = unit;
         } else if (IsLowSurrogate(c)) {
-            AppendUtf8(kReplacement, out);
+            put(kReplacement);
         } else {
-            AppendUtf8(c, out);
+            put(c);
         }
     }
+    out.resize(static_cast<std::size_t>(reinterpret_cast<char*>(d) - out.data()));
 }
 
 void Utf8StreamEncoder::Finish(std::string& out) {

@@ -1,0 +1,123 @@
+// The engine against the plain reference, ICU's transliterators and glibc iconv, on the
+// same texts in the same run. bench/run_engine.sh turns the medians into ratios.
+#include "bench_text.h"
+#include "naive_engine.h"
+
+#include "zelvano/core/builtin_profiles.h"
+#include "zelvano/core/engine.h"
+
+#include <benchmark/benchmark.h>
+#include <iconv.h>
+#include <memory>
+#include <unicode/translit.h>
+#include <unicode/unistr.h>
+
+namespace zelvano::bench {
+namespace {
+
+const Profile& Standard() { return BuiltinProfile(0); }
+
+const std::u16string& Source(Direction d) { return d == Direction::TopToBottom ? Latin8MB() : Cyrillic8MB(); }
+
+void SetCounters(benchmark::State& state, std::size_t characters) {
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(characters));
+    state.counters["chars"] = static_cast<double>(characters);
+}
+
+void BM_Engine(benchmark::State& state, Direction d) {
+    const auto& text = Source(d);
+    for (auto _ : state) {
+        auto out = Convert(text, d, Standard(), ConversionSwitches{});
+        benchmark::DoNotOptimize(out.data());
+    }
+    SetCounters(state, text.size());
+}
+
+void BM_Reference(benchmark::State& state, Direction d) {
+    const auto& text = Source(d);
+    for (auto _ : state) {
+        auto out = testing::NaiveConvert(text, d, Standard(), ConversionSwitches{});
+        benchmark::DoNotOptimize(out.data());
+    }
+    SetCounters(state, text.size());
+}
+
+void BM_Icu(benchmark::State& state, Direction d) {
+    const auto& text = Source(d);
+    UErrorCode status = U_ZERO_ERROR;
+    const char* id = d == Direction::TopToBottom ? "Latin-Russian/BGN" : "Russian-Latin/BGN";
+    std::unique_ptr<icu::Transliterator> t(
+        icu::Transliterator::createInstance(icu::UnicodeString::fromUTF8(id), UTRANS_FORWARD, status));
+    if (U_FAILURE(status) || !t) {
+        state.SkipWithError("ICU transliterator not available");
+        return;
+    }
+    for (auto _ : state) {
+        icu::UnicodeString s(text.data(), static_cast<int32_t>(text.size()));
+        t->transliterate(s);
+        benchmark::DoNotOptimize(s.getBuffer());
+    }
+    SetCounters(state, text.size());
+}
+
+// A table lookup per character: the CP1251 bytes of the same text widened to UTF-16.
+void BM_Iconv(benchmark::State& state, Direction d) {
+    const auto& text = Source(d);
+    iconv_t toCp1251 = iconv_open("CP1251", "UTF-16LE");
+    std::string bytes(text.size(), '\0');
+    {
+        char* in = const_cast<char*>(reinterpret_cast<const char*>(text.data()));
+        std::size_t inLeft = text.size() * 2;
+        char* out = bytes.data();
+        std::size_t outLeft = bytes.size();
+        while (inLeft > 0 && iconv(toCp1251, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1)) {
+            in += 2; // a character CP1251 lacks: leave a zero byte
+            inLeft -= 2;
+            ++out;
+            --outLeft;
+        }
+    }
+    iconv_close(toCp1251);
+    iconv_t toUtf16 = iconv_open("UTF-16LE", "CP1251");
+    for (auto _ : state) {
+        std::u16string out(bytes.size(), u'\0');
+        char* in = bytes.data();
+        std::size_t inLeft = bytes.size();
+        char* o = reinterpret_cast<char*>(out.data());
+        std::size_t oLeft = out.size() * 2;
+        iconv(toUtf16, nullptr, nullptr, nullptr, nullptr);
+        iconv(toUtf16, &in, &inLeft, &o, &oLeft);
+        benchmark::DoNotOptimize(out.data());
+    }
+    iconv_close(toUtf16);
+    SetCounters(state, bytes.size());
+}
+
+// A pane's worth of text: the index is built in every call, as the pane does.
+void BM_PaneText(benchmark::State& state, Direction d) {
+    const std::u16string text = Source(d).substr(0, 2000);
+    for (auto _ : state) {
+        auto out = Convert(text, d, Standard(), ConversionSwitches{});
+        benchmark::DoNotOptimize(out.data());
+    }
+    SetCounters(state, text.size());
+}
+
+constexpr auto T2B = Direction::TopToBottom;
+constexpr auto B2T = Direction::BottomToTop;
+
+BENCHMARK_CAPTURE(BM_Engine, TopToBottom, T2B)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Engine, BottomToTop, B2T)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Iconv, TopToBottom, T2B)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Iconv, BottomToTop, B2T)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Icu, TopToBottom, T2B)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Icu, BottomToTop, B2T)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Reference, TopToBottom, T2B)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Reference, BottomToTop, B2T)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_PaneText, TopToBottom, T2B)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PaneText, BottomToTop, B2T)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace zelvano::bench
+
+BENCHMARK_MAIN();
