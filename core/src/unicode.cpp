@@ -143,6 +143,25 @@ bool Utf8StreamDecoder::Feed(std::string_view chunk, std::u16string& out) {
     bool ok = true;
     std::size_t i = 0;
     for (; i < n; ++i) {
+        // Whole one- to three-byte sequences that lie inside the chunk are decoded at once;
+        // the byte-by-byte state machine below handles the rest and every error.
+        while (needed_ == 0 && i + 3 < n) {
+            const unsigned char lead = bytes[i];
+            if (lead < 0x80) {
+                *d++ = lead;
+                ++i;
+            } else if (lead >= 0xC2 && lead <= 0xDF && (bytes[i + 1] & 0xC0) == 0x80) {
+                *d++ = static_cast<char16_t>(((lead & 0x1Fu) << 6) | (bytes[i + 1] & 0x3Fu));
+                i += 2;
+            } else if ((lead & 0xF0) == 0xE0 && SecondByteValid(lead, bytes[i + 1]) && (bytes[i + 2] & 0xC0) == 0x80) {
+                *d++ = static_cast<char16_t>(((lead & 0x0Fu) << 12) | ((bytes[i + 1] & 0x3Fu) << 6) |
+                                             (bytes[i + 2] & 0x3Fu));
+                i += 3;
+            } else {
+                break;
+            }
+        }
+        if (i >= n) break;
         const unsigned char b = bytes[i];
         if (needed_ == 0) {
             if (b < 0x80) {
