@@ -1,0 +1,14 @@
+#pragma once
+// The interface words of a profile listing in one interface language.
+
+#include "zelvano/core/profile_listing.h"
+#include "zelvano/resources/string_tables.h"
+
+namespace zelvano {
+
+// Strings 62002 "Translation", 62003 "Ignore", 62004 "Ignore text", 62015 "Begin" and
+// 62016 "End" of the message set; a word the tables lack keeps its English default.
+ListingStrings listingStringsFor(const InterfaceStrings& strings);
+ListingStrings listingStringsFor(LanguageId language);
+
+} // namespace zelvano

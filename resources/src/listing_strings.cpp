@@ -1,0 +1,20 @@
+#include "zelvano/resources/listing_strings.h"
+
+namespace zelvano {
+
+ListingStrings listingStringsFor(const InterfaceStrings& strings) {
+    ListingStrings words;
+    const auto take = [&strings](std::uint16_t id, std::u16string& word) {
+        if (auto text = strings.loadStringUtf16(StringSet::Message, id)) word = std::move(*text);
+    };
+    take(62002, words.translation);
+    take(62003, words.ignore);
+    take(62004, words.ignoreText);
+    take(62015, words.begin);
+    take(62016, words.end);
+    return words;
+}
+
+ListingStrings listingStringsFor(LanguageId language) { return listingStringsFor(InterfaceStrings(language)); }
+
+} // namespace zelvano

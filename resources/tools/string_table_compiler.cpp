@@ -1,0 +1,258 @@
+// Build-time tool: turns the editable language files (resources/strings/*.txt) into a C++
+// source with one constant array of entries per language, so the tables are part of the
+// program and never looked up at run time.
+//
+// Usage: zelvano_string_table_compiler OUTPUT.cpp [-D NAME=VALUE]... TABLE=FILE...
+// Each TABLE names the arrays k<TABLE>StringEntries and k<TABLE>StringEntryCount.
+// {NAME} in a text is replaced by VALUE; an unknown {NAME} is an error.
+
+#include "zelvano/core/unicode.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct Entry {
+    std::string set; // "Message", "Control" or "Popup"
+    std::uint16_t id = 0;
+    std::u16string text;
+};
+
+struct Table {
+    std::string name;
+    std::string path;
+    std::vector<Entry> entries;
+};
+
+class ParseError {
+public:
+    explicit ParseError(std::string message) : message_(std::move(message)) {}
+    const std::string& message() const { return message_; }
+
+private:
+    std::string message_;
+};
+
+bool IsNameChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+std::string_view TrimLeft(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    return s;
+}
+
+std::string_view TrimRight(std::string_view s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+std::string_view NextWord(std::string_view& rest) {
+    rest = TrimLeft(rest);
+    std::size_t end = 0;
+    while (end < rest.size() && rest[end] != ' ' && rest[end] != '\t') ++end;
+    const std::string_view word = rest.substr(0, end);
+    rest.remove_prefix(end);
+    return word;
+}
+
+std::string SetName(std::string_view word) {
+    if (word == "message") return "Message";
+    if (word == "control") return "Control";
+    if (word == "popup") return "Popup";
+    throw ParseError("unknown set \"" + std::string(word) + "\" (message, control or popup)");
+}
+
+std::uint16_t ParseId(std::string_view word) {
+    if (word.empty() || word.size() > 5) throw ParseError("the id must be a number from 0 to 65535");
+    std::uint32_t value = 0;
+    for (const char c : word) {
+        if (c < '0' || c > '9') throw ParseError("the id must be a number from 0 to 65535");
+        value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    if (value > 0xFFFF) throw ParseError("the id must be a number from 0 to 65535");
+    return static_cast<std::uint16_t>(value);
+}
+
+// The quoted text with its escapes resolved and its placeholders replaced (UTF-8).
+std::string ParseText(std::string_view rest, const std::map<std::string, std::string>& defines) {
+    rest = TrimRight(TrimLeft(rest));
+    if (rest.size() < 2 || rest.front() != '"' || rest.back() != '"') {
+        throw ParseError("the text must stand in double quotes at the end of the line");
+    }
+    rest = rest.substr(1, rest.size() - 2);
+    std::string text;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        const char c = rest[i];
+        if (c == '"') throw ParseError("a double quote inside the text must be written \\\"");
+        if (c == '\\') {
+            if (i + 1 >= rest.size()) throw ParseError("the text ends with a lone backslash");
+            const char e = rest[++i];
+            switch (e) {
+            case 'n': text += '\n'; break;
+            case 't': text += '\t'; break;
+            case 'r': text += '\r'; break;
+            case '"': text += '"'; break;
+            case '\\': text += '\\'; break;
+            default: throw ParseError(std::string("unknown escape \\") + e);
+            }
+            continue;
+        }
+        if (c == '{') {
+            std::size_t end = i + 1;
+            while (end < rest.size() && IsNameChar(rest[end])) ++end;
+            if (end < rest.size() && rest[end] == '}' && end > i + 1) {
+                const std::string name(rest.substr(i + 1, end - i - 1));
+                const auto found = defines.find(name);
+                if (found == defines.end()) throw ParseError("unknown placeholder {" + name + "}");
+                text += found->second;
+                i = end;
+                continue;
+            }
+        }
+        text += c;
+    }
+    if (const auto bad = zelvano::FindInvalidUtf8(text)) {
+        throw ParseError("the text is not valid UTF-8 (byte " + std::to_string(*bad) + ")");
+    }
+    return text;
+}
+
+Table ReadTable(const std::string& name, const std::string& path, const std::map<std::string, std::string>& defines) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw ParseError(path + ": cannot open");
+    Table table{name, path, {}};
+    std::set<std::pair<std::string, std::uint16_t>> seen;
+    std::string line;
+    int lineNumber = 0;
+    while (std::getline(in, line)) {
+        ++lineNumber;
+        try {
+            std::string_view rest = TrimLeft(TrimRight(line));
+            if (lineNumber == 1 && rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
+            if (rest.empty() || rest.front() == '#') continue;
+            Entry entry;
+            entry.set = SetName(NextWord(rest));
+            entry.id = ParseId(NextWord(rest));
+            entry.text = zelvano::Utf8ToUtf16(ParseText(rest, defines));
+            if (!seen.emplace(entry.set, entry.id).second) {
+                throw ParseError("id " + std::to_string(entry.id) + " appears twice in this set");
+            }
+            table.entries.push_back(std::move(entry));
+        } catch (const ParseError& error) {
+            throw ParseError(path + ":" + std::to_string(lineNumber) + ": " + error.message());
+        }
+    }
+    return table;
+}
+
+// A u"" literal that holds `text` exactly, whatever the compiler's source character set.
+std::string Literal(std::u16string_view text) {
+    std::string out = "u\"";
+    char buffer[16];
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (unit == u'"' || unit == u'\\') {
+            out += '\\';
+            out += static_cast<char>(unit);
+        } else if (unit >= 0x20 && unit < 0x7F) {
+            out += static_cast<char>(unit);
+        } else if (unit < 0x80) {
+            std::snprintf(buffer, sizeof buffer, "\\%03o", static_cast<unsigned>(unit));
+            out += buffer;
+        } else if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                   text[i + 1] < 0xE000) {
+            const auto codePoint = 0x10000u + ((static_cast<unsigned>(unit) - 0xD800u) << 10) +
+                                   (static_cast<unsigned>(text[i + 1]) - 0xDC00u);
+            std::snprintf(buffer, sizeof buffer, "\\U%08X", codePoint);
+            out += buffer;
+            ++i;
+        } else {
+            std::snprintf(buffer, sizeof buffer, "\\u%04X", static_cast<unsigned>(unit));
+            out += buffer;
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::string Generate(const std::vector<Table>& tables) {
+    std::ostringstream out;
+    out << "// Generated by zelvano_string_table_compiler from";
+    for (const auto& table : tables) out << ' ' << table.path;
+    out << ".\n// Edit the language files, not this file.\n\n";
+    out << "#include \"builtin_string_entries.h\"\n\nnamespace zelvano::detail {\n";
+    for (const auto& table : tables) {
+        out << "\nconst BuiltinStringEntry k" << table.name << "StringEntries[] = {\n";
+        for (const auto& entry : table.entries) {
+            out << "    {StringSet::" << entry.set << ", " << entry.id << ", " << Literal(entry.text) << "},\n";
+        }
+        out << "};\nconst std::size_t k" << table.name << "StringEntryCount = " << table.entries.size() << ";\n";
+    }
+    out << "\n} // namespace zelvano::detail\n";
+    return out.str();
+}
+
+bool WriteWhole(const std::string& path, const std::string& content) {
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << content;
+        out.flush();
+        if (!out) return false;
+    }
+    return std::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::cerr << "usage: zelvano_string_table_compiler OUTPUT.cpp [-D NAME=VALUE]... TABLE=FILE...\n";
+        return 2;
+    }
+    const std::string output = argv[1];
+    std::map<std::string, std::string> defines;
+    std::vector<std::pair<std::string, std::string>> inputs;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "-D" && i + 1 < argc) {
+            const std::string define = argv[++i];
+            const auto eq = define.find('=');
+            if (eq == std::string::npos || eq == 0) {
+                std::cerr << "zelvano_string_table_compiler: bad define \"" << define << "\"\n";
+                return 2;
+            }
+            defines[define.substr(0, eq)] = define.substr(eq + 1);
+            continue;
+        }
+        const auto eq = arg.find('=');
+        if (eq == std::string::npos || eq == 0) {
+            std::cerr << "zelvano_string_table_compiler: expected TABLE=FILE, got \"" << arg << "\"\n";
+            return 2;
+        }
+        inputs.emplace_back(arg.substr(0, eq), arg.substr(eq + 1));
+    }
+    std::vector<Table> tables;
+    try {
+        for (const auto& [name, path] : inputs) tables.push_back(ReadTable(name, path, defines));
+    } catch (const ParseError& error) {
+        std::cerr << error.message() << '\n';
+        return 1;
+    }
+    if (!WriteWhole(output, Generate(tables))) {
+        std::cerr << "zelvano_string_table_compiler: cannot write " << output << '\n';
+        return 1;
+    }
+    return 0;
+}

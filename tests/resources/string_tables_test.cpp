@@ -1,0 +1,341 @@
+#include "zelvano/resources/listing_strings.h"
+#include "zelvano/resources/product_info.h"
+#include "zelvano/resources/string_tables.h"
+
+#include "zelvano/core/builtin_profiles.h"
+#include "zelvano/core/engine.h"
+#include "zelvano/core/unicode.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zelvano {
+namespace {
+
+// The ids every language must hold, written out here so that an entry lost from a
+// language file is caught.
+const std::vector<std::uint16_t> kMessageIds = {
+    100,   32781, 32782, 32783, 32784, 32785, 32786, 32787, 32788, 32789, 32800, 32801, 32821, 32822, 57345,
+    57600, 57601, 57602, 57603, 57604, 57605, 57606, 57607, 57609, 57632, 57633, 57634, 57635, 57636, 57637,
+    57640, 57641, 57642, 57643, 57644, 57648, 57649, 57650, 57651, 57652, 57653, 57664, 57665, 57680, 57681,
+    61184, 61185, 61186, 61187, 61188, 61189, 61190, 61202, 61203, 61215, 61402, 62000, 62001, 62002, 62003,
+    62004, 62005, 62006, 62007, 62008, 62009, 62010, 62011, 62012, 62013, 62014, 62015, 62016, 62017};
+const std::vector<std::uint16_t> kControlIds = {
+    1,     2,     201,   202,   203,   204,   1005,  1007,  1008,  1010,  1011,  1012,  1013,  1014,  1015,  1016,
+    1018,  1019,  1020,  1021,  1022,  1023,  1024,  1025,  1026,  1027,  1028,  1029,  1030,  1032,  1033,  1034,
+    1037,  1038,  1039,  1040,  1041,  1043,  1044,  1045,  1046,  1047,  1048,  1049,  1050,  1052,  1053,  1056,
+    1057,  1058,  1059,  1060,  1061,  1062,  1063,  1064,  1065,  1066,  1067,  1068,  1069,  1070,  1071,  1072,
+    1078,  1079,  1080,  1081,  1082,  1083,  1084,  1085,  1086,  1087,  1088,  1089,  1090,  1091,  1092,  1095,
+    1097,  1098,  1100,  1101,  1102,  1103,  1108,  1109,  1115,  1117,  1118,  1119,  1120,  1121,  1124,  1125,
+    1126,  1127,  1128,  1129,  1130,  1131,  1132,  1133,  1135,  1136,  32781, 32782, 32785, 32786, 32787, 32788,
+    32789, 32800, 32801, 32821, 32822, 57632, 57633, 57634, 57635, 57637, 57642, 57643, 57644, 57664, 57665};
+const std::vector<std::uint16_t> kPopupIds = {100, 221, 222};
+
+const LanguageId kTableLanguages[] = {kLanguageEnglish, kLanguageRussian, kLanguageTranslit};
+
+std::vector<StringTable::Key> ExpectedKeys() {
+    std::vector<StringTable::Key> keys;
+    for (const auto id : kMessageIds) keys.push_back({StringSet::Message, id});
+    for (const auto id : kControlIds) keys.push_back({StringSet::Control, id});
+    for (const auto id : kPopupIds) keys.push_back({StringSet::Popup, id});
+    return keys;
+}
+
+const std::u16string& Text(LanguageId language, StringSet set, std::uint16_t id) {
+    const StringTable* table = builtinStringTable(language);
+    EXPECT_NE(table, nullptr);
+    const std::u16string* text = table->find(set, id);
+    EXPECT_NE(text, nullptr) << "language " << language << " id " << id;
+    static const std::u16string missing = u"<missing>";
+    return text != nullptr ? *text : missing;
+}
+
+TEST(StringTables, EveryLanguageHoldsExactlyTheListedIds) {
+    ASSERT_EQ(kMessageIds.size(), 74u);
+    ASSERT_EQ(kControlIds.size(), 127u);
+    for (const LanguageId language : kTableLanguages) {
+        SCOPED_TRACE(language);
+        const StringTable* table = builtinStringTable(language);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->keys(), ExpectedKeys());
+        const InterfaceStrings strings(language, kLanguageEnglish);
+        for (const auto& key : ExpectedKeys()) {
+            const auto text = strings.loadStringUtf16(key.set, key.id);
+            ASSERT_TRUE(text.has_value()) << key.id;
+            EXPECT_FALSE(text->empty()) << key.id;
+            EXPECT_EQ(*text, *table->find(key.set, key.id)) << "a lookup must come from the language's own table";
+        }
+    }
+}
+
+TEST(StringTables, OnlyEnglishRussianAndTranslitHaveTables) {
+    for (const LanguageId language : {kLanguageUserDefault, kLanguageNeutral, kLanguageBelarusian, LanguageId{0x0407}}) {
+        EXPECT_EQ(builtinStringTable(language), nullptr) << language;
+    }
+}
+
+TEST(StringTables, SetIdentifiersFollowTheLanguage) {
+    EXPECT_EQ(stringSetIdentifier(kLanguageEnglish, StringSet::Message), 0x0409);
+    EXPECT_EQ(stringSetIdentifier(kLanguageEnglish, StringSet::Control), 0xC409);
+    EXPECT_EQ(stringSetIdentifier(kLanguageEnglish, StringSet::Popup), 0xC809);
+    EXPECT_EQ(stringSetIdentifier(kLanguageRussian, StringSet::Control), 0xC419);
+    EXPECT_EQ(stringSetIdentifier(kLanguageTranslit, StringSet::Control), 0xD419);
+    EXPECT_EQ(stringSetIdentifier(kLanguageTranslit, StringSet::Popup), 0xD819);
+    EXPECT_EQ(stringSetIdentifier(0x4419, StringSet::Popup), 0x0819) << "sums wrap at 0x10000";
+}
+
+struct TellingRow {
+    StringSet set;
+    std::uint16_t id;
+    std::u16string english;
+    std::u16string russian;
+    std::u16string translit;
+};
+
+TEST(StringTables, TellingRowsInAllThreeLanguages) {
+    const TellingRow rows[] = {
+        {StringSet::Message, 100, u"Zelvano", u"Зелвано", u"Zelvano"},
+        {StringSet::Control, 2, u"Cancel", u"Отмена", u"Otmena"},
+        {StringSet::Control, 1040, u"Apply", u"Применить", u"Primenit'"},
+        {StringSet::Control, 1041, u"General\nView\nHot Keys\nProfile", u"Общие\nВид\nГорячие клавиши\nПрофиль",
+         u"Obsch'ie\nVid\nGoryachie klavishi\nProfil'"},
+        {StringSet::Control, 1044, u"English", u"English", u"English"},
+        {StringSet::Control, 1045, u"Russian", u"Русский", u"Russkiy"},
+        {StringSet::Control, 1046, u"Belarusian", u"Белорусский", u"Belorusskiy"},
+        {StringSet::Control, 1047, u"Translit", u"Translit", u"Translit"},
+        {StringSet::Control, 1050, u" \n \nAuto Transliteration\nShow/Hide\nCopy Ignore",
+         u" \n \nАвто Транслитерация\nПоказать/Скрыть\nКопировать Игнорирование",
+         u" \n \nAvto Transliteraciya\nPokazat'/Skry't'\nKopirovat' Ignorirovanie"},
+        {StringSet::Popup, 100, u"Main\nEdit\nIgnore\nCopy\nProfile\nTools\nAction\nHelp",
+         u"Главная\nПравка\nИгнорирование\nКопирование\nПрофиль\nУтилиты\nДействие\nПомощь",
+         u"Glavnaya\nPravka\nIgnorirovanie\nKopirovanie\nProfil'\nUtility'\nDeystvie\nPomosch''"},
+        {StringSet::Message, 62000, u"Error", u"Ошибка", u"Oshibka"},
+        {StringSet::Message, 62006, u"Done", u"Готово", u"Gotovo"},
+        {StringSet::Message, 62017, u"Zelvano is already runs", u"Зелвано уже запущен", u"Zelvano uje zapusch'en"},
+        {StringSet::Message, 32801, u"Copy Ignore\nCopy Ignore", u"Copy Ignore\nCopy Ignore",
+         u"Copy Ignore\nCopy Ignore"},
+        {StringSet::Control, 203, u"About", u"О Программе", u"O Programme"},
+        {StringSet::Control, 1010, u"E-mail:", u"Эл.Почта:", u"E`l.Pochta:"},
+        {StringSet::Control, 1012, u"Site:", u"Сайт:", u"Sayt:"},
+        {StringSet::Popup, 221, u"1\nProfile", u"1\nПрофиль", u"1\nProfil'"},
+        {StringSet::Message, 57345, u" ", u" ", u" "},
+        {StringSet::Message, 62011,
+         u"You have used other version of Zelvano.\nIn order to use this version the settings must be reset\nDo "
+         u"you want to use this version ?",
+         u"Вы пользовались другой версией Зелвано.\nЧтобы пользоваться этой версией, настройки нужно сбросить\n"
+         u"Использовать эту версию?",
+         u"Vy' pol'zovalis' drugoy versiey Zelvano.\nCHtoby' pol'zovat'sya e`toy versiey, nastroyki nujno "
+         u"sbrosit'\nIspol'zovat' e`tu versiyu?"},
+        {StringSet::Control, 32781, u"Insert\tAlt+Shift+I", u"Вставить\tAlt+Shift+I", u"Vstavit'\tAlt+Shift+I"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.id);
+        EXPECT_EQ(Text(kLanguageEnglish, row.set, row.id), row.english);
+        EXPECT_EQ(Text(kLanguageRussian, row.set, row.id), row.russian);
+        EXPECT_EQ(Text(kLanguageTranslit, row.set, row.id), row.translit);
+    }
+}
+
+TEST(StringTables, EveryTranslitStringIsTheStandardProfilesReadingOfRussian) {
+    const Profile& standard = BuiltinProfile(0);
+    const StringTable& russian = *builtinStringTable(kLanguageRussian);
+    const StringTable& translit = *builtinStringTable(kLanguageTranslit);
+    ASSERT_EQ(translit.keys(), russian.keys());
+    for (const auto& key : russian.keys()) {
+        const std::u16string& text = *russian.find(key.set, key.id);
+        EXPECT_EQ(*translit.find(key.set, key.id), Convert(text, Direction::BottomToTop, standard, ConversionSwitches{}))
+            << key.id;
+        for (const char16_t c : *translit.find(key.set, key.id)) {
+            EXPECT_FALSE(c >= 0x0400 && c < 0x0500) << "Cyrillic left in Translit string " << key.id;
+        }
+    }
+}
+
+TEST(StringTables, AboutStringsNameTheProductAndItsAddresses) {
+    const std::u16string email = Utf8ToUtf16(kContactEmail);
+    const std::u16string site = Utf8ToUtf16(kSiteAddress);
+    const std::u16string version = Utf8ToUtf16(kProductVersion);
+    EXPECT_EQ(kProductName, "Zelvano");
+    EXPECT_EQ(kProductVersion, "6.0.0");
+    for (const LanguageId language : kTableLanguages) {
+        SCOPED_TRACE(language);
+        EXPECT_EQ(Text(language, StringSet::Control, 1011), email);
+        EXPECT_EQ(Text(language, StringSet::Control, 1013), site);
+        const std::u16string& heading = Text(language, StringSet::Control, 1014);
+        EXPECT_NE(heading.find(version), std::u16string::npos);
+        EXPECT_NE(heading.find(Text(language, StringSet::Message, 100)), std::u16string::npos);
+        const std::u16string& about = Text(language, StringSet::Control, 1015);
+        EXPECT_NE(about.find(u"\r\n"), std::u16string::npos) << "paragraphs are separated by CR LF";
+        EXPECT_NE(about.find(u"Linux"), std::u16string::npos);
+    }
+    EXPECT_EQ(Text(kLanguageEnglish, StringSet::Control, 1014), u"Zelvano " + version);
+    EXPECT_EQ(Text(kLanguageTranslit, StringSet::Control, 1014), u"Zelvano " + version);
+}
+
+TEST(StringTables, NoPlaceholderOrEscapeIsLeftInAnyText) {
+    for (const LanguageId language : kTableLanguages) {
+        const StringTable& table = *builtinStringTable(language);
+        for (const auto& key : table.keys()) {
+            const std::u16string& text = *table.find(key.set, key.id);
+            EXPECT_EQ(text.find(u'{'), std::u16string::npos) << language << " " << key.id;
+            EXPECT_EQ(text.find(u'\\'), std::u16string::npos) << language << " " << key.id;
+        }
+    }
+}
+
+TEST(StringLookup, LocaleNamesPickTheLanguage) {
+    const std::pair<const char*, LanguageId> cases[] = {
+        {"ru_RU.UTF-8", kLanguageRussian}, {"ru", kLanguageRussian},         {"RU_ru", kLanguageRussian},
+        {"ru_UA@latin", kLanguageRussian}, {"be_BY.UTF-8", kLanguageBelarusian}, {"be", kLanguageBelarusian},
+        {"en_GB.UTF-8", kLanguageEnglish}, {"de_DE", kLanguageEnglish},      {"C", kLanguageEnglish},
+        {"POSIX", kLanguageEnglish},       {"C.UTF-8", kLanguageEnglish},    {"", kLanguageEnglish},
+        {"rus", kLanguageEnglish},         {"bel_BY", kLanguageEnglish},
+    };
+    for (const auto& [name, language] : cases) EXPECT_EQ(languageFromLocaleName(name), language) << name;
+}
+
+class LocaleEnvironment : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : kNames) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+        }
+    }
+    void TearDown() override {
+        for (std::size_t i = 0; i < std::size(kNames); ++i) {
+            if (saved_[i]) {
+                setenv(kNames[i], saved_[i]->c_str(), 1);
+            } else {
+                unsetenv(kNames[i]);
+            }
+        }
+    }
+    static void Set(const char* lcAll, const char* lcMessages, const char* lang) {
+        const char* values[] = {lcAll, lcMessages, lang};
+        for (std::size_t i = 0; i < std::size(kNames); ++i) {
+            if (values[i] != nullptr) {
+                setenv(kNames[i], values[i], 1);
+            } else {
+                unsetenv(kNames[i]);
+            }
+        }
+    }
+    static constexpr const char* kNames[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+    std::vector<std::optional<std::string>> saved_;
+};
+
+TEST_F(LocaleEnvironment, FirstNonEmptyOfLcAllLcMessagesLang) {
+    Set("ru_RU.UTF-8", "en_US.UTF-8", "en_US.UTF-8");
+    EXPECT_EQ(userDefaultLanguage(), kLanguageRussian);
+    Set("", "ru_RU.UTF-8", "en_US.UTF-8");
+    EXPECT_EQ(userDefaultLanguage(), kLanguageRussian);
+    Set(nullptr, nullptr, "ru_RU.UTF-8");
+    EXPECT_EQ(userDefaultLanguage(), kLanguageRussian);
+    Set(nullptr, "en_US.UTF-8", "ru_RU.UTF-8");
+    EXPECT_EQ(userDefaultLanguage(), kLanguageEnglish);
+    Set(nullptr, nullptr, "be_BY.UTF-8");
+    EXPECT_EQ(userDefaultLanguage(), kLanguageBelarusian);
+    Set(nullptr, nullptr, nullptr);
+    EXPECT_EQ(userDefaultLanguage(), kLanguageEnglish);
+}
+
+TEST_F(LocaleEnvironment, LanguageZeroFollowsTheLocale) {
+    Set(nullptr, nullptr, "ru_RU.UTF-8");
+    EXPECT_EQ(loadString(kLanguageUserDefault, StringSet::Message, 62000), "Ошибка");
+    EXPECT_EQ(loadString(kLanguageNeutral, StringSet::Message, 62000), "Ошибка");
+    EXPECT_EQ(loadString(kLanguageBelarusian, StringSet::Message, 62000), "Ошибка")
+        << "Belarusian has no tables and falls back to the user's default";
+    EXPECT_EQ(loadString(kLanguageEnglish, StringSet::Message, 62000), "Error");
+    Set(nullptr, nullptr, "be_BY.UTF-8");
+    EXPECT_EQ(loadString(kLanguageUserDefault, StringSet::Message, 62000), "Error");
+    EXPECT_EQ(loadString(kLanguageBelarusian, StringSet::Control, 2), "Cancel");
+    Set("C", nullptr, "ru_RU.UTF-8");
+    EXPECT_EQ(loadString(kLanguageUserDefault, StringSet::Message, 100), "Zelvano");
+    EXPECT_EQ(loadString(kLanguageTranslit, StringSet::Control, 1040), "Primenit'");
+}
+
+TEST(StringLookup, ResolvesTheLanguageAndFallsBack) {
+    EXPECT_EQ(InterfaceStrings(kLanguageUserDefault, kLanguageRussian).language(), kLanguageRussian);
+    EXPECT_EQ(InterfaceStrings(kLanguageNeutral, kLanguageRussian).language(), kLanguageRussian);
+    EXPECT_EQ(InterfaceStrings(kLanguageTranslit, kLanguageRussian).language(), kLanguageTranslit);
+    EXPECT_EQ(InterfaceStrings(kLanguageUserDefault, kLanguageUserDefault).language(), kLanguageEnglish);
+
+    const InterfaceStrings belarusianOnRussian(kLanguageBelarusian, kLanguageRussian);
+    EXPECT_EQ(belarusianOnRussian.loadString(StringSet::Control, 2), "Отмена");
+    const InterfaceStrings belarusianOnBelarusian(kLanguageBelarusian, kLanguageBelarusian);
+    EXPECT_EQ(belarusianOnBelarusian.loadString(StringSet::Control, 2), "Cancel");
+    const InterfaceStrings unknown(0x0407, kLanguageEnglish);
+    EXPECT_EQ(unknown.loadString(StringSet::Popup, 221), "1\nProfile");
+
+    // Menu items filled by the shell have no string in any language.
+    for (const std::uint16_t id : {std::uint16_t{32783}, std::uint16_t{32784}, std::uint16_t{32811}, std::uint16_t{32820}}) {
+        EXPECT_EQ(InterfaceStrings(kLanguageRussian, kLanguageRussian).loadString(StringSet::Control, id), std::nullopt);
+    }
+    EXPECT_EQ(InterfaceStrings(kLanguageEnglish, kLanguageEnglish).loadStringUtf16(StringSet::Popup, 1), std::nullopt);
+    EXPECT_EQ(InterfaceStrings(kLanguageEnglish, kLanguageEnglish).loadString(StringSet::Message, 1008), std::nullopt)
+        << "sets are separate";
+}
+
+TEST(StringLookup, OwnTablesAreSearchedInOrder) {
+    StringTable first;
+    first.set(StringSet::Control, 10, u"first");
+    first.set(StringSet::Control, 11, u"");
+    StringTable second;
+    second.set(StringSet::Control, 10, u"second");
+    second.set(StringSet::Control, 12, u"only second");
+    const InterfaceStrings strings({&first, nullptr, &second});
+    EXPECT_EQ(strings.loadString(StringSet::Control, 10), "first");
+    EXPECT_EQ(strings.loadString(StringSet::Control, 11), "") << "an empty string exists";
+    EXPECT_EQ(strings.loadString(StringSet::Control, 12), "only second");
+    EXPECT_EQ(strings.loadString(StringSet::Control, 13), std::nullopt);
+    EXPECT_EQ(strings.loadString(StringSet::Message, 10), std::nullopt);
+    EXPECT_EQ(first.count(StringSet::Control), 2u);
+    EXPECT_EQ(first.count(StringSet::Message), 0u);
+}
+
+TEST(StringLookup, Utf8AndUtf16FormsAgree) {
+    for (const LanguageId language : kTableLanguages) {
+        const InterfaceStrings strings(language, kLanguageEnglish);
+        for (const auto& key : ExpectedKeys()) {
+            EXPECT_EQ(strings.loadString(key.set, key.id), Utf16ToUtf8(*strings.loadStringUtf16(key.set, key.id)));
+        }
+    }
+    EXPECT_EQ(loadString(kLanguageRussian, StringSet::Message, 62000), "\xD0\x9E\xD1\x88\xD0\xB8\xD0\xB1\xD0\xBA\xD0\xB0");
+    EXPECT_EQ(loadStringUtf16(kLanguageRussian, StringSet::Message, 62000), u"Ошибка");
+}
+
+TEST(ListingWords, FollowTheInterfaceLanguage) {
+    const ListingStrings english = listingStringsFor(kLanguageEnglish);
+    EXPECT_EQ(english.translation, u"Translation");
+    EXPECT_EQ(english.ignore, u"Ignore");
+    EXPECT_EQ(english.ignoreText, u"Ignore text");
+    EXPECT_EQ(english.begin, u"Begin");
+    EXPECT_EQ(english.end, u"End");
+
+    const ListingStrings russian = listingStringsFor(kLanguageRussian);
+    EXPECT_EQ(russian.translation, u"Транслитерация");
+    EXPECT_EQ(russian.ignore, u"Игнорирование");
+    EXPECT_EQ(russian.ignoreText, u"Игнорируемый текст");
+    EXPECT_EQ(russian.begin, u"Начало");
+    EXPECT_EQ(russian.end, u"Конец");
+
+    const ListingStrings translit = listingStringsFor(kLanguageTranslit);
+    EXPECT_EQ(translit.translation, u"Transliteraciya");
+    EXPECT_EQ(translit.begin, u"Nachalo");
+    EXPECT_EQ(translit.end, u"Konec");
+
+    StringTable partial;
+    partial.set(StringSet::Message, 62015, u"Anfang");
+    const ListingStrings mixed = listingStringsFor(InterfaceStrings({&partial}));
+    EXPECT_EQ(mixed.begin, u"Anfang");
+    EXPECT_EQ(mixed.end, u"End") << "a missing word keeps its English default";
+}
+
+} // namespace
+} // namespace zelvano
