@@ -3,6 +3,7 @@
 // program and never looked up at run time.
 //
 // Usage: zelvano_string_table_compiler OUTPUT.cpp [-D NAME=VALUE]... TABLE=FILE...
+// OUTPUT "-" writes the source to standard output.
 // Each TABLE names the arrays k<TABLE>StringEntries and k<TABLE>StringEntryCount.
 // {NAME} in a text is replaced by VALUE; an unknown {NAME} is an error.
 
@@ -249,6 +250,10 @@ int main(int argc, char** argv) {
     } catch (const ParseError& error) {
         std::cerr << error.message() << '\n';
         return 1;
+    }
+    if (output == "-") {
+        std::cout << Generate(tables);
+        return std::cout ? 0 : 1;
     }
     if (!WriteWhole(output, Generate(tables))) {
         std::cerr << "zelvano_string_table_compiler: cannot write " << output << '\n';
