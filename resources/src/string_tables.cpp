@@ -134,6 +134,21 @@ std::optional<std::string> InterfaceStrings::loadString(StringSet set, std::uint
     return std::nullopt;
 }
 
+std::optional<std::u16string> commandPrompt(const InterfaceStrings& strings, std::uint16_t commandId) {
+    auto text = strings.loadStringUtf16(StringSet::Message, commandId);
+    if (text) text->erase(std::min(text->find(u'\n'), text->size()));
+    return text;
+}
+
+std::optional<std::u16string> commandTooltip(const InterfaceStrings& strings, std::uint16_t commandId) {
+    auto text = strings.loadStringUtf16(StringSet::Message, commandId);
+    if (text) {
+        const auto lineFeed = text->find(u'\n');
+        *text = lineFeed == std::u16string::npos ? std::u16string() : text->substr(lineFeed + 1);
+    }
+    return text;
+}
+
 std::optional<std::string> loadString(LanguageId language, StringSet set, std::uint16_t id) {
     return InterfaceStrings(language).loadString(set, id);
 }

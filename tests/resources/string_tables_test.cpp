@@ -310,6 +310,28 @@ TEST(StringLookup, Utf8AndUtf16FormsAgree) {
     EXPECT_EQ(loadStringUtf16(kLanguageRussian, StringSet::Message, 62000), u"Ошибка");
 }
 
+TEST(StringLookup, CommandPromptsAndTooltips) {
+    const InterfaceStrings english(kLanguageEnglish, kLanguageEnglish);
+    EXPECT_EQ(commandPrompt(english, 32781), u"Insert ignore symbols");
+    EXPECT_EQ(commandTooltip(english, 32781), u"Insert ignore");
+    EXPECT_EQ(commandPrompt(english, 32788), u"Enable Tranliteration");
+    EXPECT_EQ(commandPrompt(english, 61184), u"Change the window size");
+    EXPECT_EQ(commandTooltip(english, 61184), u"") << "a prompt without a tooltip";
+    EXPECT_EQ(commandPrompt(english, 32811), std::nullopt) << "profile items have no prompt of their own";
+    const InterfaceStrings russian(kLanguageRussian, kLanguageEnglish);
+    EXPECT_EQ(commandPrompt(russian, 57665), u"Выйти из программы");
+    EXPECT_EQ(commandTooltip(russian, 57665), u"Выход");
+
+    StringTable table;
+    table.set(StringSet::Message, 1, u"");
+    table.set(StringSet::Message, 2, u"\ntip\nmore");
+    const InterfaceStrings own({&table});
+    EXPECT_EQ(commandPrompt(own, 1), u"");
+    EXPECT_EQ(commandTooltip(own, 1), u"");
+    EXPECT_EQ(commandPrompt(own, 2), u"");
+    EXPECT_EQ(commandTooltip(own, 2), u"tip\nmore");
+}
+
 TEST(ListingWords, FollowTheInterfaceLanguage) {
     const ListingStrings english = listingStringsFor(kLanguageEnglish);
     EXPECT_EQ(english.translation, u"Translation");

@@ -101,6 +101,12 @@ private:
     std::vector<const StringTable*> chain_;
 };
 
+// A command's status-bar prompt and its tooltip: the parts before and after the first
+// "\n" of the message-set string with the command's id (the tooltip is empty when the
+// string has no "\n"); nothing when the string does not exist.
+std::optional<std::u16string> commandPrompt(const InterfaceStrings& strings, std::uint16_t commandId);
+std::optional<std::u16string> commandTooltip(const InterfaceStrings& strings, std::uint16_t commandId);
+
 // Single lookups with the built-in tables.
 std::optional<std::string> loadString(LanguageId language, StringSet set, std::uint16_t id);
 std::optional<std::u16string> loadStringUtf16(LanguageId language, StringSet set, std::uint16_t id);
