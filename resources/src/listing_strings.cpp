@@ -5,7 +5,8 @@ namespace zelvano {
 ListingStrings listingStringsFor(const InterfaceStrings& strings) {
     ListingStrings words;
     const auto take = [&strings](std::uint16_t id, std::u16string& word) {
-        if (auto text = strings.loadStringUtf16(StringSet::Message, id)) word = std::move(*text);
+        if (auto text = strings.loadStringUtf16(StringSet::Message, id))
+            word = std::move(*text);
     };
     take(62002, words.translation);
     take(62003, words.ignore);
@@ -15,6 +16,8 @@ ListingStrings listingStringsFor(const InterfaceStrings& strings) {
     return words;
 }
 
-ListingStrings listingStringsFor(LanguageId language) { return listingStringsFor(InterfaceStrings(language)); }
+ListingStrings listingStringsFor(LanguageId language) {
+    return listingStringsFor(InterfaceStrings(language));
+}
 
 } // namespace zelvano

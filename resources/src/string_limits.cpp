@@ -4,18 +4,23 @@ namespace zelvano {
 
 namespace {
 
-bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit < 0xDC00; }
+bool IsHighSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit < 0xDC00;
+}
 
 std::vector<std::u16string> SplitAtLineFeeds(std::u16string_view text, bool stopAtEmptyPiece) {
     std::vector<std::u16string> pieces;
-    if (text.empty()) return pieces;
+    if (text.empty())
+        return pieces;
     std::size_t start = 0;
     while (true) {
         const std::size_t end = text.find(u'\n', start);
         const std::u16string_view piece = text.substr(start, end == std::u16string_view::npos ? end : end - start);
-        if (stopAtEmptyPiece && piece.empty()) break;
+        if (stopAtEmptyPiece && piece.empty())
+            break;
         pieces.emplace_back(piece);
-        if (end == std::u16string_view::npos) break;
+        if (end == std::u16string_view::npos)
+            break;
         start = end + 1;
     }
     return pieces;
@@ -24,9 +29,11 @@ std::vector<std::u16string> SplitAtLineFeeds(std::u16string_view text, bool stop
 } // namespace
 
 std::u16string_view truncateText(std::u16string_view text, std::size_t limit) {
-    if (text.size() <= limit) return text;
+    if (text.size() <= limit)
+        return text;
     std::size_t length = limit;
-    if (length > 0 && IsHighSurrogate(text[length - 1])) --length;
+    if (length > 0 && IsHighSurrogate(text[length - 1]))
+        --length;
     return text.substr(0, length);
 }
 
@@ -34,11 +41,14 @@ std::vector<std::u16string> splitListString(std::u16string_view text) {
     return SplitAtLineFeeds(truncateText(text, kListStringLimit), true);
 }
 
-std::u16string menuItemText(std::u16string_view text) { return std::u16string(truncateText(text, kMenuItemTextLimit)); }
+std::u16string menuItemText(std::u16string_view text) {
+    return std::u16string(truncateText(text, kMenuItemTextLimit));
+}
 
 std::vector<std::u16string> splitPopupTitles(std::u16string_view text) {
     std::vector<std::u16string> titles = SplitAtLineFeeds(truncateText(text, kPopupTitlesLimit), false);
-    for (auto& title : titles) title = std::u16string(truncateText(title, kPopupTitleLimit));
+    for (auto& title : titles)
+        title = std::u16string(truncateText(title, kPopupTitleLimit));
     return titles;
 }
 

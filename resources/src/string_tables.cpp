@@ -30,7 +30,8 @@ std::size_t StringTable::count(StringSet set) const {
 std::vector<StringTable::Key> StringTable::keys() const {
     std::vector<Key> result;
     result.reserve(strings_.size());
-    for (const auto& entry : strings_) result.push_back(entry.first);
+    for (const auto& entry : strings_)
+        result.push_back(entry.first);
     return result;
 }
 
@@ -38,7 +39,8 @@ namespace {
 
 StringTable TableFromEntries(std::span<const detail::BuiltinStringEntry> entries) {
     StringTable table;
-    for (const auto& entry : entries) table.set(entry.set, entry.id, std::u16string(entry.text));
+    for (const auto& entry : entries)
+        table.set(entry.set, entry.id, std::u16string(entry.text));
     return table;
 }
 
@@ -63,7 +65,8 @@ const StringTable& TranslitTable() {
         StringTable translit;
         const StringTable& russian = RussianTable();
         for (const auto& key : russian.keys()) {
-            translit.set(key.set, key.id, Convert(*russian.find(key.set, key.id), Direction::BottomToTop, standard, switches));
+            translit.set(key.set, key.id,
+                         Convert(*russian.find(key.set, key.id), Direction::BottomToTop, standard, switches));
         }
         return translit;
     }();
@@ -79,10 +82,14 @@ const char* NonEmptyEnvironment(const char* name) {
 
 const StringTable* builtinStringTable(LanguageId language) {
     switch (language) {
-    case kLanguageEnglish: return &EnglishTable();
-    case kLanguageRussian: return &RussianTable();
-    case kLanguageTranslit: return &TranslitTable();
-    default: return nullptr;
+    case kLanguageEnglish:
+        return &EnglishTable();
+    case kLanguageRussian:
+        return &RussianTable();
+    case kLanguageTranslit:
+        return &TranslitTable();
+    default:
+        return nullptr;
     }
 }
 
@@ -91,14 +98,17 @@ LanguageId languageFromLocaleName(std::string_view localeName) {
     std::string code(localeName.substr(0, end));
     std::transform(code.begin(), code.end(), code.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    if (code == "ru") return kLanguageRussian;
-    if (code == "be") return kLanguageBelarusian;
+    if (code == "ru")
+        return kLanguageRussian;
+    if (code == "be")
+        return kLanguageBelarusian;
     return kLanguageEnglish;
 }
 
 LanguageId userDefaultLanguage() {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        if (const char* value = NonEmptyEnvironment(name)) return languageFromLocaleName(value);
+        if (const char* value = NonEmptyEnvironment(name))
+            return languageFromLocaleName(value);
     }
     return kLanguageEnglish;
 }
@@ -106,37 +116,43 @@ LanguageId userDefaultLanguage() {
 InterfaceStrings::InterfaceStrings(LanguageId language) : InterfaceStrings(language, userDefaultLanguage()) {}
 
 InterfaceStrings::InterfaceStrings(LanguageId language, LanguageId userDefault) {
-    if (userDefault == kLanguageUserDefault || userDefault == kLanguageNeutral) userDefault = kLanguageEnglish;
+    if (userDefault == kLanguageUserDefault || userDefault == kLanguageNeutral)
+        userDefault = kLanguageEnglish;
     language_ = language == kLanguageUserDefault || language == kLanguageNeutral ? userDefault : language;
     for (const LanguageId candidate : {language_, userDefault, kLanguageEnglish}) {
         const StringTable* table = builtinStringTable(candidate);
-        if (table != nullptr && std::find(chain_.begin(), chain_.end(), table) == chain_.end()) chain_.push_back(table);
+        if (table != nullptr && std::find(chain_.begin(), chain_.end(), table) == chain_.end())
+            chain_.push_back(table);
     }
 }
 
 InterfaceStrings::InterfaceStrings(std::vector<const StringTable*> chain) {
     for (const StringTable* table : chain) {
-        if (table != nullptr) chain_.push_back(table);
+        if (table != nullptr)
+            chain_.push_back(table);
     }
 }
 
 std::optional<std::u16string> InterfaceStrings::loadStringUtf16(StringSet set, std::uint16_t id) const {
     for (const StringTable* table : chain_) {
-        if (const std::u16string* text = table->find(set, id)) return *text;
+        if (const std::u16string* text = table->find(set, id))
+            return *text;
     }
     return std::nullopt;
 }
 
 std::optional<std::string> InterfaceStrings::loadString(StringSet set, std::uint16_t id) const {
     for (const StringTable* table : chain_) {
-        if (const std::u16string* text = table->find(set, id)) return Utf16ToUtf8(*text);
+        if (const std::u16string* text = table->find(set, id))
+            return Utf16ToUtf8(*text);
     }
     return std::nullopt;
 }
 
 std::optional<std::u16string> commandPrompt(const InterfaceStrings& strings, std::uint16_t commandId) {
     auto text = strings.loadStringUtf16(StringSet::Message, commandId);
-    if (text) text->erase(std::min(text->find(u'\n'), text->size()));
+    if (text)
+        text->erase(std::min(text->find(u'\n'), text->size()));
     return text;
 }
 

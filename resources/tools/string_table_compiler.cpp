@@ -49,39 +49,48 @@ bool IsNameChar(char c) {
 }
 
 std::string_view TrimLeft(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
     return s;
 }
 
 std::string_view TrimRight(std::string_view s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
     return s;
 }
 
 std::string_view NextWord(std::string_view& rest) {
     rest = TrimLeft(rest);
     std::size_t end = 0;
-    while (end < rest.size() && rest[end] != ' ' && rest[end] != '\t') ++end;
+    while (end < rest.size() && rest[end] != ' ' && rest[end] != '\t')
+        ++end;
     const std::string_view word = rest.substr(0, end);
     rest.remove_prefix(end);
     return word;
 }
 
 std::string SetName(std::string_view word) {
-    if (word == "message") return "Message";
-    if (word == "control") return "Control";
-    if (word == "popup") return "Popup";
+    if (word == "message")
+        return "Message";
+    if (word == "control")
+        return "Control";
+    if (word == "popup")
+        return "Popup";
     throw ParseError("unknown set \"" + std::string(word) + "\" (message, control or popup)");
 }
 
 std::uint16_t ParseId(std::string_view word) {
-    if (word.empty() || word.size() > 5) throw ParseError("the id must be a number from 0 to 65535");
+    if (word.empty() || word.size() > 5)
+        throw ParseError("the id must be a number from 0 to 65535");
     std::uint32_t value = 0;
     for (const char c : word) {
-        if (c < '0' || c > '9') throw ParseError("the id must be a number from 0 to 65535");
+        if (c < '0' || c > '9')
+            throw ParseError("the id must be a number from 0 to 65535");
         value = value * 10 + static_cast<std::uint32_t>(c - '0');
     }
-    if (value > 0xFFFF) throw ParseError("the id must be a number from 0 to 65535");
+    if (value > 0xFFFF)
+        throw ParseError("the id must be a number from 0 to 65535");
     return static_cast<std::uint16_t>(value);
 }
 
@@ -95,27 +104,42 @@ std::string ParseText(std::string_view rest, const std::map<std::string, std::st
     std::string text;
     for (std::size_t i = 0; i < rest.size(); ++i) {
         const char c = rest[i];
-        if (c == '"') throw ParseError("a double quote inside the text must be written \\\"");
+        if (c == '"')
+            throw ParseError("a double quote inside the text must be written \\\"");
         if (c == '\\') {
-            if (i + 1 >= rest.size()) throw ParseError("the text ends with a lone backslash");
+            if (i + 1 >= rest.size())
+                throw ParseError("the text ends with a lone backslash");
             const char e = rest[++i];
             switch (e) {
-            case 'n': text += '\n'; break;
-            case 't': text += '\t'; break;
-            case 'r': text += '\r'; break;
-            case '"': text += '"'; break;
-            case '\\': text += '\\'; break;
-            default: throw ParseError(std::string("unknown escape \\") + e);
+            case 'n':
+                text += '\n';
+                break;
+            case 't':
+                text += '\t';
+                break;
+            case 'r':
+                text += '\r';
+                break;
+            case '"':
+                text += '"';
+                break;
+            case '\\':
+                text += '\\';
+                break;
+            default:
+                throw ParseError(std::string("unknown escape \\") + e);
             }
             continue;
         }
         if (c == '{') {
             std::size_t end = i + 1;
-            while (end < rest.size() && IsNameChar(rest[end])) ++end;
+            while (end < rest.size() && IsNameChar(rest[end]))
+                ++end;
             if (end < rest.size() && rest[end] == '}' && end > i + 1) {
                 const std::string name(rest.substr(i + 1, end - i - 1));
                 const auto found = defines.find(name);
-                if (found == defines.end()) throw ParseError("unknown placeholder {" + name + "}");
+                if (found == defines.end())
+                    throw ParseError("unknown placeholder {" + name + "}");
                 text += found->second;
                 i = end;
                 continue;
@@ -131,7 +155,8 @@ std::string ParseText(std::string_view rest, const std::map<std::string, std::st
 
 Table ReadTable(const std::string& name, const std::string& path, const std::map<std::string, std::string>& defines) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw ParseError(path + ": cannot open");
+    if (!in)
+        throw ParseError(path + ": cannot open");
     Table table{name, path, {}};
     std::set<std::pair<std::string, std::uint16_t>> seen;
     std::string line;
@@ -140,8 +165,10 @@ Table ReadTable(const std::string& name, const std::string& path, const std::map
         ++lineNumber;
         try {
             std::string_view rest = TrimLeft(TrimRight(line));
-            if (lineNumber == 1 && rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
-            if (rest.empty() || rest.front() == '#') continue;
+            if (lineNumber == 1 && rest.substr(0, 3) == "\xEF\xBB\xBF")
+                rest.remove_prefix(3);
+            if (rest.empty() || rest.front() == '#')
+                continue;
             Entry entry;
             entry.set = SetName(NextWord(rest));
             entry.id = ParseId(NextWord(rest));
@@ -190,7 +217,8 @@ std::string Literal(std::u16string_view text) {
 std::string Generate(const std::vector<Table>& tables) {
     std::ostringstream out;
     out << "// Generated by zelvano_string_table_compiler from";
-    for (const auto& table : tables) out << ' ' << table.path;
+    for (const auto& table : tables)
+        out << ' ' << table.path;
     out << ".\n// Edit the language files, not this file.\n\n";
     out << "#include \"builtin_string_entries.h\"\n\nnamespace zelvano::detail {\n";
     for (const auto& table : tables) {
@@ -210,7 +238,8 @@ bool WriteWhole(const std::string& path, const std::string& content) {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out << content;
         out.flush();
-        if (!out) return false;
+        if (!out)
+            return false;
     }
     return std::rename(temporary.c_str(), path.c_str()) == 0;
 }
@@ -246,7 +275,8 @@ int main(int argc, char** argv) {
     }
     std::vector<Table> tables;
     try {
-        for (const auto& [name, path] : inputs) tables.push_back(ReadTable(name, path, defines));
+        for (const auto& [name, path] : inputs)
+            tables.push_back(ReadTable(name, path, defines));
     } catch (const ParseError& error) {
         std::cerr << error.message() << '\n';
         return 1;

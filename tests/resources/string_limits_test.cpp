@@ -19,7 +19,8 @@ TEST(ListString, SplitsUpToTheFirstEmptyPiece) {
         {u"\nb", {}},
         {u"a\nb\n", {u"a", u"b"}},
     };
-    for (const auto& [text, pieces] : cases) EXPECT_EQ(splitListString(text), pieces);
+    for (const auto& [text, pieces] : cases)
+        EXPECT_EQ(splitListString(text), pieces);
 }
 
 TEST(ListString, UsesOnlyItsFirst254Units) {
@@ -51,7 +52,8 @@ TEST(PopupTitles, OnePiecePerPopupEachAtMost51Units) {
     EXPECT_EQ(splitPopupTitles(std::u16string(60, u't') + u"\nx"), (Pieces{std::u16string(51, u't'), u"x"}));
     // The whole string is cut at 254 units before it is split.
     std::u16string many;
-    for (int i = 0; i < 60; ++i) many += u"abcd\n";
+    for (int i = 0; i < 60; ++i)
+        many += u"abcd\n";
     const Pieces titles = splitPopupTitles(many);
     ASSERT_EQ(titles.size(), 51u);
     EXPECT_EQ(titles.back(), u"abcd");

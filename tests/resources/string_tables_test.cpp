@@ -40,9 +40,12 @@ const LanguageId kTableLanguages[] = {kLanguageEnglish, kLanguageRussian, kLangu
 
 std::vector<StringTable::Key> ExpectedKeys() {
     std::vector<StringTable::Key> keys;
-    for (const auto id : kMessageIds) keys.push_back({StringSet::Message, id});
-    for (const auto id : kControlIds) keys.push_back({StringSet::Control, id});
-    for (const auto id : kPopupIds) keys.push_back({StringSet::Popup, id});
+    for (const auto id : kMessageIds)
+        keys.push_back({StringSet::Message, id});
+    for (const auto id : kControlIds)
+        keys.push_back({StringSet::Control, id});
+    for (const auto id : kPopupIds)
+        keys.push_back({StringSet::Popup, id});
     return keys;
 }
 
@@ -74,7 +77,8 @@ TEST(StringTables, EveryLanguageHoldsExactlyTheListedIds) {
 }
 
 TEST(StringTables, OnlyEnglishRussianAndTranslitHaveTables) {
-    for (const LanguageId language : {kLanguageUserDefault, kLanguageNeutral, kLanguageBelarusian, LanguageId{0x0407}}) {
+    for (const LanguageId language :
+         {kLanguageUserDefault, kLanguageNeutral, kLanguageBelarusian, LanguageId{0x0407}}) {
         EXPECT_EQ(builtinStringTable(language), nullptr) << language;
     }
 }
@@ -148,7 +152,8 @@ TEST(StringTables, EveryTranslitStringIsTheStandardProfilesReadingOfRussian) {
     ASSERT_EQ(translit.keys(), russian.keys());
     for (const auto& key : russian.keys()) {
         const std::u16string& text = *russian.find(key.set, key.id);
-        EXPECT_EQ(*translit.find(key.set, key.id), Convert(text, Direction::BottomToTop, standard, ConversionSwitches{}))
+        EXPECT_EQ(*translit.find(key.set, key.id),
+                  Convert(text, Direction::BottomToTop, standard, ConversionSwitches{}))
             << key.id;
         for (const char16_t c : *translit.find(key.set, key.id)) {
             EXPECT_FALSE(c >= 0x0400 && c < 0x0500) << "Cyrillic left in Translit string " << key.id;
@@ -190,13 +195,23 @@ TEST(StringTables, NoPlaceholderOrEscapeIsLeftInAnyText) {
 
 TEST(StringLookup, LocaleNamesPickTheLanguage) {
     const std::pair<const char*, LanguageId> cases[] = {
-        {"ru_RU.UTF-8", kLanguageRussian}, {"ru", kLanguageRussian},         {"RU_ru", kLanguageRussian},
-        {"ru_UA@latin", kLanguageRussian}, {"be_BY.UTF-8", kLanguageBelarusian}, {"be", kLanguageBelarusian},
-        {"en_GB.UTF-8", kLanguageEnglish}, {"de_DE", kLanguageEnglish},      {"C", kLanguageEnglish},
-        {"POSIX", kLanguageEnglish},       {"C.UTF-8", kLanguageEnglish},    {"", kLanguageEnglish},
-        {"rus", kLanguageEnglish},         {"bel_BY", kLanguageEnglish},
+        {"ru_RU.UTF-8", kLanguageRussian},
+        {"ru", kLanguageRussian},
+        {"RU_ru", kLanguageRussian},
+        {"ru_UA@latin", kLanguageRussian},
+        {"be_BY.UTF-8", kLanguageBelarusian},
+        {"be", kLanguageBelarusian},
+        {"en_GB.UTF-8", kLanguageEnglish},
+        {"de_DE", kLanguageEnglish},
+        {"C", kLanguageEnglish},
+        {"POSIX", kLanguageEnglish},
+        {"C.UTF-8", kLanguageEnglish},
+        {"", kLanguageEnglish},
+        {"rus", kLanguageEnglish},
+        {"bel_BY", kLanguageEnglish},
     };
-    for (const auto& [name, language] : cases) EXPECT_EQ(languageFromLocaleName(name), language) << name;
+    for (const auto& [name, language] : cases)
+        EXPECT_EQ(languageFromLocaleName(name), language) << name;
 }
 
 class LocaleEnvironment : public ::testing::Test {
@@ -274,8 +289,10 @@ TEST(StringLookup, ResolvesTheLanguageAndFallsBack) {
     EXPECT_EQ(unknown.loadString(StringSet::Popup, 221), "1\nProfile");
 
     // Menu items filled by the shell have no string in any language.
-    for (const std::uint16_t id : {std::uint16_t{32783}, std::uint16_t{32784}, std::uint16_t{32811}, std::uint16_t{32820}}) {
-        EXPECT_EQ(InterfaceStrings(kLanguageRussian, kLanguageRussian).loadString(StringSet::Control, id), std::nullopt);
+    for (const std::uint16_t id :
+         {std::uint16_t{32783}, std::uint16_t{32784}, std::uint16_t{32811}, std::uint16_t{32820}}) {
+        EXPECT_EQ(InterfaceStrings(kLanguageRussian, kLanguageRussian).loadString(StringSet::Control, id),
+                  std::nullopt);
     }
     EXPECT_EQ(InterfaceStrings(kLanguageEnglish, kLanguageEnglish).loadStringUtf16(StringSet::Popup, 1), std::nullopt);
     EXPECT_EQ(InterfaceStrings(kLanguageEnglish, kLanguageEnglish).loadString(StringSet::Message, 1008), std::nullopt)
@@ -306,7 +323,8 @@ TEST(StringLookup, Utf8AndUtf16FormsAgree) {
             EXPECT_EQ(strings.loadString(key.set, key.id), Utf16ToUtf8(*strings.loadStringUtf16(key.set, key.id)));
         }
     }
-    EXPECT_EQ(loadString(kLanguageRussian, StringSet::Message, 62000), "\xD0\x9E\xD1\x88\xD0\xB8\xD0\xB1\xD0\xBA\xD0\xB0");
+    EXPECT_EQ(loadString(kLanguageRussian, StringSet::Message, 62000),
+              "\xD0\x9E\xD1\x88\xD0\xB8\xD0\xB1\xD0\xBA\xD0\xB0");
     EXPECT_EQ(loadStringUtf16(kLanguageRussian, StringSet::Message, 62000), u"Ошибка");
 }
 

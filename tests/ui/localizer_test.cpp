@@ -33,7 +33,8 @@ namespace {
 class QtEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
         app_ = std::make_unique<QApplication>(argc_, argv_);
     }
     void TearDown() override { app_.reset(); }
@@ -48,26 +49,29 @@ private:
 
 QStringList Items(const QComboBox* combo) {
     QStringList items;
-    for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
     return items;
 }
 
 QStringList Items(const QListWidget* list) {
     QStringList items;
-    for (int i = 0; i < list->count(); ++i) items << list->item(i)->text();
+    for (int i = 0; i < list->count(); ++i)
+        items << list->item(i)->text();
     return items;
 }
 
 QStringList Tabs(const QTabWidget* tabs) {
     QStringList texts;
-    for (int i = 0; i < tabs->count(); ++i) texts << tabs->tabText(i);
+    for (int i = 0; i < tabs->count(); ++i)
+        texts << tabs->tabText(i);
     return texts;
 }
 
-template <typename Widget>
-Widget* Make(QWidget* parent, int id, const QString& text = {}) {
+template <typename Widget> Widget* Make(QWidget* parent, int id, const QString& text = {}) {
     auto* widget = new Widget(parent);
-    if constexpr (requires { widget->setText(text); }) widget->setText(text);
+    if constexpr (requires { widget->setText(text); })
+        widget->setText(text);
     SetControlId(widget, id);
     return widget;
 }
@@ -119,12 +123,13 @@ struct Window {
         view = Make<QComboBox>(central, 1008);
         actions = Make<QListWidget>(central, 1050);
         pages = Make<QTabWidget>(central, 1041);
-        for (int i = 0; i < 4; ++i) pages->addTab(new QWidget, QStringLiteral("tab"));
+        for (int i = 0; i < 4; ++i)
+            pages->addTab(new QWidget, QStringLiteral("tab"));
         topFile = Make<QLineEdit>(pages->widget(0), 1093, QStringLiteral("TopText.txt")); // no string: keeps its text
         unknown = Make<QLabel>(central, 4242, QStringLiteral("mine"));
         about = Make<QPlainTextEdit>(central, 1015);
-        for (QWidget* w : std::initializer_list<QWidget*>{profileLabel, apply, autoTranslit, languageGroup, view, actions,
-                                                         pages, unknown, about}) {
+        for (QWidget* w : std::initializer_list<QWidget*>{profileLabel, apply, autoTranslit, languageGroup, view,
+                                                          actions, pages, unknown, about}) {
             layout->addWidget(w);
         }
 
@@ -137,7 +142,8 @@ struct Window {
         copyIgnore = Command(copy, 32801);
         copyTopToBottom = Command(copy, 32783, QStringLiteral("Standard -> Cyrillic"));
         edit->addSeparator();
-        for (int i = 0; i < 3; ++i) window.menuBar()->addMenu(QStringLiteral("?")); // Profile, Tools, Action
+        for (int i = 0; i < 3; ++i)
+            window.menuBar()->addMenu(QStringLiteral("?")); // Profile, Tools, Action
         help = window.menuBar()->addMenu(QStringLiteral("?"));
         aboutItem = Command(help, 57664);
         untracked = help->addAction(QStringLiteral("no id"));
@@ -265,7 +271,8 @@ TEST(Localizer, ListsStopAtAnEmptyPieceAndTabsAreNeverAdded) {
     auto* emptyString = Make<QListWidget>(&window, 13);
     emptyString->addItems({"stale"});
     auto* tabs = Make<QTabWidget>(&window, 11);
-    for (int i = 0; i < 3; ++i) tabs->addTab(new QWidget, QStringLiteral("keep %1").arg(i));
+    for (int i = 0; i < 3; ++i)
+        tabs->addTab(new QWidget, QStringLiteral("keep %1").arg(i));
     auto* fewTabs = Make<QTabWidget>(&window, 12);
     fewTabs->addTab(new QWidget, QStringLiteral("only"));
     auto* label = Make<QLabel>(&window, 13, QStringLiteral("before"));
@@ -302,7 +309,8 @@ TEST(Localizer, StandaloneMenuIsItsOwnOuterPopup) {
     QAction* show = Command(&tray, 32821);
     QMenu* profile = tray.addMenu(QStringLiteral("?"));
     std::vector<QAction*> profileItems;
-    for (int id = 32811; id <= 32820; ++id) profileItems.push_back(Command(profile, id, QStringLiteral("Standard")));
+    for (int id = 32811; id <= 32820; ++id)
+        profileItems.push_back(Command(profile, id, QStringLiteral("Standard")));
     QAction* exit = Command(&tray, 57665);
 
     localizeMenu(&tray, 221, InterfaceStrings(kLanguageRussian, kLanguageEnglish));
@@ -310,7 +318,8 @@ TEST(Localizer, StandaloneMenuIsItsOwnOuterPopup) {
     EXPECT_EQ(profile->title(), QString::fromUtf8("Профиль"));
     EXPECT_EQ(show->text(), QString::fromUtf8("Показать окно"));
     EXPECT_EQ(exit->text(), QString::fromUtf8("Выход\tAlt+F4"));
-    for (QAction* item : profileItems) EXPECT_EQ(item->text(), "") << "the owner fills profile items";
+    for (QAction* item : profileItems)
+        EXPECT_EQ(item->text(), "") << "the owner fills profile items";
 }
 
 TEST(Localizer, MenuTextsAndTitlesAreCut) {

@@ -33,17 +33,20 @@ constexpr const char* kCommandIdProperty = "zelvanoCommandId";
 constexpr const char* kWindowIdProperty = "zelvanoWindowId";
 
 std::optional<int> IdProperty(const QObject* object, const char* name) {
-    if (object == nullptr) return std::nullopt;
+    if (object == nullptr)
+        return std::nullopt;
     const QVariant value = object->property(name);
     bool ok = false;
     const int id = value.toInt(&ok);
-    if (!value.isValid() || !ok) return std::nullopt;
+    if (!value.isValid() || !ok)
+        return std::nullopt;
     return id;
 }
 
 // String ids are 16-bit; an id outside that range has no string.
 std::optional<std::u16string> Lookup(const InterfaceStrings& strings, StringSet set, int id) {
-    if (id < 0 || id > std::numeric_limits<std::uint16_t>::max()) return std::nullopt;
+    if (id < 0 || id > std::numeric_limits<std::uint16_t>::max())
+        return std::nullopt;
     return strings.loadStringUtf16(set, static_cast<std::uint16_t>(id));
 }
 
@@ -56,35 +59,42 @@ QString ToQString(std::u16string_view text) {
 QStringList ToQStringList(const std::vector<std::u16string>& pieces) {
     QStringList list;
     list.reserve(static_cast<qsizetype>(pieces.size()));
-    for (const auto& piece : pieces) list.append(ToQString(piece));
+    for (const auto& piece : pieces)
+        list.append(ToQString(piece));
     return list;
 }
 
 void SetTabTexts(QTabBar* bar, const std::vector<std::u16string>& pieces) {
     const auto count = std::min(static_cast<std::size_t>(bar->count()), pieces.size());
-    for (std::size_t i = 0; i < count; ++i) bar->setTabText(static_cast<int>(i), ToQString(pieces[i]));
+    for (std::size_t i = 0; i < count; ++i)
+        bar->setTabText(static_cast<int>(i), ToQString(pieces[i]));
 }
 
 void LocalizeControl(QWidget* widget, const std::optional<std::u16string>& text) {
     if (auto* combo = qobject_cast<QComboBox*>(widget)) {
         combo->clear();
-        if (text) combo->addItems(ToQStringList(splitListString(*text)));
+        if (text)
+            combo->addItems(ToQStringList(splitListString(*text)));
         return;
     }
     if (auto* list = qobject_cast<QListWidget*>(widget)) {
         list->clear();
-        if (text) list->addItems(ToQStringList(splitListString(*text)));
+        if (text)
+            list->addItems(ToQStringList(splitListString(*text)));
         return;
     }
     if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
-        if (text) SetTabTexts(tabs->tabBar(), splitListString(*text));
+        if (text)
+            SetTabTexts(tabs->tabBar(), splitListString(*text));
         return;
     }
     if (auto* tabBar = qobject_cast<QTabBar*>(widget)) {
-        if (text) SetTabTexts(tabBar, splitListString(*text));
+        if (text)
+            SetTabTexts(tabBar, splitListString(*text));
         return;
     }
-    if (!text) return;
+    if (!text)
+        return;
     const QString value = ToQString(*text);
     if (auto* label = qobject_cast<QLabel*>(widget)) {
         label->setText(value);
@@ -104,8 +114,10 @@ void LocalizeControl(QWidget* widget, const std::optional<std::u16string>& text)
 void LocalizeChildren(QWidget* parent, const InterfaceStrings& strings) {
     for (QObject* child : parent->children()) {
         auto* widget = qobject_cast<QWidget*>(child);
-        if (widget == nullptr || widget->isWindow() || WindowId(widget)) continue;
-        if (const auto id = ControlId(widget)) LocalizeControl(widget, Lookup(strings, StringSet::Control, *id));
+        if (widget == nullptr || widget->isWindow() || WindowId(widget))
+            continue;
+        if (const auto id = ControlId(widget))
+            LocalizeControl(widget, Lookup(strings, StringSet::Control, *id));
         LocalizeChildren(widget, strings);
     }
 }
@@ -113,12 +125,14 @@ void LocalizeChildren(QWidget* parent, const InterfaceStrings& strings) {
 class PopupTitler {
 public:
     PopupTitler(const InterfaceStrings& strings, int menuId) : strings_(strings) {
-        if (const auto text = Lookup(strings, StringSet::Popup, menuId)) titles_ = splitPopupTitles(*text);
+        if (const auto text = Lookup(strings, StringSet::Popup, menuId))
+            titles_ = splitPopupTitles(*text);
     }
 
     // A popup takes the next title, then its items and inner popups follow.
     void Popup(QMenu* menu) {
-        if (next_ < titles_.size()) menu->setTitle(ToQString(titles_[next_++]));
+        if (next_ < titles_.size())
+            menu->setTitle(ToQString(titles_[next_++]));
         Items(menu->actions());
     }
 
@@ -141,25 +155,41 @@ private:
 
 } // namespace
 
-void SetControlId(QWidget* widget, int id) { widget->setProperty(kControlIdProperty, id); }
-std::optional<int> ControlId(const QObject* widget) { return IdProperty(widget, kControlIdProperty); }
+void SetControlId(QWidget* widget, int id) {
+    widget->setProperty(kControlIdProperty, id);
+}
+std::optional<int> ControlId(const QObject* widget) {
+    return IdProperty(widget, kControlIdProperty);
+}
 
-void SetCommandId(QAction* action, int id) { action->setProperty(kCommandIdProperty, id); }
-std::optional<int> CommandId(const QObject* action) { return IdProperty(action, kCommandIdProperty); }
+void SetCommandId(QAction* action, int id) {
+    action->setProperty(kCommandIdProperty, id);
+}
+std::optional<int> CommandId(const QObject* action) {
+    return IdProperty(action, kCommandIdProperty);
+}
 
-void SetWindowId(QWidget* widget, int id) { widget->setProperty(kWindowIdProperty, id); }
-std::optional<int> WindowId(const QObject* widget) { return IdProperty(widget, kWindowIdProperty); }
+void SetWindowId(QWidget* widget, int id) {
+    widget->setProperty(kWindowIdProperty, id);
+}
+std::optional<int> WindowId(const QObject* widget) {
+    return IdProperty(widget, kWindowIdProperty);
+}
 
 void localizeWindow(QWidget* window, int windowId, const InterfaceStrings& strings, LocalizeParts parts) {
-    if (window == nullptr) return;
-    if (HasPart(parts, LocalizeParts::Children)) LocalizeChildren(window, strings);
+    if (window == nullptr)
+        return;
+    if (HasPart(parts, LocalizeParts::Children))
+        LocalizeChildren(window, strings);
     if (HasPart(parts, LocalizeParts::Menu)) {
         if (auto* mainWindow = qobject_cast<QMainWindow*>(window)) {
-            if (auto* bar = qobject_cast<QMenuBar*>(mainWindow->menuWidget())) localizeMenuBar(bar, windowId, strings);
+            if (auto* bar = qobject_cast<QMenuBar*>(mainWindow->menuWidget()))
+                localizeMenuBar(bar, windowId, strings);
         }
     }
     if (HasPart(parts, LocalizeParts::OwnText)) {
-        if (const auto title = Lookup(strings, StringSet::Control, windowId)) window->setWindowTitle(ToQString(*title));
+        if (const auto title = Lookup(strings, StringSet::Control, windowId))
+            window->setWindowTitle(ToQString(*title));
     }
 }
 
@@ -168,12 +198,14 @@ void localizeWindow(QWidget* window, int windowId, LanguageId language, Localize
 }
 
 void localizeMenuBar(QMenuBar* bar, int menuId, const InterfaceStrings& strings) {
-    if (bar == nullptr) return;
+    if (bar == nullptr)
+        return;
     PopupTitler(strings, menuId).Items(bar->actions());
 }
 
 void localizeMenu(QMenu* menu, int menuId, const InterfaceStrings& strings) {
-    if (menu == nullptr) return;
+    if (menu == nullptr)
+        return;
     PopupTitler(strings, menuId).Popup(menu);
 }
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zelvano {
@@ -39,9 +39,12 @@ enum class StringSet : std::uint8_t {
 // (0xC409, 0xC809 for English's control and popup sets).
 constexpr std::uint16_t stringSetIdentifier(LanguageId language, StringSet set) {
     switch (set) {
-    case StringSet::Control: return static_cast<std::uint16_t>(language + 0xC000u);
-    case StringSet::Popup: return static_cast<std::uint16_t>(language + 0xC400u);
-    case StringSet::Message: break;
+    case StringSet::Control:
+        return static_cast<std::uint16_t>(language + 0xC000u);
+    case StringSet::Popup:
+        return static_cast<std::uint16_t>(language + 0xC400u);
+    case StringSet::Message:
+        break;
     }
     return language;
 }
