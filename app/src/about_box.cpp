@@ -1,0 +1,103 @@
+#include "about_box.h"
+
+#include "command_ids.h"
+#include "interface_text.h"
+#include "window_texts.h"
+
+#include <QDesktopServices>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QUrl>
+
+namespace zelvano::app {
+namespace {
+
+constexpr std::uint16_t kHeading = 1014;
+constexpr std::uint16_t kDescription = 1015;
+constexpr std::uint16_t kMailLabel = 1010;
+constexpr std::uint16_t kMailLink = 1011;
+constexpr std::uint16_t kSiteLabel = 1012;
+constexpr std::uint16_t kSiteLink = 1013;
+constexpr std::uint16_t kOk = 1;
+
+} // namespace
+
+AboutBox::AboutBox(const storage::PersistentState& state, QWidget* parent) : QDialog(parent), state_(state) {
+    setProperty(kIdProperty, ids::kAboutWindow);
+    setModal(false);
+    auto* layout = new QGridLayout(this);
+    heading_ = new QLabel(this);
+    heading_->setProperty(kIdProperty, kHeading);
+    QFont headingFont = heading_->font();
+    headingFont.setBold(true);
+    heading_->setFont(headingFont);
+    description_ = new QPlainTextEdit(this);
+    description_->setProperty(kIdProperty, kDescription);
+    description_->setReadOnly(true);
+    mailLabel_ = new QLabel(this);
+    mailLabel_->setProperty(kIdProperty, kMailLabel);
+    mailLink_ = new QLabel(this);
+    mailLink_->setProperty(kIdProperty, kMailLink);
+    siteLabel_ = new QLabel(this);
+    siteLabel_->setProperty(kIdProperty, kSiteLabel);
+    siteLink_ = new QLabel(this);
+    siteLink_->setProperty(kIdProperty, kSiteLink);
+    ok_ = new QPushButton(this);
+    ok_->setProperty(kIdProperty, kOk);
+    ok_->setDefault(true);
+    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+
+    for (QLabel* link : {mailLink_, siteLink_}) {
+        link->setTextFormat(Qt::RichText);
+        link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+        link->setOpenExternalLinks(false);
+        link->setCursor(Qt::PointingHandCursor);
+    }
+    connect(mailLink_, &QLabel::linkActivated, this, [this](const QString& target) { OpenLink(*mailLink_, target); });
+    connect(siteLink_, &QLabel::linkActivated, this, [this](const QString& target) { OpenLink(*siteLink_, target); });
+
+    layout->addWidget(heading_, 0, 0, 1, 3);
+    layout->addWidget(description_, 1, 0, 1, 3);
+    layout->addWidget(mailLabel_, 2, 0);
+    layout->addWidget(mailLink_, 2, 1);
+    layout->addWidget(siteLabel_, 3, 0);
+    layout->addWidget(siteLink_, 3, 1);
+    layout->addWidget(ok_, 3, 2, Qt::AlignRight);
+    layout->setColumnStretch(1, 1);
+    const QFontMetrics metrics(font());
+    resize(240 * metrics.averageCharWidth() / 4, 265 * metrics.height() / 8);
+    Localize();
+}
+
+QString AboutBox::MailTarget(const QString& address) { return QStringLiteral("mailto:") + address; }
+
+QString AboutBox::SiteTarget(const QString& address) {
+    return address.contains(QStringLiteral("://")) ? address : QStringLiteral("https://") + address;
+}
+
+void AboutBox::SetLink(QLabel& label, const QString& text, const QString& target, bool visited) {
+    const QString colour = visited ? QStringLiteral("#800080") : QStringLiteral("#0000ff");
+    label.setText(QStringLiteral("<a href=\"%1\" style=\"color:%2\">%3</a>")
+                      .arg(target.toHtmlEscaped(), colour, text.toHtmlEscaped()));
+    label.setToolTip(target);
+}
+
+void AboutBox::OpenLink(QLabel& label, const QString& target) {
+    // A failure to open (no mail program, no browser) is not reported.
+    if (!QDesktopServices::openUrl(QUrl(target))) return;
+    bool& visited = &label == mailLink_ ? mailVisited_ : siteVisited_;
+    visited = true;
+    Localize();
+}
+
+void AboutBox::Localize() {
+    localizeWindow(*this, state_, ids::kAboutWindow);
+    const QString mail = ToQt(ControlText(state_, kMailLink));
+    const QString site = ToQt(ControlText(state_, kSiteLink));
+    SetLink(*mailLink_, mail, MailTarget(mail), mailVisited_);
+    SetLink(*siteLink_, site, SiteTarget(site), siteVisited_);
+}
+
+} // namespace zelvano::app

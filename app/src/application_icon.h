@@ -1,0 +1,10 @@
+#pragma once
+// The program's icon (icon 100): the window, the tray and the desktop entry show it.
+
+#include <QIcon>
+
+namespace zelvano::app {
+
+QIcon ApplicationIcon();
+
+} // namespace zelvano::app

@@ -1,0 +1,26 @@
+#include "interface_text.h"
+
+namespace zelvano::app {
+namespace {
+
+std::string Lookup(const storage::PersistentState& state, StringSet set, std::uint16_t id, const std::string& fallback) {
+    auto text = loadString(state.interfaceLanguage, set, id);
+    return text ? *text : fallback;
+}
+
+} // namespace
+
+std::string MessageText(const storage::PersistentState& state, std::uint16_t id, const std::string& fallback) {
+    return Lookup(state, StringSet::Message, id, fallback);
+}
+
+std::string ControlText(const storage::PersistentState& state, std::uint16_t id, const std::string& fallback) {
+    return Lookup(state, StringSet::Control, id, fallback);
+}
+
+std::string CommandPrompt(const storage::PersistentState& state, std::uint16_t id) {
+    const std::string text = MessageText(state, id);
+    return text.substr(0, text.find('\n'));
+}
+
+} // namespace zelvano::app

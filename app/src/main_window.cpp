@@ -1,0 +1,601 @@
+#include "main_window.h"
+
+#include "about_box.h"
+#include "application_icon.h"
+#include "command_ids.h"
+#include "interface_text.h"
+#include "window_texts.h"
+#include "pane_edit.h"
+#include "profile_details_window.h"
+#include "tray_icon.h"
+#include "window_geometry.h"
+#include "x11_window_state.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace zelvano::app {
+namespace {
+
+using namespace ids;
+
+constexpr std::uint16_t ProfileCommand(std::size_t slot) { return static_cast<std::uint16_t>(kFirstProfile + slot); }
+
+bool IsProfileCommand(std::uint16_t id) { return id >= kFirstProfile && id < kFirstProfile + kProfileSlotCount; }
+
+// A pane-text buffer holds the text followed by one NUL, or nothing.
+std::u16string TextOfBuffer(const std::u16string& buffer) { return buffer.substr(0, buffer.find(u'\0')); }
+std::u16string BufferOfText(std::u16string text) {
+    text.push_back(u'\0');
+    return text;
+}
+
+} // namespace
+
+MainWindow::MainWindow(storage::PersistentState& state, QWidget* parent)
+    : QMainWindow(parent), state_(state), context_(state) {
+    setObjectName(QStringLiteral("MainWindow"));
+    setProperty(kIdProperty, kMainWindow);
+    setWindowIcon(ApplicationIcon());
+
+    CreateActions();
+    CreateStatusBar();
+    CreatePanes();
+    document_ = std::make_unique<PaneDocument>(*top_, *bottom_, state_.profiles, context_, *this);
+    connect(top_, &QPlainTextEdit::textChanged, this, [this] { document_->OnPaneEdited(PaneSide::Top); });
+    connect(bottom_, &QPlainTextEdit::textChanged, this, [this] { document_->OnPaneEdited(PaneSide::Bottom); });
+
+    // The texts kept from the last run go into the panes as they were stored.
+    document_->PutTextsUnconverted(TextOfBuffer(state_.texts[0]),
+                                   TextOfBuffer(state_.texts[1]));
+    state_.texts[0].clear();
+    state_.texts[1].clear();
+
+    about_ = new AboutBox(state_, this);
+    details_ = new ProfileDetailsWindow(state_, this);
+    CreateMenus();
+    tray_ = new TrayIcon(*trayMenu_, *Action(kShowWindow), *Action(kHideWindow), this);
+    connect(tray_, &TrayIcon::activated, this, [this] { RunCommand(isVisible() ? kHideWindow : kShowWindow); });
+
+    Localize();
+
+    // The template's size (185 x 190 dialog units of an 8-point font) is also the minimum.
+    const QFontMetrics metrics(font());
+    const QSize templateSize(185 * metrics.averageCharWidth() / 4, 190 * metrics.height() / 8);
+    resize(templateSize.expandedTo(sizeHint()));
+    setMinimumSize(size());
+
+    ApplySettings();
+    UpdateCommandStates();
+    // The marker commands have accelerators, so their state must follow the focus at once,
+    // not only when a menu opens.
+    connect(qApp, &QApplication::focusChanged, this, [this] {
+        const bool paneFocused = FocusedPane() != nullptr;
+        actions_.at(kInsertIgnore)->setEnabled(paneFocused);
+        actions_.at(kRemoveIgnore)->setEnabled(paneFocused);
+    });
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::CreateActions() {
+    const std::uint16_t commands[] = {kExit,           kUndo,           kRedo,         kCut,          kCopy,
+                                      kPaste,          kDelete,         kDeleteAll,    kSelectAll,    kInsertIgnore,
+                                      kRemoveIgnore,   kCopyTopToBottom, kCopyBottomToTop, kProfileDetails,
+                                      kTranslateFiles, kOptions,        kTransliteration, kIgnore,    kIgnoreText,
+                                      kCopyIgnore,     kShowWindow,     kHideWindow,   kAbout};
+    for (const std::uint16_t id : commands) actions_[id] = new QAction(this);
+    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) actions_[ProfileCommand(slot)] = new QAction(this);
+
+    const std::pair<std::uint16_t, QKeySequence> keys[] = {
+        {kExit, QKeySequence(Qt::ALT | Qt::Key_F4)},
+        {kAbout, QKeySequence(Qt::Key_F1)},
+        {kOptions, QKeySequence(Qt::Key_F2)},
+        {kProfileDetails, QKeySequence(Qt::Key_F3)},
+        {kTranslateFiles, QKeySequence(Qt::Key_F4)},
+        {kInsertIgnore, QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_I)},
+        {kRemoveIgnore, QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_R)},
+    };
+    for (const auto& [id, key] : keys) actions_[id]->setShortcut(key);
+    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) {
+        const int digit = static_cast<int>((slot + 1) % 10);
+        actions_[ProfileCommand(slot)]->setShortcut(QKeySequence(Qt::CTRL | (Qt::Key_0 + digit)));
+    }
+
+    const std::uint16_t checkable[] = {kProfileDetails, kTranslateFiles, kOptions,   kAbout,
+                                       kTransliteration, kIgnore,        kIgnoreText, kCopyIgnore};
+    for (const std::uint16_t id : checkable) actions_[id]->setCheckable(true);
+    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) actions_[ProfileCommand(slot)]->setCheckable(true);
+
+    for (auto& [id, action] : actions_) {
+        action->setProperty(kIdProperty, id);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action); // accelerators work wherever the focus is inside the window
+        connect(action, &QAction::triggered, this, [this, command = id] { RunCommand(command); });
+    }
+}
+
+void MainWindow::AddCommands(QMenu& menu, std::initializer_list<std::uint16_t> commands) {
+    for (const std::uint16_t id : commands) {
+        if (id == 0) {
+            menu.addSeparator();
+        } else {
+            menu.addAction(actions_.at(id));
+        }
+    }
+}
+
+void MainWindow::AddProfileCommands(QMenu& menu) {
+    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) menu.addAction(actions_.at(ProfileCommand(slot)));
+}
+
+QMenu* MainWindow::AddPopup(QMenu& parent, std::uint16_t menuId, int index) {
+    QMenu* popup = parent.addMenu(QString());
+    popup->setProperty(kPopupMenuProperty, menuId);
+    popup->setProperty(kPopupIndexProperty, index);
+    return popup;
+}
+
+void MainWindow::CreateMenus() {
+    // Menu 100, the menu bar. Popups are numbered depth first, as their titles are listed.
+    QMenuBar* bar = menuBar();
+    bar->setProperty(kIdProperty, kMainWindow);
+    auto topPopup = [bar](int index) {
+        QMenu* popup = bar->addMenu(QString());
+        popup->setProperty(kPopupMenuProperty, kMainWindow);
+        popup->setProperty(kPopupIndexProperty, index);
+        return popup;
+    };
+    QMenu* main = topPopup(0);
+    AddCommands(*main, {kExit});
+    QMenu* edit = topPopup(1);
+    AddCommands(*edit, {kUndo, kRedo, 0, kCut, kCopy, kPaste, kDelete, kDeleteAll, 0, kSelectAll, 0});
+    AddCommands(*AddPopup(*edit, kMainWindow, 2), {kInsertIgnore, kRemoveIgnore});
+    AddCommands(*AddPopup(*edit, kMainWindow, 3), {kCopyTopToBottom, kCopyBottomToTop});
+    AddProfileCommands(*topPopup(4));
+    QMenu* tools = topPopup(5);
+    AddCommands(*tools, {kProfileDetails, kTranslateFiles, 0, kOptions, 0});
+    AddCommands(*AddPopup(*tools, kMainWindow, 6), {kTransliteration, kIgnore, kIgnoreText, 0, kCopyIgnore});
+    AddCommands(*topPopup(7), {kAbout});
+
+    // Menu 220, the status-bar menu.
+    statusMenu_ = new QMenu(this);
+    statusMenu_->setProperty(kPopupMenuProperty, kStatusBarMenu);
+    statusMenu_->setProperty(kPopupIndexProperty, 0);
+    AddProfileCommands(*statusMenu_);
+
+    // Menu 221, the tray menu; its outer popup (title "1") is never shown by title.
+    trayMenu_ = new QMenu(this);
+    trayMenu_->setProperty(kPopupMenuProperty, kTrayMenu);
+    trayMenu_->setProperty(kPopupIndexProperty, 0);
+    AddCommands(*trayMenu_, {kAbout, 0, kProfileDetails, kTranslateFiles, 0, kOptions, 0});
+    AddProfileCommands(*AddPopup(*trayMenu_, kTrayMenu, 1));
+    AddCommands(*trayMenu_, {0, kShowWindow, kHideWindow, 0, kExit});
+
+    // Menu 222, the pane menu.
+    paneMenu_ = new QMenu(this);
+    paneMenu_->setProperty(kPopupMenuProperty, kPaneMenu);
+    paneMenu_->setProperty(kPopupIndexProperty, 0);
+    AddCommands(*paneMenu_, {kUndo, kRedo, 0, kCut, kCopy, kPaste, kDelete, kDeleteAll, 0, kSelectAll, 0});
+    AddCommands(*AddPopup(*paneMenu_, kPaneMenu, 1), {kInsertIgnore, kRemoveIgnore});
+    AddCommands(*AddPopup(*paneMenu_, kPaneMenu, 2), {kCopyTopToBottom, kCopyBottomToTop});
+    paneMenu_->addSeparator();
+    AddProfileCommands(*AddPopup(*paneMenu_, kPaneMenu, 3));
+
+    // Every menu shows the command states of the moment it opens.
+    const auto menus = findChildren<QMenu*>();
+    for (QMenu* menu : menus) connect(menu, &QMenu::aboutToShow, this, &MainWindow::UpdateCommandStates);
+}
+
+void MainWindow::CreateStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setProperty(kIdProperty, kStatusBar);
+    bar->setSizeGripEnabled(true);
+    auto addPane = [this, bar](std::uint16_t id, int stretch) {
+        auto* label = new QLabel(bar);
+        label->setProperty(kIdProperty, id);
+        bar->addWidget(label, stretch);
+        statusPanes_[id] = label;
+        return label;
+    };
+    addPane(kStatusTop, 0);
+    addPane(kStatusBottom, 0);
+    addPane(kStatusIdleText, 1);
+    addPane(kStatusProfile, 0);
+    bar->installEventFilter(this);
+}
+
+void MainWindow::CreatePanes() {
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(3, 0, 3, 0);
+    layout->setSpacing(4);
+    auto* separator = new QFrame(central);
+    separator->setProperty(kIdProperty, kSeparator);
+    separator->setFrameShape(QFrame::HLine);
+    separator->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(separator);
+
+    auto makeGroup = [this, central, layout](std::uint16_t groupId, std::uint16_t paneId, PaneEdit*& pane) {
+        auto* group = new QGroupBox(central);
+        group->setProperty(kIdProperty, groupId);
+        auto* inner = new QVBoxLayout(group);
+        inner->setContentsMargins(5, 5, 5, 5);
+        pane = new PaneEdit(group);
+        pane->setProperty(kIdProperty, paneId);
+        pane->setObjectName(paneId == kTopPane ? QStringLiteral("TopPane") : QStringLiteral("BottomPane"));
+        inner->addWidget(pane);
+        layout->addWidget(group, 1); // both groups share the height equally
+        connect(pane, &PaneEdit::rightButtonPressed, this, [this, pane](QPoint at) {
+            pane->setFocus(Qt::MouseFocusReason);
+            UpdateCommandStates();
+            paneMenu_->popup(at);
+        });
+        return group;
+    };
+    topGroup_ = makeGroup(kTopGroup, kTopPane, top_);
+    bottomGroup_ = makeGroup(kBottomGroup, kBottomPane, bottom_);
+    setCentralWidget(central);
+    setTabOrder(top_, bottom_);
+}
+
+QAction* MainWindow::Action(std::uint16_t command) const {
+    const auto it = actions_.find(command);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+QLabel& MainWindow::StatusPane(std::uint16_t id) const { return *statusPanes_.at(id); }
+
+void MainWindow::Localize() {
+    localizeWindow(*this, state_, kMainWindow);
+    localizeMenus(*this, state_);
+    about_->Localize();
+    details_->Localize();
+    statusPanes_.at(kStatusIdleText)->setText(ToQt(MessageText(state_, kStatusIdleText, " ")));
+    for (auto& [id, action] : actions_) {
+        if (!IsProfileCommand(id)) action->setStatusTip(ToQt(CommandPrompt(state_, id)));
+    }
+    document_->RefreshCounts();
+    ShowCaption(document_->CaptionText());
+    ShowGroupTitles(document_->CurrentProfile().LangTop, document_->CurrentProfile().LangBottom);
+    UpdateCommandStates();
+}
+
+void MainWindow::ShowStatusTexts(const StatusTexts& texts) {
+    statusPanes_.at(kStatusTop)->setText(ToQt(texts[0]));
+    statusPanes_.at(kStatusBottom)->setText(ToQt(texts[1]));
+    statusPanes_.at(kStatusProfile)->setText(ToQt(texts[2]));
+}
+
+void MainWindow::ShowCaption(const std::string& caption) { setWindowTitle(ToQt(caption)); }
+
+void MainWindow::ShowGroupTitles(const std::string& top, const std::string& bottom) {
+    topGroup_->setTitle(ToQtLabel(top));
+    bottomGroup_->setTitle(ToQtLabel(bottom));
+}
+
+PaneEdit* MainWindow::FocusedPane() const {
+    if (top_->hasFocus()) return top_;
+    if (bottom_->hasFocus()) return bottom_;
+    return nullptr;
+}
+
+void MainWindow::UpdateCommandStates() {
+    PaneEdit* pane = FocusedPane();
+    const bool hasText = pane != nullptr && !pane->document()->isEmpty();
+    const bool hasSelection = pane != nullptr && pane->textCursor().hasSelection();
+    actions_.at(kUndo)->setEnabled(pane != nullptr && pane->document()->isUndoAvailable());
+    actions_.at(kRedo)->setEnabled(pane != nullptr && pane->document()->isRedoAvailable());
+    actions_.at(kCut)->setEnabled(hasSelection);
+    actions_.at(kCopy)->setEnabled(hasSelection);
+    actions_.at(kDelete)->setEnabled(hasSelection);
+    actions_.at(kPaste)->setEnabled(pane != nullptr && pane->canPaste());
+    actions_.at(kSelectAll)->setEnabled(hasText);
+    actions_.at(kDeleteAll)->setEnabled(hasText);
+    actions_.at(kInsertIgnore)->setEnabled(pane != nullptr);
+    actions_.at(kRemoveIgnore)->setEnabled(pane != nullptr);
+
+    const Profile& profile = document_->CurrentProfile();
+    actions_.at(kCopyTopToBottom)->setText(ToQtLabel(DirectionLabel(profile, Direction::TopToBottom)));
+    actions_.at(kCopyBottomToTop)->setText(ToQtLabel(DirectionLabel(profile, Direction::BottomToTop)));
+
+    actions_.at(kProfileDetails)->setChecked(details_->isVisible());
+    actions_.at(kAbout)->setChecked(about_->isVisible());
+    // The Options and Translate Files windows are not part of this program yet.
+    actions_.at(kTranslateFiles)->setChecked(false);
+    actions_.at(kTranslateFiles)->setEnabled(false);
+    actions_.at(kOptions)->setChecked(false);
+    actions_.at(kOptions)->setEnabled(false);
+
+    const ConversionSwitches switches = state_.settings.switches();
+    actions_.at(kTransliteration)->setChecked(switches.useTransliteration);
+    actions_.at(kIgnore)->setChecked(switches.useIgnore);
+    actions_.at(kIgnoreText)->setChecked(switches.useIgnoreText);
+    actions_.at(kCopyIgnore)->setChecked(switches.copyIgnore);
+
+    actions_.at(kShowWindow)->setEnabled(!isVisible());
+    actions_.at(kHideWindow)->setEnabled(isVisible());
+
+    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) {
+        QAction* action = actions_.at(ProfileCommand(slot));
+        const std::string& name = state_.storage.profileNames[slot];
+        action->setText(ToQtLabel(name) + QStringLiteral("\tCtrl+") + QString::number((slot + 1) % 10));
+        action->setStatusTip(ToQt(name));
+        action->setChecked(slot == document_->CurrentProfileIndex());
+    }
+}
+
+void MainWindow::RunCommand(std::uint16_t command) {
+    PaneEdit* pane = FocusedPane();
+    switch (command) {
+    case kExit:
+        Exit();
+        return;
+    case kUndo:
+        if (pane) pane->undo();
+        break;
+    case kRedo:
+        if (pane) pane->redo();
+        break;
+    case kCut:
+        if (pane) pane->cut();
+        break;
+    case kCopy:
+        if (pane) pane->copy();
+        break;
+    case kPaste:
+        if (pane) pane->paste();
+        break;
+    case kDelete:
+        if (pane) pane->textCursor().removeSelectedText();
+        break;
+    case kDeleteAll:
+        if (pane) {
+            pane->selectAll();
+            pane->textCursor().removeSelectedText();
+        }
+        break;
+    case kSelectAll:
+        if (pane) pane->selectAll();
+        break;
+    case kInsertIgnore:
+        document_->InsertIgnore();
+        break;
+    case kRemoveIgnore:
+        document_->RemoveIgnore();
+        break;
+    case kCopyTopToBottom:
+        document_->CopyPane(Direction::TopToBottom);
+        break;
+    case kCopyBottomToTop:
+        document_->CopyPane(Direction::BottomToTop);
+        break;
+    case kProfileDetails:
+        ToggleWindow(*details_);
+        break;
+    case kAbout:
+        ToggleWindow(*about_);
+        break;
+    case kTransliteration:
+        document_->ToggleSwitch(ConversionSwitch::Transliteration);
+        break;
+    case kIgnore:
+        document_->ToggleSwitch(ConversionSwitch::Ignore);
+        break;
+    case kIgnoreText:
+        document_->ToggleSwitch(ConversionSwitch::IgnoreText);
+        break;
+    case kCopyIgnore:
+        document_->ToggleSwitch(ConversionSwitch::CopyIgnore);
+        break;
+    case kShowWindow:
+        ShowWindow(true);
+        break;
+    case kHideWindow:
+        HideWindow();
+        break;
+    default:
+        if (IsProfileCommand(command)) document_->SelectProfile(command - kFirstProfile);
+        break;
+    }
+    UpdateCommandStates();
+}
+
+void MainWindow::ToggleWindow(QWidget& window) {
+    if (window.isVisible()) {
+        window.hide();
+    } else {
+        window.show();
+        window.raise();
+        window.activateWindow();
+    }
+}
+
+void MainWindow::ApplyFonts() {
+    const QFont base = QApplication::font();
+    top_->setFont(FontFromLogFont(state_.settings.topFont, base));
+    bottom_->setFont(FontFromLogFont(state_.settings.bottomFont, base));
+    details_->SetListingFont(FontFromLogFont(state_.settings.detailsFont, base));
+}
+
+void MainWindow::ApplySettings() {
+    storage::SettingsChanges& changes = state_.changes;
+    const storage::Settings& settings = state_.settings;
+    if (changes.controlsChanged) {
+        // The panes keep their texts, unconverted; only their wrapping changes.
+        top_->SetWrapWords(settings.wrapWords != 0);
+        bottom_->SetWrapWords(settings.wrapWords != 0);
+        ApplyFonts();
+    } else {
+        top_->SetWrapWords(settings.wrapWords != 0);
+        bottom_->SetWrapWords(settings.wrapWords != 0);
+        if (changes.fontsChanged) ApplyFonts();
+    }
+    if (changes.profileChanged[state_.profiles.current]) {
+        document_->ReconvertFromFocus();
+        ShowGroupTitles(document_->CurrentProfile().LangTop, document_->CurrentProfile().LangBottom);
+    }
+    ApplyTaskBarRule();
+    UpdateTray();
+    ShowStatusTexts(document_->StatusPaneTexts());
+    ShowCaption(document_->CaptionText());
+    // Hot keys are registered by the hot-key service, which this program does not have yet.
+    ApplyZOrder();
+    if (changes.languageChanged) Localize();
+    changes.clear();
+}
+
+void MainWindow::ApplyTaskBarRule() { SetSkipTaskBar(*this, state_.settings.showTaskBarButton == 0); }
+
+void MainWindow::ApplyZOrder() {
+    const std::uint32_t mode = state_.settings.placementMode;
+    const bool onTop = mode == storage::kPlacementOnTop;
+    const bool onBottom = mode == storage::kPlacementOnBottom;
+    const Qt::WindowFlags current = windowFlags();
+    if (current.testFlag(Qt::WindowStaysOnTopHint) == onTop &&
+        current.testFlag(Qt::WindowStaysOnBottomHint) == onBottom) {
+        return;
+    }
+    // Changing a window flag hides the window: show it again in the same state.
+    const bool visible = isVisible();
+    const Qt::WindowStates windowStates = windowState();
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    setWindowFlag(Qt::WindowStaysOnBottomHint, onBottom);
+    if (visible) {
+        setWindowState(windowStates);
+        show();
+    }
+}
+
+void MainWindow::UpdateTray() {
+    tray_->Update(state_.settings.showTrayIcon != 0, isVisible(), ToQt(MessageText(state_, kMainWindow, "Zelvano")));
+}
+
+void MainWindow::ShowAtStartUp(std::uint32_t showCmd) {
+    if (const auto rect = NormalRect(state_.settings.windowPlacement)) {
+        setGeometry(*rect);
+    } else if (const QScreen* screen = QApplication::primaryScreen()) {
+        // First run: centred on the work area, at the template size.
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    if (IsMinimizedShowCommand(showCmd)) {
+        if (state_.settings.showTrayIcon != 0) {
+            // Starts in the tray: minimised but not shown, so Show restores it.
+            setWindowState(Qt::WindowMinimized);
+        } else {
+            showMinimized();
+        }
+    } else if (showCmd == kShowMaximized) {
+        showMaximized();
+    } else if (showCmd != kShowHide) {
+        showNormal();
+    }
+    ApplyTaskBarRule();
+    UpdateTray();
+    UpdateCommandStates();
+}
+
+void MainWindow::HideWindow() {
+    state_.settings.windowPlacement = CapturePlacement(*this);
+    hide();
+    UpdateTray();
+    UpdateCommandStates();
+}
+
+void MainWindow::ShowWindow(bool applyTaskBarRule) {
+    const std::uint32_t showCmd = state_.settings.windowPlacement.showCmd;
+    if (showCmd == kShowMaximized) {
+        showMaximized();
+    } else {
+        // A minimised window comes back restored.
+        showNormal();
+    }
+    raise();
+    activateWindow();
+    UpdateTray();
+    if (applyTaskBarRule) ApplyTaskBarRule();
+    UpdateCommandStates();
+}
+
+void MainWindow::CaptureForSave() {
+    if (state_.settings.saveTextOnExit != 0) {
+        state_.texts[0] = BufferOfText(top_->Text());
+        state_.texts[1] = BufferOfText(bottom_->Text());
+    } else {
+        state_.texts[0].clear();
+        state_.texts[1].clear();
+    }
+    state_.settings.windowPlacement = CapturePlacement(*this);
+    state_.settings.currentProfile = static_cast<std::uint32_t>(state_.profiles.current);
+}
+
+void MainWindow::Exit() {
+    if (exiting_) return;
+    exiting_ = true;
+    CaptureForSave();
+    about_->hide();
+    details_->hide();
+    tray_->Update(false, false, QString());
+    hide();
+    emit exitRequested();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // The close box exits the program, also when the tray icon is shown.
+    Exit();
+    event->accept();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && isVisible() &&
+        state_.settings.showTrayIcon != 0 && !exiting_) {
+        // Minimised with the tray icon on: into the tray, keeping the minimised placement.
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized() && isVisible()) HideWindow();
+        });
+    }
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (!isMinimized()) ShowStatusTexts(document_->StatusPaneTexts());
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    ApplyTaskBarRule();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == statusBar()) {
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            document_->NextProfile();
+            UpdateCommandStates();
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonPress &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+            UpdateCommandStates();
+            statusMenu_->popup(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace zelvano::app

@@ -1,0 +1,116 @@
+#pragma once
+// The main window: the two panes in their group boxes, the menu bar, the status bar, the
+// tray icon and the modeless windows. It turns window events into PaneDocument calls,
+// keeps the command states, and applies the settings.
+
+#include "settings_pane_context.h"
+#include "zelvano/app/pane_document.h"
+#include "zelvano/storage/settings_store.h"
+
+#include <QMainWindow>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+class QGroupBox;
+class QLabel;
+class QMenu;
+
+namespace zelvano::app {
+
+class AboutBox;
+class PaneEdit;
+class ProfileDetailsWindow;
+class TrayIcon;
+
+class MainWindow : public QMainWindow, public PaneView {
+    Q_OBJECT
+public:
+    // Puts the stored pane texts into the panes unconverted, empties the buffers, creates
+    // the modeless windows hidden and applies the settings once. The window stays hidden.
+    explicit MainWindow(storage::PersistentState& state, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    PaneDocument& Document() { return *document_; }
+    PaneEdit& Pane(PaneSide side) { return side == PaneSide::Top ? *top_ : *bottom_; }
+    // The action of a command id (shared by the menu bar, the context menus and the tray
+    // menu), or null.
+    QAction* Action(std::uint16_t command) const;
+    QMenu& PaneMenu() { return *paneMenu_; }
+    QMenu& StatusBarMenu() { return *statusMenu_; }
+    QMenu& TrayMenu() { return *trayMenu_; }
+    QLabel& StatusPane(std::uint16_t id) const;
+    AboutBox& About() { return *about_; }
+    ProfileDetailsWindow& ProfileDetails() { return *details_; }
+    const TrayIcon& Tray() const { return *tray_; }
+
+    // The settings-applied path: applies and then clears the settings changes.
+    void ApplySettings();
+    // Enables, checks and names the commands after the current state.
+    void UpdateCommandStates();
+    // Runs a command as the menus and accelerators do.
+    void RunCommand(std::uint16_t command);
+
+    // Shows the window at start-up as `showCmd` says, at the saved normal rectangle or
+    // centred on the work area on the first run.
+    void ShowAtStartUp(std::uint32_t showCmd);
+    void ShowWindow(bool applyTaskBarRule);
+    void HideWindow();
+    // Stores the pane texts (as "Save Text on Exit" says) and the placement into the
+    // state, ready for `save`.
+    void CaptureForSave();
+    // The exit path: captures the state, closes the modeless windows and ends the loop.
+    void Exit();
+
+    // PaneView
+    void ShowStatusTexts(const StatusTexts& texts) override;
+    void ShowCaption(const std::string& caption) override;
+    void ShowGroupTitles(const std::string& top, const std::string& bottom) override;
+
+signals:
+    // The exit path ran; the owner ends the event loop and saves.
+    void exitRequested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateActions();
+    void CreateMenus();
+    void CreateStatusBar();
+    void CreatePanes();
+    void Localize();
+    void ApplyFonts();
+    void ApplyTaskBarRule();
+    void ApplyZOrder();
+    void UpdateTray();
+    void ToggleWindow(QWidget& window);
+    PaneEdit* FocusedPane() const;
+    QMenu* AddPopup(QMenu& parent, std::uint16_t menuId, int index);
+    void AddCommands(QMenu& menu, std::initializer_list<std::uint16_t> commands);
+    void AddProfileCommands(QMenu& menu);
+
+    storage::PersistentState& state_;
+    SettingsPaneContext context_;
+    PaneEdit* top_ = nullptr;
+    PaneEdit* bottom_ = nullptr;
+    QGroupBox* topGroup_ = nullptr;
+    QGroupBox* bottomGroup_ = nullptr;
+    std::map<std::uint16_t, QLabel*> statusPanes_;
+    std::map<std::uint16_t, QAction*> actions_;
+    QMenu* paneMenu_ = nullptr;
+    QMenu* statusMenu_ = nullptr;
+    QMenu* trayMenu_ = nullptr;
+    std::unique_ptr<PaneDocument> document_;
+    TrayIcon* tray_ = nullptr;
+    AboutBox* about_ = nullptr;
+    ProfileDetailsWindow* details_ = nullptr;
+    bool exiting_ = false;
+};
+
+} // namespace zelvano::app

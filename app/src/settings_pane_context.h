@@ -1,0 +1,26 @@
+#pragma once
+// The PaneDocument's view of the program state: the switches, the current profile and the
+// view options of the settings record, the slot names, and the application title in the
+// interface language.
+
+#include "zelvano/app/pane_document.h"
+#include "zelvano/storage/settings_store.h"
+
+namespace zelvano::app {
+
+class SettingsPaneContext : public PaneContext {
+public:
+    explicit SettingsPaneContext(storage::PersistentState& state) : state_(state) {}
+
+    ConversionSwitches Switches() const override;
+    void SetSwitches(const ConversionSwitches& switches) override;
+    void SetCurrentProfile(std::size_t slot) override;
+    PaneViewOptions ViewOptions() const override;
+    std::string ProfileName(std::size_t slot) const override;
+    std::string ApplicationTitle() const override;
+
+private:
+    storage::PersistentState& state_;
+};
+
+} // namespace zelvano::app

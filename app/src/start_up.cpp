@@ -1,0 +1,143 @@
+#include "start_up.h"
+
+#include "application_icon.h"
+#include "command_ids.h"
+#include "main_window.h"
+#include "termination_signals.h"
+#include "window_geometry.h"
+#include "x11_window_state.h"
+#include "zelvano/platform/autostart.h"
+#include "zelvano/platform/registry_store.h"
+#include "zelvano/platform/single_instance_lock.h"
+#include "zelvano/resources/string_tables.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QMessageBox>
+#include <QSessionManager>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+
+namespace zelvano::app {
+namespace {
+
+QString Text(LanguageId language, StringSet set, std::uint16_t id, const char* fallback) {
+    const auto text = loadString(language, set, id);
+    return QString::fromStdString(text ? *text : std::string(fallback));
+}
+
+void Warn(LanguageId language, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, Text(language, StringSet::Message, ids::kErrorCaption, "Error"), text,
+                    QMessageBox::Ok);
+    box.exec();
+}
+
+// The platform plugin Qt will pick: its name, or empty for the default (xcb here).
+std::string_view QtPlatformName() {
+    const char* name = std::getenv("QT_QPA_PLATFORM");
+    return name == nullptr ? std::string_view() : std::string_view(name);
+}
+
+bool DisplayAvailable() {
+    const std::string_view platform = QtPlatformName();
+    if (platform.starts_with("offscreen") || platform.starts_with("minimal") || platform.starts_with("vnc")) {
+        return true;
+    }
+    if (platform.starts_with("wayland")) {
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        return wayland != nullptr && *wayland != '\0';
+    }
+    return CanOpenX11Display();
+}
+
+} // namespace
+
+std::optional<std::uint32_t> ShowCommandFromArgument(std::optional<std::string_view> arg) {
+    if (!arg) return std::nullopt;
+    if (*arg == "-min") return kMinimize;
+    if (*arg == "-max") return kShowMaximized;
+    if (*arg == "-hide") return kShowHide;
+    return std::nullopt;
+}
+
+int RunDesktop(int argc, char** argv) {
+    const auto showOverride =
+        ShowCommandFromArgument(argc > 1 ? std::optional<std::string_view>(argv[1]) : std::nullopt);
+
+    // Without a display Qt would abort; say why instead.
+    if (!DisplayAvailable()) {
+        std::fputs("zelvano: cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)\n", stderr);
+        return 1;
+    }
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Zelvano"));
+    QApplication::setDesktopFileName(QStringLiteral("zelvano"));
+    QApplication::setWindowIcon(ApplicationIcon());
+    // The tray and hidden windows must not end the run; only the exit path does.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // The settings are not read yet: messages use the user's default language.
+    platform::SingleInstanceLock lock;
+    if (lock.Status() == platform::SingleInstanceLock::State::HeldByOther) {
+        Warn(kLanguageUserDefault, Text(kLanguageUserDefault, StringSet::Message, ids::kAlreadyRunning,
+                                        "Zelvano is already runs"));
+        return 0;
+    }
+
+    auto opened = platform::RegistryStore::Open(platform::UserRegistryPath(), platform::RegistryStore::Mode::ReadWrite);
+    if (opened.damaged) {
+        std::fprintf(stderr, "zelvano: the settings store was damaged; it was moved to %s and defaults are used\n",
+                     opened.movedTo.string().c_str());
+    } else if (!opened.store) {
+        std::fprintf(stderr, "zelvano: cannot open the settings store %s; defaults are used and nothing is saved\n",
+                     platform::UserRegistryPath().string().c_str());
+    }
+    storage::StorageEnvironment environment;
+    environment.registry = opened.store.get();
+    environment.autostart = storage::AutostartTarget{platform::AutostartEntryPath(),
+                                                     QApplication::applicationFilePath().toStdString()};
+
+    auto state = std::make_unique<storage::PersistentState>(storage::defaultState());
+    const auto askReset = [] {
+        QMessageBox box(QMessageBox::Information, Text(kLanguageUserDefault, StringSet::Message, ids::kMainWindow, "Zelvano"),
+                        Text(kLanguageUserDefault, StringSet::Message, ids::kResetQuestion,
+                             "You have used other version of Zelvano.\nIn order to use this version the settings must "
+                             "be reset\nDo you want to use this version ?"),
+                        QMessageBox::Yes | QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    };
+    if (!storage::load(environment, *state, askReset)) return 0;
+
+    int result = 0;
+    {
+        std::unique_ptr<MainWindow> window;
+        try {
+            window = std::make_unique<MainWindow>(*state);
+        } catch (const std::exception&) {
+            Warn(state->interfaceLanguage, QStringLiteral("Cannot create main window"));
+        }
+        if (window) {
+            QObject::connect(window.get(), &MainWindow::exitRequested, &application, &QApplication::quit,
+                             Qt::QueuedConnection);
+            // The end of the desktop session: capture and save at once, and let it go on.
+            QObject::connect(&application, &QGuiApplication::commitDataRequest, window.get(),
+                             [&window, &environment, &state](QSessionManager&) {
+                                 window->CaptureForSave();
+                                 storage::save(environment, *state);
+                             });
+            TerminationSignals terminationSignals;
+            QObject::connect(&terminationSignals, &TerminationSignals::received, window.get(), [&window] { window->Exit(); });
+
+            window->ShowAtStartUp(showOverride.value_or(state->settings.windowPlacement.showCmd));
+            result = QApplication::exec();
+        }
+    }
+    storage::save(environment, *state);
+    return result;
+}
+
+} // namespace zelvano::app

@@ -1,0 +1,39 @@
+#pragma once
+// Conversions at the window edge between the stored Windows records (LOGFONTA,
+// WINDOWPLACEMENT) and Qt's fonts and window geometry, at 96 logical pixels per inch.
+
+#include "zelvano/storage/settings.h"
+
+#include <QFont>
+#include <QRect>
+
+#include <optional>
+
+class QWidget;
+
+namespace zelvano::app {
+
+// Show commands of the placement record.
+inline constexpr std::uint32_t kShowHide = 0;
+inline constexpr std::uint32_t kShowNormal = 1;
+inline constexpr std::uint32_t kShowMinimized = 2;
+inline constexpr std::uint32_t kShowMaximized = 3;
+inline constexpr std::uint32_t kMinimize = 6;
+inline constexpr std::uint32_t kRestore = 9;
+
+bool IsMinimizedShowCommand(std::uint32_t showCmd);
+
+// A negative height is the character height in pixels, a positive one the cell height;
+// zero keeps the default size. Weight 0 is normal.
+QFont FontFromLogFont(const storage::LogFontA& font, const QFont& base);
+storage::LogFontA LogFontFromFont(const QFont& font);
+
+// The normal rectangle of a placement, or nothing when it was never saved (all zero) or
+// is empty.
+std::optional<QRect> NormalRect(const storage::WindowPlacement& placement);
+
+// The placement of a window as it stands: its normal rectangle and whether it is
+// minimised or maximised.
+storage::WindowPlacement CapturePlacement(const QWidget& window);
+
+} // namespace zelvano::app

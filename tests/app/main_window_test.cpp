@@ -1,0 +1,345 @@
+// The main window on Qt's offscreen platform: keys, menus, command states and texts.
+
+#include "about_box.h"
+#include "command_ids.h"
+#include "main_window.h"
+#include "pane_edit.h"
+#include "profile_details_window.h"
+#include "test_text.h"
+#include "zelvano/core/builtin_profiles.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace zelvano::app {
+namespace {
+
+using namespace ids;
+using zelvano::testing::Utf8;
+
+storage::PersistentState FreshState() {
+    storage::PersistentState state;
+    state.profiles = BuiltinProfileSet();
+    state.profiles.current = 0;
+    state.changes = storage::SettingsChanges::atLoad();
+    return state;
+}
+
+std::string Text(const PaneEdit& pane) { return Utf8(pane.Text()); }
+
+// Types each character as one key press with that text (QTest's own helper takes ASCII only).
+void Type(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void Create() {
+        window = std::make_unique<MainWindow>(state);
+        window->ShowAtStartUp(1);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    void SetUp() override { Create(); }
+
+    PaneEdit& Top() { return window->Pane(PaneSide::Top); }
+    PaneEdit& Bottom() { return window->Pane(PaneSide::Bottom); }
+    void Focus(PaneEdit& pane) {
+        pane.setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(pane.hasFocus());
+    }
+
+    storage::PersistentState state = FreshState();
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(MainWindowTest, TypingInTheTopPaneFillsTheBottomPane) {
+    Focus(Top());
+    QTest::keyClicks(&Top(), "Privet, mir!");
+    EXPECT_EQ(Text(Bottom()), "Привет, мир!");
+    QTest::keyClick(&Top(), Qt::Key_Return);
+    QTest::keyClicks(&Top(), "da");
+    EXPECT_EQ(Text(Bottom()), "Привет, мир!\rда");
+    EXPECT_EQ(window->StatusPane(kStatusTop).text(), "Translit - 16");
+    EXPECT_EQ(window->StatusPane(kStatusBottom).text(), "Cyrillic - 16");
+    EXPECT_EQ(window->StatusPane(kStatusProfile).text(), "Standard");
+
+    // Typing in the bottom pane converts the other way.
+    Focus(Bottom());
+    QTest::keyClick(&Bottom(), Qt::Key_A, Qt::ControlModifier);
+    Type(&Bottom(), "мир");
+    EXPECT_EQ(Text(Top()), "mir");
+}
+
+TEST_F(MainWindowTest, CtrlDigitSwitchesProfileAndReconvertsFromTheFocusedPane) {
+    Focus(Bottom());
+    Type(&Bottom(), "щука");
+    QTest::keyClick(&Bottom(), Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(state.profiles.current, 1u);
+    EXPECT_EQ(state.settings.currentProfile, 1u);
+    EXPECT_EQ(Top().Text(), Convert(u"щука", Direction::BottomToTop, BuiltinProfile(1), state.settings.switches()));
+    EXPECT_EQ(window->windowTitle(), "Zelvano - Fonetic");
+    EXPECT_EQ(window->StatusPane(kStatusProfile).text(), "Fonetic");
+
+    Focus(Top());
+    QTest::keyClick(&Top(), Qt::Key_5, Qt::ControlModifier); // QWER
+    EXPECT_EQ(Bottom().Text(), Convert(Top().Text(), Direction::TopToBottom, BuiltinProfile(4), state.settings.switches()));
+    QTest::keyClick(&Top(), Qt::Key_0, Qt::ControlModifier); // the tenth
+    EXPECT_EQ(state.profiles.current, 9u);
+}
+
+TEST_F(MainWindowTest, AltShiftIInsertsMarkersAtTheCaretAndOnASelection) {
+    Focus(Top());
+    QTest::keyClicks(&Top(), "abv");
+    QTest::keyClick(&Top(), Qt::Key_I, Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Text(Top()), "abv**");
+    QTest::keyClicks(&Top(), "def");
+    QTest::keyClick(&Top(), Qt::Key_I, Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Text(Top()), "abv**def**");
+    EXPECT_EQ(Text(Bottom()), "абвdef");
+
+    Focus(Bottom());
+    Bottom().SetSelection(0, 3);
+    QTest::keyClick(&Bottom(), Qt::Key_I, Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Text(Bottom()), "**абв**def");
+    EXPECT_EQ(Bottom().textCursor().selectedText(), "**абв**");
+    EXPECT_EQ(Text(Top()), "абвdef");
+
+    QTest::keyClick(&Bottom(), Qt::Key_R, Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Text(Bottom()), "абвdef");
+}
+
+TEST_F(MainWindowTest, CopyTopToBottomTurnsTransliterationOff) {
+    Focus(Top());
+    QTest::keyClicks(&Top(), "Privet");
+    window->Action(kCopyTopToBottom)->trigger();
+    EXPECT_EQ(Text(Bottom()), "Privet");
+    EXPECT_EQ(state.settings.useTransliteration, 0u);
+    EXPECT_FALSE(window->Action(kTransliteration)->isChecked());
+    QTest::keyClicks(&Top(), "!");
+    EXPECT_EQ(Text(Bottom()), "Privet");
+
+    // Transliteration on again reconverts from the focused pane.
+    window->Action(kTransliteration)->trigger();
+    EXPECT_TRUE(window->Action(kTransliteration)->isChecked());
+    EXPECT_EQ(Text(Bottom()), "Привет!");
+}
+
+TEST_F(MainWindowTest, CommandStatesFollowTheState) {
+    window->setFocus();
+    window->UpdateCommandStates();
+    for (const std::uint16_t id : {kUndo, kRedo, kCut, kCopy, kPaste, kDelete, kDeleteAll, kSelectAll, kInsertIgnore,
+                                   kRemoveIgnore}) {
+        EXPECT_FALSE(window->Action(id)->isEnabled()) << id << " is enabled without a focused pane";
+    }
+
+    Focus(Top());
+    QTest::keyClicks(&Top(), "abc");
+    window->UpdateCommandStates();
+    EXPECT_TRUE(window->Action(kUndo)->isEnabled());
+    EXPECT_FALSE(window->Action(kRedo)->isEnabled());
+    EXPECT_FALSE(window->Action(kCut)->isEnabled());
+    EXPECT_TRUE(window->Action(kSelectAll)->isEnabled());
+    EXPECT_TRUE(window->Action(kInsertIgnore)->isEnabled());
+    Top().selectAll();
+    window->UpdateCommandStates();
+    EXPECT_TRUE(window->Action(kCut)->isEnabled());
+    EXPECT_TRUE(window->Action(kDelete)->isEnabled());
+    window->Action(kDelete)->trigger();
+    EXPECT_EQ(Text(Top()), "");
+    EXPECT_EQ(Text(Bottom()), "");
+
+    EXPECT_TRUE(window->Action(kFirstProfile)->isChecked());
+    EXPECT_FALSE(window->Action(kFirstProfile + 1)->isChecked());
+    window->Action(kFirstProfile + 7)->trigger();
+    EXPECT_FALSE(window->Action(kFirstProfile)->isChecked());
+    EXPECT_TRUE(window->Action(kFirstProfile + 7)->isChecked());
+    EXPECT_EQ(window->Action(kCopyTopToBottom)->text(), "Hebrew -> Russian")
+        << "the copy items show the direction labels of the current profile";
+
+    EXPECT_TRUE(window->Action(kIgnore)->isChecked());
+    window->Action(kIgnore)->trigger();
+    EXPECT_FALSE(window->Action(kIgnore)->isChecked());
+    EXPECT_EQ(state.settings.useIgnore, 0u);
+    EXPECT_FALSE(window->Action(kCopyIgnore)->isChecked());
+
+    EXPECT_FALSE(window->Action(kShowWindow)->isEnabled());
+    EXPECT_TRUE(window->Action(kHideWindow)->isEnabled());
+    EXPECT_FALSE(window->Action(kOptions)->isEnabled()) << "Options is not available yet";
+    EXPECT_FALSE(window->Action(kTranslateFiles)->isEnabled());
+
+    window->Action(kHideWindow)->trigger();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(window->Action(kShowWindow)->isEnabled());
+    EXPECT_FALSE(window->Action(kHideWindow)->isEnabled());
+    window->Action(kShowWindow)->trigger();
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, MenusCarryTheirTextsAndKeys) {
+    EXPECT_EQ(window->Action(kExit)->text(), "Exit\tAlt+F4");
+    EXPECT_EQ(window->Action(kInsertIgnore)->text(), "Insert\tAlt+Shift+I");
+    EXPECT_EQ(window->Action(kInsertIgnore)->statusTip(), "Insert ignore symbols");
+    EXPECT_EQ(window->Action(kFirstProfile)->text(), "Standard\tCtrl+1");
+    EXPECT_EQ(window->Action(kFirstProfile + 9)->text(), "User2\tCtrl+0");
+    EXPECT_EQ(window->Action(kFirstProfile + 9)->statusTip(), "User2");
+    EXPECT_EQ(window->Action(kFirstProfile + 9)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_0));
+    EXPECT_EQ(window->Action(kAbout)->shortcut(), QKeySequence(Qt::Key_F1));
+
+    QStringList titles;
+    for (QAction* a : window->menuBar()->actions()) titles << a->text();
+    EXPECT_EQ(titles.join(","), "Main,Edit,Profile,Tools,Help");
+    EXPECT_EQ(window->PaneMenu().actions().size(), 15);
+    QStringList trayItems;
+    for (QAction* a : window->TrayMenu().actions()) {
+        if (!a->isSeparator()) trayItems << a->text();
+    }
+    EXPECT_EQ(trayItems.join("|"), "About...\tF1|Profile Details...\tF3|Translate Files...\tF4|Options...\tF2|Profile|"
+                                   "Show window|Hide window|Exit\tAlt+F4");
+    EXPECT_EQ(window->TrayMenu().defaultAction(), window->Action(kHideWindow));
+}
+
+TEST_F(MainWindowTest, CaptionAndStatusTextsOfTheExamples) {
+    EXPECT_EQ(window->windowTitle(), "Zelvano - Standard");
+    EXPECT_EQ(window->StatusPane(kStatusBottom).text(), "Cyrillic - 0");
+
+    state.settings.captionSymbolCount = 1;
+    window->ApplySettings();
+    Focus(Top());
+    QTest::keyClicks(&Top(), "abcdefghijkl");
+    EXPECT_EQ(window->windowTitle(), "Zelvano - Standard - Translit - 12 , Cyrillic - 12");
+
+    state.settings.captionProfile = 0;
+    state.settings.captionSymbolCount = 0;
+    window->ApplySettings();
+    EXPECT_EQ(window->windowTitle(), "Zelvano");
+
+    state.settings.statusSymbolCount = 0;
+    window->ApplySettings();
+    EXPECT_EQ(window->StatusPane(kStatusTop).text(), "Translit");
+}
+
+TEST_F(MainWindowTest, DoubleClickOnTheStatusBarSelectsTheNextProfile) {
+    QTest::mouseDClick(window->statusBar(), Qt::LeftButton);
+    EXPECT_EQ(state.profiles.current, 1u);
+    EXPECT_EQ(window->StatusPane(kStatusProfile).text(), "Fonetic");
+}
+
+TEST_F(MainWindowTest, ALanguageChangeRetextsEveryWindowInPlace) {
+    window->Action(kAbout)->trigger();
+    EXPECT_TRUE(window->About().isVisible());
+    EXPECT_TRUE(window->Action(kAbout)->isChecked());
+
+    state.interfaceLanguage = storage::kLanguageRussian;
+    state.changes.languageChanged = true;
+    window->ApplySettings();
+    EXPECT_EQ(window->windowTitle(), "Зелвано - Standard");
+    EXPECT_EQ(window->About().windowTitle(), "О Программе");
+    EXPECT_EQ(window->menuBar()->actions().front()->text(), "Главная");
+    EXPECT_EQ(window->ProfileDetails().ViewChoice().itemText(0), "Транслитерация");
+    EXPECT_TRUE(window->About().isVisible()) << "re-texting must not close the window";
+
+    state.interfaceLanguage = storage::kLanguageTranslit;
+    state.changes.languageChanged = true;
+    window->ApplySettings();
+    EXPECT_EQ(window->menuBar()->actions().front()->text(), "Glavnaya");
+}
+
+TEST_F(MainWindowTest, ModelessWindowsToggleAndTheDetailsListTheProfile) {
+    QTest::keyClick(window.get(), Qt::Key_F3);
+    ProfileDetailsWindow& details = window->ProfileDetails();
+    ASSERT_TRUE(details.isVisible());
+    EXPECT_TRUE(details.Listing().toPlainText().startsWith("Standard:\nTranslation\nTranslit -> Cyrillic:\n"));
+    details.ViewChoice().setCurrentIndex(1);
+    EXPECT_TRUE(details.Listing().toPlainText().startsWith("Standard:\nIgnore:\nTranslit\nBegin:**"));
+    QTest::keyClick(&details, Qt::Key_Escape);
+    EXPECT_FALSE(details.isVisible());
+    details.show();
+    window->activateWindow();
+    QTest::keyClick(window.get(), Qt::Key_F3);
+    EXPECT_FALSE(details.isVisible());
+
+    EXPECT_EQ(window->About().MailLink().toolTip(), "mailto:zelvano@example.org");
+}
+
+TEST_F(MainWindowTest, EscapeDoesNotCloseTheWindowAndExitCapturesTheState) {
+    Focus(Top());
+    QTest::keyClicks(&Top(), "abv");
+    QTest::keyClick(&Top(), Qt::Key_Escape);
+    EXPECT_TRUE(window->isVisible());
+
+    bool exited = false;
+    QObject::connect(window.get(), &MainWindow::exitRequested, [&exited] { exited = true; });
+    window->close();
+    EXPECT_TRUE(exited);
+    EXPECT_EQ(state.texts[0], std::u16string(u"abv\0", 4));
+    EXPECT_EQ(Utf8(state.texts[1]), std::string("абв\0", 7));
+    EXPECT_EQ(state.settings.windowPlacement.length, 44u);
+    EXPECT_EQ(state.settings.windowPlacement.showCmd, 1u);
+    EXPECT_GT(state.settings.windowPlacement.normalRight, state.settings.windowPlacement.normalLeft);
+}
+
+TEST(MainWindowStart, StoredTextsAppearUnconvertedAndTheBuffersAreEmptied) {
+    storage::PersistentState state = FreshState();
+    state.texts[0] = std::u16string(u"one\rtwo\0", 8);
+    state.texts[1] = std::u16string(u"не перевод\0", 11);
+    state.settings.saveTextOnExit = 0;
+    MainWindow window(state);
+    EXPECT_EQ(Utf8(window.Pane(PaneSide::Top).Text()), "one\rtwo");
+    EXPECT_EQ(window.Pane(PaneSide::Top).toPlainText(), "one\ntwo");
+    EXPECT_EQ(Utf8(window.Pane(PaneSide::Bottom).Text()), "не перевод");
+    EXPECT_TRUE(state.texts[0].empty());
+    EXPECT_TRUE(state.settings.useTransliteration);
+    window.CaptureForSave();
+    EXPECT_TRUE(state.texts[0].empty()) << "without Save Text on Exit the buffers stay empty";
+}
+
+TEST(MainWindowStart, ShowStatesAndPlacement) {
+    storage::PersistentState state = FreshState();
+    state.settings.windowPlacement.normalLeft = 10;
+    state.settings.windowPlacement.normalTop = 20;
+    state.settings.windowPlacement.normalRight = 810;
+    state.settings.windowPlacement.normalBottom = 620;
+    {
+        MainWindow window(state);
+        window.ShowAtStartUp(0); // -hide
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(window.geometry().size(), QSize(800, 600));
+    }
+    {
+        state.settings.showTrayIcon = 1;
+        MainWindow window(state);
+        window.ShowAtStartUp(6); // -min with the tray icon: starts in the tray
+        EXPECT_FALSE(window.isVisible());
+        window.ShowWindow(true);
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_FALSE(window.isMinimized());
+    }
+}
+
+} // namespace
+} // namespace zelvano::app
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
