@@ -2,7 +2,7 @@
 
 #include "command_ids.h"
 #include "interface_text.h"
-#include "window_texts.h"
+#include "zelvano/ui/localizer.h"
 
 #include <QDesktopServices>
 #include <QGridLayout>
@@ -25,27 +25,26 @@ constexpr std::uint16_t kOk = 1;
 } // namespace
 
 AboutBox::AboutBox(const storage::PersistentState& state, QWidget* parent) : QDialog(parent), state_(state) {
-    setProperty(kIdProperty, ids::kAboutWindow);
     setModal(false);
     auto* layout = new QGridLayout(this);
     heading_ = new QLabel(this);
-    heading_->setProperty(kIdProperty, kHeading);
+    ui::SetControlId(heading_, kHeading);
     QFont headingFont = heading_->font();
     headingFont.setBold(true);
     heading_->setFont(headingFont);
     description_ = new QPlainTextEdit(this);
-    description_->setProperty(kIdProperty, kDescription);
+    ui::SetControlId(description_, kDescription);
     description_->setReadOnly(true);
     mailLabel_ = new QLabel(this);
-    mailLabel_->setProperty(kIdProperty, kMailLabel);
+    ui::SetControlId(mailLabel_, kMailLabel);
     mailLink_ = new QLabel(this);
-    mailLink_->setProperty(kIdProperty, kMailLink);
+    ui::SetControlId(mailLink_, kMailLink);
     siteLabel_ = new QLabel(this);
-    siteLabel_->setProperty(kIdProperty, kSiteLabel);
+    ui::SetControlId(siteLabel_, kSiteLabel);
     siteLink_ = new QLabel(this);
-    siteLink_->setProperty(kIdProperty, kSiteLink);
+    ui::SetControlId(siteLink_, kSiteLink);
     ok_ = new QPushButton(this);
-    ok_->setProperty(kIdProperty, kOk);
+    ui::SetControlId(ok_, kOk);
     ok_->setDefault(true);
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -93,7 +92,7 @@ void AboutBox::OpenLink(QLabel& label, const QString& target) {
 }
 
 void AboutBox::Localize() {
-    localizeWindow(*this, state_, ids::kAboutWindow);
+    ui::localizeWindow(this, ids::kAboutWindow, state_.interfaceLanguage);
     const QString mail = ToQt(ControlText(state_, kMailLink));
     const QString site = ToQt(ControlText(state_, kSiteLink));
     SetLink(*mailLink_, mail, MailTarget(mail), mailVisited_);

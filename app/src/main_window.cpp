@@ -4,7 +4,7 @@
 #include "application_icon.h"
 #include "command_ids.h"
 #include "interface_text.h"
-#include "window_texts.h"
+#include "zelvano/ui/localizer.h"
 #include "pane_edit.h"
 #include "profile_details_window.h"
 #include "tray_icon.h"
@@ -47,7 +47,6 @@ std::u16string BufferOfText(std::u16string text) {
 MainWindow::MainWindow(storage::PersistentState& state, QWidget* parent)
     : QMainWindow(parent), state_(state), context_(state) {
     setObjectName(QStringLiteral("MainWindow"));
-    setProperty(kIdProperty, kMainWindow);
     setWindowIcon(ApplicationIcon());
 
     CreateActions();
@@ -120,7 +119,7 @@ void MainWindow::CreateActions() {
     for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) actions_[ProfileCommand(slot)]->setCheckable(true);
 
     for (auto& [id, action] : actions_) {
-        action->setProperty(kIdProperty, id);
+        ui::SetCommandId(action, id);
         action->setShortcutContext(Qt::WindowShortcut);
         addAction(action); // accelerators work wherever the focus is inside the window
         connect(action, &QAction::triggered, this, [this, command = id] { RunCommand(command); });
@@ -141,58 +140,41 @@ void MainWindow::AddProfileCommands(QMenu& menu) {
     for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) menu.addAction(actions_.at(ProfileCommand(slot)));
 }
 
-QMenu* MainWindow::AddPopup(QMenu& parent, std::uint16_t menuId, int index) {
-    QMenu* popup = parent.addMenu(QString());
-    popup->setProperty(kPopupMenuProperty, menuId);
-    popup->setProperty(kPopupIndexProperty, index);
-    return popup;
-}
+QMenu* MainWindow::AddPopup(QMenu& parent) { return parent.addMenu(QString()); }
 
 void MainWindow::CreateMenus() {
     // Menu 100, the menu bar. Popups are numbered depth first, as their titles are listed.
     QMenuBar* bar = menuBar();
-    bar->setProperty(kIdProperty, kMainWindow);
-    auto topPopup = [bar](int index) {
-        QMenu* popup = bar->addMenu(QString());
-        popup->setProperty(kPopupMenuProperty, kMainWindow);
-        popup->setProperty(kPopupIndexProperty, index);
-        return popup;
-    };
+    auto topPopup = [bar](int) { return bar->addMenu(QString()); };
     QMenu* main = topPopup(0);
     AddCommands(*main, {kExit});
     QMenu* edit = topPopup(1);
     AddCommands(*edit, {kUndo, kRedo, 0, kCut, kCopy, kPaste, kDelete, kDeleteAll, 0, kSelectAll, 0});
-    AddCommands(*AddPopup(*edit, kMainWindow, 2), {kInsertIgnore, kRemoveIgnore});
-    AddCommands(*AddPopup(*edit, kMainWindow, 3), {kCopyTopToBottom, kCopyBottomToTop});
+    AddCommands(*AddPopup(*edit), {kInsertIgnore, kRemoveIgnore});
+    AddCommands(*AddPopup(*edit), {kCopyTopToBottom, kCopyBottomToTop});
     AddProfileCommands(*topPopup(4));
     QMenu* tools = topPopup(5);
     AddCommands(*tools, {kProfileDetails, kTranslateFiles, 0, kOptions, 0});
-    AddCommands(*AddPopup(*tools, kMainWindow, 6), {kTransliteration, kIgnore, kIgnoreText, 0, kCopyIgnore});
+    AddCommands(*AddPopup(*tools), {kTransliteration, kIgnore, kIgnoreText, 0, kCopyIgnore});
     AddCommands(*topPopup(7), {kAbout});
 
     // Menu 220, the status-bar menu.
     statusMenu_ = new QMenu(this);
-    statusMenu_->setProperty(kPopupMenuProperty, kStatusBarMenu);
-    statusMenu_->setProperty(kPopupIndexProperty, 0);
     AddProfileCommands(*statusMenu_);
 
     // Menu 221, the tray menu; its outer popup (title "1") is never shown by title.
     trayMenu_ = new QMenu(this);
-    trayMenu_->setProperty(kPopupMenuProperty, kTrayMenu);
-    trayMenu_->setProperty(kPopupIndexProperty, 0);
     AddCommands(*trayMenu_, {kAbout, 0, kProfileDetails, kTranslateFiles, 0, kOptions, 0});
-    AddProfileCommands(*AddPopup(*trayMenu_, kTrayMenu, 1));
+    AddProfileCommands(*AddPopup(*trayMenu_));
     AddCommands(*trayMenu_, {0, kShowWindow, kHideWindow, 0, kExit});
 
     // Menu 222, the pane menu.
     paneMenu_ = new QMenu(this);
-    paneMenu_->setProperty(kPopupMenuProperty, kPaneMenu);
-    paneMenu_->setProperty(kPopupIndexProperty, 0);
     AddCommands(*paneMenu_, {kUndo, kRedo, 0, kCut, kCopy, kPaste, kDelete, kDeleteAll, 0, kSelectAll, 0});
-    AddCommands(*AddPopup(*paneMenu_, kPaneMenu, 1), {kInsertIgnore, kRemoveIgnore});
-    AddCommands(*AddPopup(*paneMenu_, kPaneMenu, 2), {kCopyTopToBottom, kCopyBottomToTop});
+    AddCommands(*AddPopup(*paneMenu_), {kInsertIgnore, kRemoveIgnore});
+    AddCommands(*AddPopup(*paneMenu_), {kCopyTopToBottom, kCopyBottomToTop});
     paneMenu_->addSeparator();
-    AddProfileCommands(*AddPopup(*paneMenu_, kPaneMenu, 3));
+    AddProfileCommands(*AddPopup(*paneMenu_));
 
     // Every menu shows the command states of the moment it opens.
     const auto menus = findChildren<QMenu*>();
@@ -201,11 +183,11 @@ void MainWindow::CreateMenus() {
 
 void MainWindow::CreateStatusBar() {
     QStatusBar* bar = statusBar();
-    bar->setProperty(kIdProperty, kStatusBar);
+    ui::SetControlId(bar, kStatusBar);
     bar->setSizeGripEnabled(true);
     auto addPane = [this, bar](std::uint16_t id, int stretch) {
         auto* label = new QLabel(bar);
-        label->setProperty(kIdProperty, id);
+        ui::SetControlId(label, id);
         bar->addWidget(label, stretch);
         statusPanes_[id] = label;
         return label;
@@ -223,18 +205,18 @@ void MainWindow::CreatePanes() {
     layout->setContentsMargins(3, 0, 3, 0);
     layout->setSpacing(4);
     auto* separator = new QFrame(central);
-    separator->setProperty(kIdProperty, kSeparator);
+    ui::SetControlId(separator, kSeparator);
     separator->setFrameShape(QFrame::HLine);
     separator->setFrameShadow(QFrame::Sunken);
     layout->addWidget(separator);
 
     auto makeGroup = [this, central, layout](std::uint16_t groupId, std::uint16_t paneId, PaneEdit*& pane) {
         auto* group = new QGroupBox(central);
-        group->setProperty(kIdProperty, groupId);
+        ui::SetControlId(group, groupId);
         auto* inner = new QVBoxLayout(group);
         inner->setContentsMargins(5, 5, 5, 5);
         pane = new PaneEdit(group);
-        pane->setProperty(kIdProperty, paneId);
+        ui::SetControlId(pane, paneId);
         pane->setObjectName(paneId == kTopPane ? QStringLiteral("TopPane") : QStringLiteral("BottomPane"));
         inner->addWidget(pane);
         layout->addWidget(group, 1); // both groups share the height equally
@@ -259,13 +241,18 @@ QAction* MainWindow::Action(std::uint16_t command) const {
 QLabel& MainWindow::StatusPane(std::uint16_t id) const { return *statusPanes_.at(id); }
 
 void MainWindow::Localize() {
-    localizeWindow(*this, state_, kMainWindow);
-    localizeMenus(*this, state_);
+    const InterfaceStrings strings(state_.interfaceLanguage);
+    ui::localizeWindow(this, kMainWindow, strings);
+    ui::localizeMenu(statusMenu_, kStatusBarMenu, strings);
+    ui::localizeMenu(trayMenu_, kTrayMenu, strings);
+    ui::localizeMenu(paneMenu_, kPaneMenu, strings);
     about_->Localize();
     details_->Localize();
     statusPanes_.at(kStatusIdleText)->setText(ToQt(MessageText(state_, kStatusIdleText, " ")));
     for (auto& [id, action] : actions_) {
-        if (!IsProfileCommand(id)) action->setStatusTip(ToQt(CommandPrompt(state_, id)));
+        if (IsProfileCommand(id)) continue;
+        const auto prompt = commandPrompt(strings, id);
+        action->setStatusTip(prompt ? QString::fromStdU16String(*prompt) : QString());
     }
     document_->RefreshCounts();
     ShowCaption(document_->CaptionText());

@@ -91,7 +91,7 @@ private:
     void UpdateTray();
     void ToggleWindow(QWidget& window);
     PaneEdit* FocusedPane() const;
-    QMenu* AddPopup(QMenu& parent, std::uint16_t menuId, int index);
+    QMenu* AddPopup(QMenu& parent);
     void AddCommands(QMenu& menu, std::initializer_list<std::uint16_t> commands);
     void AddProfileCommands(QMenu& menu);
 

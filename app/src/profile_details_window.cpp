@@ -2,7 +2,7 @@
 
 #include "command_ids.h"
 #include "interface_text.h"
-#include "window_texts.h"
+#include "zelvano/ui/localizer.h"
 #include "zelvano/core/profile_listing.h"
 #include "zelvano/resources/listing_strings.h"
 
@@ -27,25 +27,24 @@ constexpr std::uint16_t kAllString = 62005;
 
 ProfileDetailsWindow::ProfileDetailsWindow(const storage::PersistentState& state, QWidget* parent)
     : QDialog(parent), state_(state) {
-    setProperty(kIdProperty, ids::kProfileDetailsWindow);
     setModal(false);
     setSizeGripEnabled(true);
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(3, 3, 3, 3);
     auto* profileLabel = new QLabel(this);
-    profileLabel->setProperty(kIdProperty, kProfileLabel);
+    ui::SetControlId(profileLabel, kProfileLabel);
     profile_ = new QComboBox(this);
-    profile_->setProperty(kIdProperty, kProfileList);
+    ui::SetControlId(profile_, kProfileList);
     auto* viewLabel = new QLabel(this);
-    viewLabel->setProperty(kIdProperty, kViewLabel);
+    ui::SetControlId(viewLabel, kViewLabel);
     view_ = new QComboBox(this);
-    view_->setProperty(kIdProperty, kViewList);
+    ui::SetControlId(view_, kViewList);
     auto* separator = new QFrame(this);
-    separator->setProperty(kIdProperty, kSeparator);
+    ui::SetControlId(separator, kSeparator);
     separator->setFrameShape(QFrame::HLine);
     separator->setFrameShadow(QFrame::Sunken);
     listing_ = new QPlainTextEdit(this);
-    listing_->setProperty(kIdProperty, kListing);
+    ui::SetControlId(listing_, kListing);
     listing_->setReadOnly(true);
     listing_->setLineWrapMode(QPlainTextEdit::NoWrap);
 
@@ -72,7 +71,7 @@ ProfileDetailsWindow::ProfileDetailsWindow(const storage::PersistentState& state
 
 void ProfileDetailsWindow::Localize() {
     refilling_ = true;
-    localizeWindow(*this, state_, ids::kProfileDetailsWindow);
+    ui::localizeWindow(this, ids::kProfileDetailsWindow, state_.interfaceLanguage);
     profile_->clear();
     for (const std::string& name : state_.storage.profileNames) profile_->addItem(ToQt(name));
     profile_->addItem(ToQt(MessageText(state_, kAllString, "All")));
