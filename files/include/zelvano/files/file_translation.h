@@ -1,0 +1,87 @@
+#pragma once
+// File translation: converts, with one profile and one direction, the names of files and
+// folders, the text contents of files and the ID3v1 tags of MP3 files, for one file or a
+// folder tree.
+//
+// Everything works on full paths and directory descriptors; the process's working
+// directory is never changed, so a run may go on a worker thread. A folder is listed
+// completely before anything in it is renamed, and a subfolder gets its new name only after
+// its own contents were processed. Contents are rewritten through a temporary file in the
+// same folder that replaces the original in one rename, so an interrupted run leaves every
+// file either untouched or completely converted.
+
+#include "zelvano/core/engine.h"
+#include "zelvano/core/profile.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace zelvano::files {
+
+// The options of one run, as the Translate Files dialog fills them.
+struct FileTranslationRequest {
+    std::string path;             // the file or folder to translate
+    std::size_t profileIndex = 0; // slot 0..9 of the live profile set
+    bool applyIgnore = false;     // "Use Ignore": `useIgnore` for names and contents
+    // Folder options.
+    bool selectedFolder = false; // rename the selected folder itself
+    bool allFiles = false;       // process the folder's files
+    bool allFolders = false;     // rename the subfolders met
+    bool allSubFolders = false;  // descend into subfolders
+    // File options.
+    bool name = false;     // rename files
+    bool entry = false;    // convert text contents
+    bool mp3TagV1 = false; // convert ID3v1 tags
+    bool mp3TagV2 = false; // counts as a file option and an MP3 tag option; converts nothing
+    Direction direction = Direction::TopToBottom;
+    std::string prefix; // put before every new name
+    std::string suffix; // put after the converted part of every new name, before its extension
+};
+
+// What a run converts with, supplied by the caller from the program's settings.
+struct FileTranslationSettings {
+    const ProfileSet* profiles = nullptr;
+    ConversionSwitches switches; // the current switches; tags use them unchanged
+    std::string legacyCodePage;  // for 8-bit data that is not valid UTF-8
+};
+
+enum class FileChangeKind { Rename, ContentRewrite, TagRewrite };
+
+// One change a run made, or, in a dry run, would make.
+struct FileChange {
+    FileChangeKind kind;
+    std::string path;    // the item's full path before the change
+    std::string newPath; // for a rename: the full path after it
+};
+
+struct FileFailure {
+    std::string path;
+    std::string reason;
+};
+
+// How one run reports and is steered. Every member is optional.
+struct FileTranslationRun {
+    bool dryRun = false; // compute every change, touch nothing
+    std::function<void(std::size_t done, std::size_t found)> onProgress;
+    std::function<void(const FileChange&)> onChange;
+    std::function<void(const FileFailure&)> onFailure;
+    // Asked between items; once true, the run stops before the next item.
+    std::function<bool()> isCancelled;
+};
+
+// Runs the request. Answers false ("Cannot translate") for an empty or missing path, a
+// profile slot out of range, an unknown legacy code page, or a folder without a folder
+// option that applies; otherwise true, whatever became of the single items (each failure
+// goes to `onFailure`). Clears `allFiles` when it is set on a folder without a file option.
+bool TranslatePath(FileTranslationRequest& request, const FileTranslationSettings& settings,
+                   const FileTranslationRun& run = {});
+
+// Which step a processed file gets.
+enum class FileStep { None, Content, Tag };
+
+// The content step when `entry` is set, unless an MP3 tag option is set and the name ends
+// in ".mp3" (any case); otherwise the tag step when `mp3TagV1` is set.
+FileStep ChooseFileStep(const FileTranslationRequest& request, std::string_view fileName);
+
+} // namespace zelvano::files

@@ -1,0 +1,248 @@
+#include "content_conversion.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <unistd.h>
+
+namespace zelvano::files {
+namespace {
+
+constexpr std::size_t kChunk = std::size_t{1} << 20; // even, so UTF-16 units never straddle two chunks
+constexpr std::size_t kFlushAt = std::size_t{1} << 20;
+// How far the converted text may trail the text read while still matching it. A profile
+// that shrinks long runs of text could otherwise make the comparison hold the whole file;
+// beyond this the text counts as changed (at worst an unchanged text is written back).
+constexpr std::size_t kMaxUnmatched = std::size_t{4} << 20;
+
+std::string ErrorText(const char* what, int error) {
+    return std::string(what) + ": " + std::strerror(error);
+}
+
+// Reads until `buffer` is full or the file ends.
+bool ReadFull(int fd, std::vector<char>& buffer, std::size_t& got, std::string& error) {
+    got = 0;
+    while (got < buffer.size()) {
+        const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = ErrorText("cannot read the file", errno);
+            return false;
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, std::string_view bytes, std::string& error) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = ErrorText("cannot write the converted content", errno);
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Where the text of a UTF-16LE chunk ends: the first zero unit, or a last odd byte of zero.
+std::size_t Utf16TextEnd(std::string_view chunk) {
+    std::size_t i = 0;
+    for (; i + 1 < chunk.size(); i += 2) {
+        if (chunk[i] == '\0' && chunk[i + 1] == '\0')
+            return i;
+    }
+    if (i < chunk.size() && chunk[i] == '\0')
+        return i;
+    return chunk.size();
+}
+
+void DecodeUtf16Le(std::string_view bytes, std::u16string& out) {
+    std::size_t i = 0;
+    for (; i + 1 < bytes.size(); i += 2) {
+        out.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                            (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+    }
+    // A last odd byte is one character with a zero high byte.
+    if (i < bytes.size())
+        out.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i])));
+}
+
+void EncodeUtf16Le(std::u16string_view text, std::string& out) {
+    const std::size_t start = out.size();
+    out.resize(start + 2 * text.size());
+    char* p = out.data() + start;
+    for (const char16_t c : text) {
+        *p++ = static_cast<char>(c & 0xFF);
+        *p++ = static_cast<char>(c >> 8);
+    }
+}
+
+} // namespace
+
+ContentConverter::ContentConverter(ConversionStream& stream, platform::LegacyCodec& legacy)
+    : stream_(stream), legacy_(legacy), buffer_(kChunk) {}
+
+ContentConverter::Result ContentConverter::Convert(int source, ReplacementFile* target) {
+    Result result;
+    char mark[2];
+    const ssize_t n = ::pread(source, mark, 2, 0);
+    if (n < 0) {
+        result.error = ErrorText("cannot read the file", errno);
+        return result;
+    }
+    Form form = n == 2 && mark[0] == '\xFF' && mark[1] == '\xFE' ? Form::Utf16Le : Form::Utf8;
+    for (;;) {
+        switch (Pass(form, source, target, result)) {
+        case PassEnd::Done:
+            return result;
+        case PassEnd::NotUtf8:
+            form = Form::Legacy; // start again, reading the bytes in the legacy code page
+            break;
+        case PassEnd::Failed:
+            result.changed = false;
+            return result;
+        }
+    }
+}
+
+void ContentConverter::ResetState() {
+    std::u16string discard;
+    stream_.Finish(discard);
+    legacy_.FinishDecode(discard);
+    std::string discardBytes;
+    legacy_.FinishEncode(discardBytes);
+    utf8Decoder_ = {};
+    utf8Encoder_ = {};
+    decoded_.clear();
+    converted_.clear();
+    output_.clear();
+    unmatched_.clear();
+    matched_ = 0;
+    changed_ = false;
+}
+
+ContentConverter::PassEnd ContentConverter::Pass(Form form, int source, ReplacementFile* target, Result& result) {
+    ResetState();
+    if (::lseek(source, 0, SEEK_SET) != 0) {
+        result.error = ErrorText("cannot read the file", errno);
+        return PassEnd::Failed;
+    }
+    if (target != nullptr && !target->Restart(result.error))
+        return PassEnd::Failed;
+
+    bool first = true;
+    bool textEnded = false;
+    for (;;) {
+        std::size_t got = 0;
+        if (!ReadFull(source, buffer_, got, result.error))
+            return PassEnd::Failed;
+        std::string_view chunk(buffer_.data(), got);
+        if (first && form == Form::Utf16Le) {
+            output_.append(chunk.substr(0, 2)); // the mark
+            chunk.remove_prefix(2);
+        }
+        first = false;
+        if (!textEnded) {
+            const std::size_t end = form == Form::Utf16Le ? Utf16TextEnd(chunk) : chunk.find('\0');
+            const std::string_view text = chunk.substr(0, end);
+            switch (form) {
+            case Form::Utf16Le:
+                DecodeUtf16Le(text, decoded_);
+                break;
+            case Form::Utf8:
+                if (!utf8Decoder_.Feed(text, decoded_))
+                    return PassEnd::NotUtf8;
+                break;
+            case Form::Legacy:
+                legacy_.Decode(text, decoded_);
+                break;
+            }
+            textEnded = end < chunk.size();
+            if (textEnded && form == Form::Utf8 && !utf8Decoder_.Finish())
+                return PassEnd::NotUtf8;
+            Take(form, textEnded);
+            if (textEnded) {
+                chunk.remove_prefix(end); // the NUL and everything after it stay as they are
+            } else {
+                chunk = {};
+            }
+        }
+        output_.append(chunk);
+        if (output_.size() >= kFlushAt && !Flush(target, result))
+            return PassEnd::Failed;
+        if (got < buffer_.size())
+            break;
+    }
+    if (!textEnded) {
+        if (form == Form::Utf8 && !utf8Decoder_.Finish())
+            return PassEnd::NotUtf8;
+        Take(form, true);
+    }
+    if (!Flush(target, result))
+        return PassEnd::Failed;
+    result.changed = changed_ || !unmatched_.empty();
+    return PassEnd::Done;
+}
+
+void ContentConverter::Take(Form form, bool textEnds) {
+    if (textEnds && form == Form::Legacy)
+        legacy_.FinishDecode(decoded_);
+    stream_.Feed(decoded_, converted_);
+    if (textEnds)
+        stream_.Finish(converted_);
+    if (!changed_)
+        unmatched_.append(decoded_);
+    decoded_.clear();
+
+    if (!changed_) {
+        const std::size_t available = unmatched_.size() - matched_;
+        if (converted_.size() > available ||
+            std::u16string_view(unmatched_).substr(matched_, converted_.size()) != converted_) {
+            changed_ = true;
+        } else {
+            matched_ += converted_.size();
+            unmatched_.erase(0, matched_);
+            matched_ = 0;
+            if (unmatched_.size() > kMaxUnmatched)
+                changed_ = true;
+        }
+        if (changed_) {
+            unmatched_.clear();
+            unmatched_.shrink_to_fit();
+            matched_ = 0;
+        }
+    }
+
+    switch (form) {
+    case Form::Utf16Le:
+        EncodeUtf16Le(converted_, output_);
+        break;
+    case Form::Utf8:
+        utf8Encoder_.Feed(converted_, output_);
+        if (textEnds)
+            utf8Encoder_.Finish(output_);
+        break;
+    case Form::Legacy:
+        legacy_.Encode(converted_, output_);
+        if (textEnds)
+            legacy_.FinishEncode(output_);
+        break;
+    }
+    converted_.clear();
+}
+
+bool ContentConverter::Flush(ReplacementFile* target, Result& result) {
+    if (target != nullptr && !WriteAll(target->Fd(), output_, result.error))
+        return false;
+    output_.clear();
+    return true;
+}
+
+} // namespace zelvano::files

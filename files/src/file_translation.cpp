@@ -1,0 +1,435 @@
+#include "zelvano/files/file_translation.h"
+
+#include "content_conversion.h"
+#include "safe_replace.h"
+#include "unique_fd.h"
+#include "zelvano/files/id3v1_tag.h"
+#include "zelvano/files/item_names.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <optional>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace zelvano::files {
+namespace {
+
+std::string SystemError(int error) {
+    return std::strerror(error);
+}
+
+std::string JoinPath(const std::string& folder, std::string_view name) {
+    std::string path = folder;
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    path += name;
+    return path;
+}
+
+bool EndsWithMp3(std::string_view name) {
+    if (name.size() < 4)
+        return false;
+    const std::string_view tail = name.substr(name.size() - 4);
+    constexpr std::string_view kMp3 = ".mp3";
+    for (std::size_t i = 0; i < 4; ++i) {
+        const char c = tail[i] >= 'A' && tail[i] <= 'Z' ? static_cast<char>(tail[i] - 'A' + 'a') : tail[i];
+        if (c != kMp3[i])
+            return false;
+    }
+    return true;
+}
+
+enum class EntryKind { File, Folder, Link, Other };
+
+EntryKind KindOfMode(mode_t mode) {
+    if (S_ISDIR(mode))
+        return EntryKind::Folder;
+    if (S_ISREG(mode))
+        return EntryKind::File;
+    if (S_ISLNK(mode))
+        return EntryKind::Link;
+    return EntryKind::Other;
+}
+
+struct Entry {
+    std::string name;
+    EntryKind kind;
+};
+
+// Renames a dry run has planned in one folder, so that later checks in that folder see the
+// folder as the real run would.
+struct PlannedNames {
+    std::set<std::string> added;
+    std::set<std::string> removed;
+};
+
+class Run {
+public:
+    Run(const FileTranslationRequest& request, const FileTranslationSettings& settings, const FileTranslationRun& run,
+        platform::LegacyCodec& legacy)
+        : request_(request), run_(run), legacy_(legacy),
+          nameStream_(settings.profiles->profiles[request.profileIndex], request.direction,
+                      WithIgnore(settings.switches, request.applyIgnore)),
+          contentStream_(settings.profiles->profiles[request.profileIndex], request.direction,
+                         WithIgnore(settings.switches, request.applyIgnore)),
+          tagStream_(settings.profiles->profiles[request.profileIndex], request.direction, settings.switches),
+          names_(nameStream_, legacy_, request.prefix, request.suffix), content_(contentStream_, legacy_) {}
+
+    // One file named by the request's path.
+    void TranslateFile(int dirFd, const std::string& folder, const std::string& name, EntryKind kind) {
+        found_ = 1;
+        PlannedNames planned;
+        ProcessFile(dirFd, folder, name, kind, planned);
+        ItemDone();
+    }
+
+    // The folder named by the request's path, and then the folder itself when it is selected.
+    void TranslateFolder(const std::string& path) {
+        found_ = 1;
+        UniqueFd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!dir.Valid()) {
+            Fail(path, "cannot enter the folder: " + SystemError(errno));
+        } else if (request_.allFiles || request_.allFolders || request_.allSubFolders) {
+            WalkFolder(dir.Get(), path);
+        }
+        dir.Close();
+        if (request_.selectedFolder && !Cancelled())
+            RenameSelectedFolder(path);
+        ItemDone();
+    }
+
+private:
+    static ConversionSwitches WithIgnore(ConversionSwitches switches, bool useIgnore) {
+        switches.useIgnore = useIgnore;
+        return switches;
+    }
+
+    bool Cancelled() {
+        if (!cancelled_ && run_.isCancelled && run_.isCancelled())
+            cancelled_ = true;
+        return cancelled_;
+    }
+
+    void ItemDone() {
+        ++done_;
+        if (run_.onProgress)
+            run_.onProgress(done_, found_);
+    }
+
+    void Fail(const std::string& path, std::string reason) {
+        if (run_.onFailure)
+            run_.onFailure(FileFailure{path, std::move(reason)});
+    }
+
+    void Report(FileChangeKind kind, std::string path, std::string newPath = {}) {
+        if (run_.onChange)
+            run_.onChange(FileChange{kind, std::move(path), std::move(newPath)});
+    }
+
+    // Lists the whole folder before anything in it changes, so no entry is met twice.
+    std::optional<std::vector<Entry>> List(int dirFd, const std::string& path) {
+        const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+        if (dir == nullptr) {
+            Fail(path, "cannot list the folder: " + SystemError(errno));
+            if (listFd >= 0)
+                ::close(listFd);
+            return std::nullopt;
+        }
+        std::vector<Entry> entries;
+        errno = 0;
+        while (const dirent* d = ::readdir(dir)) {
+            const std::string_view name = d->d_name;
+            if (name == "." || name == "..")
+                continue;
+            EntryKind kind = EntryKind::Other;
+            switch (d->d_type) {
+            case DT_DIR:
+                kind = EntryKind::Folder;
+                break;
+            case DT_REG:
+                kind = EntryKind::File;
+                break;
+            case DT_LNK:
+                kind = EntryKind::Link;
+                break;
+            case DT_UNKNOWN: {
+                struct stat st {};
+                if (::fstatat(dirFd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                    kind = KindOfMode(st.st_mode);
+                break;
+            }
+            default:
+                break;
+            }
+            entries.push_back(Entry{std::string(name), kind});
+        }
+        const int listError = errno;
+        ::closedir(dir);
+        if (listError != 0) {
+            Fail(path, "cannot list the folder completely: " + SystemError(listError));
+        }
+        return entries;
+    }
+
+    void WalkFolder(int dirFd, const std::string& path) {
+        auto entries = List(dirFd, path);
+        if (!entries)
+            return;
+        found_ += entries->size();
+        if (run_.onProgress)
+            run_.onProgress(done_, found_);
+        PlannedNames planned;
+        for (const Entry& entry : *entries) {
+            if (Cancelled())
+                return;
+            const std::string entryPath = JoinPath(path, entry.name);
+            if (entry.kind == EntryKind::Folder) {
+                if (request_.allSubFolders) {
+                    UniqueFd sub(::openat(dirFd, entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                    if (sub.Valid()) {
+                        WalkFolder(sub.Get(), entryPath);
+                    } else {
+                        Fail(entryPath, "cannot enter the folder: " + SystemError(errno));
+                    }
+                    if (Cancelled())
+                        return;
+                }
+                if (request_.allFolders)
+                    RenameItem(dirFd, path, entry.name, true, planned);
+            } else if (request_.allFiles) {
+                ProcessFile(dirFd, path, entry.name, entry.kind, planned);
+            }
+            ItemDone();
+        }
+    }
+
+    void ProcessFile(int dirFd, const std::string& folder, const std::string& name, EntryKind kind,
+                     PlannedNames& planned) {
+        // Links are never written through; pipes and devices hold no file content.
+        if (kind == EntryKind::File)
+            ConvertFileContent(dirFd, folder, name);
+        if (request_.name)
+            RenameItem(dirFd, folder, name, false, planned);
+    }
+
+    void ConvertFileContent(int dirFd, const std::string& folder, const std::string& name) {
+        const FileStep step = ChooseFileStep(request_, name);
+        if (step == FileStep::None)
+            return;
+        const std::string path = JoinPath(folder, name);
+        // Read-write, as a file that may not be written is not to be converted either.
+        UniqueFd file(::openat(dirFd, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!file.Valid()) {
+            Fail(path, "cannot open the file for writing: " + SystemError(errno));
+            return;
+        }
+        struct stat st {};
+        if (::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+            return;
+        if (step == FileStep::Content) {
+            RewriteContent(dirFd, path, name, file.Get(), st);
+        } else {
+            RewriteTag(path, file.Get(), st);
+        }
+    }
+
+    void RewriteContent(int dirFd, const std::string& path, const std::string& name, int file, const struct stat& st) {
+        if (run_.dryRun) {
+            const auto result = content_.Convert(file, nullptr);
+            if (!result.error.empty()) {
+                Fail(path, result.error);
+            } else if (result.changed) {
+                if (::faccessat(dirFd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+                    Fail(path, "cannot create a temporary file in the folder: " + SystemError(errno));
+                } else {
+                    Report(FileChangeKind::ContentRewrite, path);
+                }
+            }
+            return;
+        }
+        std::string error;
+        auto replacement = ReplacementFile::Create(dirFd, error);
+        if (!replacement) {
+            Fail(path, error);
+            return;
+        }
+        const auto result = content_.Convert(file, &*replacement);
+        if (!result.error.empty()) {
+            Fail(path, result.error);
+        } else if (result.changed) {
+            if (replacement->Replace(name, st, error)) {
+                Report(FileChangeKind::ContentRewrite, path);
+            } else {
+                Fail(path, error);
+            }
+        }
+    }
+
+    void RewriteTag(const std::string& path, int file, const struct stat& st) {
+        if (static_cast<std::size_t>(st.st_size) < kId3v1TagSize)
+            return;
+        const off_t at = st.st_size - static_cast<off_t>(kId3v1TagSize);
+        Id3v1Tag tag{};
+        const ssize_t n = ::pread(file, tag.data(), tag.size(), at);
+        if (n != static_cast<ssize_t>(tag.size())) {
+            Fail(path, "cannot read the tag: " + SystemError(n < 0 ? errno : EIO));
+            return;
+        }
+        if (!ConvertId3v1Tag(tag, tagStream_, legacy_))
+            return;
+        if (!run_.dryRun) {
+            // 128 bytes in place with one write; the file keeps its length.
+            const ssize_t w = ::pwrite(file, tag.data(), tag.size(), at);
+            if (w != static_cast<ssize_t>(tag.size())) {
+                Fail(path, "cannot write the tag: " + SystemError(w < 0 ? errno : EIO));
+                return;
+            }
+        }
+        Report(FileChangeKind::TagRewrite, path);
+    }
+
+    void RenameItem(int dirFd, const std::string& folder, const std::string& name, bool isFolder,
+                    PlannedNames& planned) {
+        const std::string newName = names_.NewName(name);
+        if (newName == name)
+            return;
+        const std::string path = JoinPath(folder, name);
+        if (auto reason = UnsafeNameReason(newName)) {
+            Fail(path, "not renamed: " + *reason);
+            return;
+        }
+        const std::string newPath = JoinPath(folder, newName);
+        if (run_.dryRun) {
+            if (const int error = CheckPlannedRename(dirFd, newName, planned); error != 0) {
+                Fail(path, RenameFailure(newName, error));
+                return;
+            }
+            planned.removed.insert(name);
+            planned.added.erase(name);
+            planned.added.insert(newName);
+            planned.removed.erase(newName);
+        } else if (const int error = RenameNoReplace(dirFd, name, newName, isFolder); error != 0) {
+            Fail(path, RenameFailure(newName, error));
+            return;
+        }
+        Report(FileChangeKind::Rename, path, newPath);
+    }
+
+    static std::string RenameFailure(const std::string& newName, int error) {
+        if (error == EEXIST || error == ENOTEMPTY)
+            return "not renamed: '" + newName + "' already exists";
+        return "cannot rename to '" + newName + "': " + SystemError(error);
+    }
+
+    // What the rename of a dry run would meet in the folder.
+    static int CheckPlannedRename(int dirFd, const std::string& newName, const PlannedNames& planned) {
+        if (planned.added.contains(newName))
+            return EEXIST;
+        struct stat st {};
+        if (!planned.removed.contains(newName) && ::fstatat(dirFd, newName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            return EEXIST;
+        }
+        const long nameMax = ::fpathconf(dirFd, _PC_NAME_MAX);
+        if (nameMax > 0 && newName.size() > static_cast<std::size_t>(nameMax))
+            return ENAMETOOLONG;
+        if (::faccessat(dirFd, ".", W_OK | X_OK, AT_EACCESS) != 0)
+            return errno;
+        return 0;
+    }
+
+    void RenameSelectedFolder(const std::string& path) {
+        const auto slash = path.rfind('/');
+        const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        if (name.empty() || name == "." || name == "..") {
+            Fail(path, "the folder cannot be renamed by this path");
+            return;
+        }
+        UniqueFd dir(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!dir.Valid()) {
+            Fail(path, "cannot enter the containing folder: " + SystemError(errno));
+            return;
+        }
+        PlannedNames planned;
+        RenameItem(dir.Get(), slash == std::string::npos ? "." : parent, name, true, planned);
+    }
+
+    const FileTranslationRequest& request_;
+    const FileTranslationRun& run_;
+    platform::LegacyCodec& legacy_;
+    ConversionStream nameStream_;
+    ConversionStream contentStream_;
+    ConversionStream tagStream_;
+    NameConverter names_;
+    ContentConverter content_;
+    std::size_t done_ = 0;
+    std::size_t found_ = 0;
+    bool cancelled_ = false;
+};
+
+// Drops trailing slashes ("/" stays).
+std::string TrimmedPath(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+} // namespace
+
+FileStep ChooseFileStep(const FileTranslationRequest& request, std::string_view fileName) {
+    const bool mp3TagOption = request.mp3TagV1 || request.mp3TagV2;
+    if (request.entry && !(mp3TagOption && EndsWithMp3(fileName)))
+        return FileStep::Content;
+    if (request.mp3TagV1)
+        return FileStep::Tag;
+    return FileStep::None;
+}
+
+bool TranslatePath(FileTranslationRequest& request, const FileTranslationSettings& settings,
+                   const FileTranslationRun& run) {
+    if (request.path.empty() || settings.profiles == nullptr || request.profileIndex >= kProfileSlotCount) {
+        return false;
+    }
+    const std::string path = TrimmedPath(request.path);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return false;
+    auto legacy = platform::LegacyCodec::Open(settings.legacyCodePage);
+    if (!legacy)
+        return false;
+
+    const bool fileOption = request.name || request.entry || request.mp3TagV1 || request.mp3TagV2;
+    if (!S_ISDIR(st.st_mode)) {
+        if (!fileOption)
+            return true;
+        const auto slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        Run translation(request, settings, run, *legacy);
+        if (!dir.Valid()) {
+            if (run.onFailure)
+                run.onFailure(FileFailure{path, "cannot enter the containing folder: " + SystemError(errno)});
+            return true;
+        }
+        translation.TranslateFile(dir.Get(), folder, name, KindOfMode(st.st_mode));
+        return true;
+    }
+
+    if (request.allFiles && !fileOption)
+        request.allFiles = false;
+    if (!request.allFiles && !request.allFolders && !request.allSubFolders && !request.selectedFolder)
+        return false;
+    Run translation(request, settings, run, *legacy);
+    translation.TranslateFolder(path);
+    return true;
+}
+
+} // namespace zelvano::files

@@ -1,0 +1,55 @@
+#include "zelvano/files/item_names.h"
+
+#include "zelvano/core/unicode.h"
+
+#include <utility>
+
+namespace zelvano::files {
+
+NameParts SplitName(std::string_view name) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0)
+        return {name, {}};
+    return {name.substr(0, dot), name.substr(dot)};
+}
+
+std::optional<std::string> UnsafeNameReason(std::string_view name) {
+    if (name.empty())
+        return "the new name is empty";
+    if (name == "." || name == "..")
+        return "the new name '" + std::string(name) + "' names a folder link";
+    if (name.find('/') != std::string_view::npos)
+        return "the new name '" + std::string(name) + "' contains '/'";
+    if (name.find('\0') != std::string_view::npos)
+        return "the new name contains a NUL character";
+    return std::nullopt;
+}
+
+NameConverter::NameConverter(ConversionStream& stream, platform::LegacyCodec& legacy, std::string prefix,
+                             std::string suffix)
+    : stream_(stream), legacy_(legacy), prefix_(std::move(prefix)), suffix_(std::move(suffix)) {}
+
+std::string NameConverter::NewName(std::string_view name) {
+    const NameParts parts = SplitName(name);
+    const bool utf8 = !FindInvalidUtf8(parts.base).has_value();
+    text_ = utf8 ? Utf8ToUtf16(parts.base) : legacy_.DecodeAll(parts.base);
+    converted_.clear();
+    stream_.Feed(text_, converted_);
+    stream_.Finish(converted_);
+
+    std::string result;
+    if (utf8) {
+        result = prefix_;
+        result += converted_ == text_ ? std::string(parts.base) : Utf16ToUtf8(converted_);
+        result += suffix_;
+    } else {
+        // A name in the legacy code page stays in it, prefix and suffix included.
+        result = legacy_.EncodeAll(Utf8ToUtf16(prefix_));
+        result += converted_ == text_ ? std::string(parts.base) : legacy_.EncodeAll(converted_);
+        result += legacy_.EncodeAll(Utf8ToUtf16(suffix_));
+    }
+    result += parts.extension;
+    return result;
+}
+
+} // namespace zelvano::files

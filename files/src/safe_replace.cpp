@@ -1,0 +1,137 @@
+#include "safe_replace.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace zelvano::files {
+namespace {
+
+std::string ErrorText(const char* what, int error) {
+    return std::string(what) + ": " + std::strerror(error);
+}
+
+// Names of temporary files: hidden, recognisable, unique within this process.
+std::string TemporaryName() {
+    static std::atomic<unsigned long> counter{0};
+    return ".zelvano-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp";
+}
+
+bool RenameFlagUnsupported(int error) {
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+} // namespace
+
+int RenameNoReplace(int dirFd, const std::string& from, const std::string& to, bool isFolder) {
+    if (::renameat2(dirFd, from.c_str(), dirFd, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    int error = errno;
+    if (!RenameFlagUnsupported(error))
+        return error;
+
+    // A file system without RENAME_NOREPLACE. A file can take its new name as a second
+    // hard link, which fails when the name is taken, and then drop the old one.
+    if (!isFolder) {
+        if (::linkat(dirFd, from.c_str(), dirFd, to.c_str(), 0) == 0) {
+            if (::unlinkat(dirFd, from.c_str(), 0) == 0)
+                return 0;
+            error = errno;
+            ::unlinkat(dirFd, to.c_str(), 0);
+            return error;
+        }
+        error = errno;
+        if (error == EEXIST)
+            return EEXIST;
+    }
+    // No hard links either (or a folder): check, then rename.
+    struct stat target {};
+    if (::fstatat(dirFd, to.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
+        return errno;
+    if (::renameat(dirFd, from.c_str(), dirFd, to.c_str()) == 0)
+        return 0;
+    return errno;
+}
+
+std::optional<ReplacementFile> ReplacementFile::Create(int dirFd, std::string& error) {
+    // An unnamed file first: if the process dies while writing, nothing is left behind.
+    // It gets its name through /proc when its content is complete.
+    static const bool canNameUnnamed = ::access("/proc/self/fd", X_OK) == 0;
+    int fd = -1;
+    if (canNameUnnamed) {
+        fd = ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            return ReplacementFile(dirFd, UniqueFd(fd), {});
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = TemporaryName();
+        fd = ::openat(dirFd, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0)
+            return ReplacementFile(dirFd, UniqueFd(fd), std::move(name));
+        if (errno != EEXIST)
+            break;
+    }
+    error = ErrorText("cannot create a temporary file in the folder", errno);
+    return std::nullopt;
+}
+
+ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
+    : dirFd_(other.dirFd_), fd_(std::move(other.fd_)), name_(std::move(other.name_)) {
+    other.name_.clear();
+}
+
+ReplacementFile::~ReplacementFile() {
+    if (!name_.empty())
+        ::unlinkat(dirFd_, name_.c_str(), 0);
+}
+
+bool ReplacementFile::Restart(std::string& error) {
+    if (::ftruncate(fd_.Get(), 0) != 0 || ::lseek(fd_.Get(), 0, SEEK_SET) != 0) {
+        error = ErrorText("cannot write the temporary file", errno);
+        return false;
+    }
+    return true;
+}
+
+bool ReplacementFile::GiveName(std::string& error) {
+    if (!name_.empty())
+        return true;
+    const std::string fdPath = "/proc/self/fd/" + std::to_string(fd_.Get());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = TemporaryName();
+        if (::linkat(AT_FDCWD, fdPath.c_str(), dirFd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            name_ = std::move(name);
+            return true;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    error = ErrorText("cannot name the temporary file", errno);
+    return false;
+}
+
+bool ReplacementFile::Replace(const std::string& name, const struct stat& original, std::string& error) {
+    // The owner first: changing it may clear set-id bits that the mode then restores.
+    if (::fchown(fd_.Get(), original.st_uid, original.st_gid) != 0) {
+        ::fchown(fd_.Get(), static_cast<uid_t>(-1), original.st_gid); // a group we belong to, at least
+    }
+    if (::fchmod(fd_.Get(), original.st_mode & 07777) != 0) {
+        error = ErrorText("cannot give the new content the file's permissions", errno);
+        return false;
+    }
+    if (!GiveName(error))
+        return false;
+    if (::renameat(dirFd_, name_.c_str(), dirFd_, name.c_str()) != 0) {
+        error = ErrorText("cannot put the new content in place", errno);
+        return false;
+    }
+    name_.clear();
+    return true;
+}
+
+} // namespace zelvano::files

@@ -1,0 +1,45 @@
+#pragma once
+// The two file-system moves of a run that must never lose an item: giving an item a new
+// name without replacing another, and putting new content in place of a file in one step.
+
+#include "unique_fd.h"
+
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+
+namespace zelvano::files {
+
+// Renames `from` to `to` in the folder `dirFd`; never replaces an existing `to`, on any
+// file system. Returns 0 or the errno of the failure (EEXIST when `to` is taken).
+int RenameNoReplace(int dirFd, const std::string& from, const std::string& to, bool isFolder);
+
+// The new content of one file, written to a temporary file in the file's own folder. Until
+// `Replace` succeeds the original is untouched; a replacement file that is never put in place
+// is removed (an unnamed one never shows up in the folder at all).
+class ReplacementFile {
+public:
+    static std::optional<ReplacementFile> Create(int dirFd, std::string& error);
+    ReplacementFile(ReplacementFile&& other) noexcept;
+    ReplacementFile& operator=(ReplacementFile&&) = delete;
+    ReplacementFile(const ReplacementFile&) = delete;
+    ~ReplacementFile();
+
+    int Fd() const { return fd_.Get(); }
+    // Empties the file to start the content again.
+    bool Restart(std::string& error);
+    // Gives the new content the original's permissions (and owner where allowed) and renames
+    // it over `name`.
+    bool Replace(const std::string& name, const struct stat& original, std::string& error);
+
+private:
+    ReplacementFile(int dirFd, UniqueFd fd, std::string name)
+        : dirFd_(dirFd), fd_(std::move(fd)), name_(std::move(name)) {}
+    bool GiveName(std::string& error);
+
+    int dirFd_;
+    UniqueFd fd_;
+    std::string name_; // empty while the file has no name in the folder
+};
+
+} // namespace zelvano::files

@@ -1,0 +1,407 @@
+// TranslatePath over temporary trees: refusals, folder options, names, clashes, links,
+// dry runs, order, progress and cancelling.
+#include "temp_tree.h"
+#include "translate_helpers.h"
+#include "zelvano/files/file_translation.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+
+namespace zelvano::files {
+namespace {
+
+using testing::Describe;
+using testing::TempTree;
+using testing::TestSettings;
+using testing::Translate;
+namespace fs = std::filesystem;
+
+std::vector<std::string> Paths(const TempTree& tree) {
+    std::vector<std::string> paths;
+    for (const auto& [path, content] : tree.Snapshot())
+        paths.push_back(path);
+    return paths;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// tam/ { dom.txt, mod/ { tot.txt, dam/ { ad.txt } } }
+void MakeSampleTree(const TempTree& tree) {
+    tree.Write("tam/dom.txt", "mama");
+    tree.Write("tam/mod/tot.txt", "tat");
+    tree.Write("tam/mod/dam/ad.txt", "da");
+}
+
+TEST(TranslatePath, RefusesWhatCannotBeTranslated) {
+    TempTree tree;
+    MakeSampleTree(tree);
+    const auto before = tree.Snapshot();
+
+    FileTranslationRequest empty;
+    empty.name = true;
+    EXPECT_FALSE(Translate(empty).done);
+
+    FileTranslationRequest missing;
+    missing.path = tree.Path("nothing-here");
+    missing.name = true;
+    EXPECT_FALSE(Translate(missing).done);
+
+    FileTranslationRequest filesWithoutFileOption;
+    filesWithoutFileOption.path = tree.Path("tam");
+    filesWithoutFileOption.allFiles = true;
+    EXPECT_FALSE(Translate(filesWithoutFileOption).done);
+    EXPECT_FALSE(filesWithoutFileOption.allFiles) << "allFiles is cleared when no file option is set";
+
+    FileTranslationRequest noFolderOption;
+    noFolderOption.path = tree.Path("tam");
+    noFolderOption.name = true;
+    noFolderOption.entry = true;
+    EXPECT_FALSE(Translate(noFolderOption).done);
+
+    FileTranslationRequest badSlot;
+    badSlot.path = tree.Path("tam/dom.txt");
+    badSlot.name = true;
+    badSlot.profileIndex = kProfileSlotCount;
+    EXPECT_FALSE(Translate(badSlot).done);
+
+    FileTranslationRequest badCodePage;
+    badCodePage.path = tree.Path("tam/dom.txt");
+    badCodePage.name = true;
+    auto settings = TestSettings();
+    settings.legacyCodePage = "NO-SUCH-CODE-PAGE";
+    EXPECT_FALSE(Translate(badCodePage, settings).done);
+
+    // A file with no file option: done, and nothing is touched.
+    FileTranslationRequest fileWithoutOption;
+    fileWithoutOption.path = tree.Path("tam/dom.txt");
+    fileWithoutOption.allFiles = fileWithoutOption.allFolders = fileWithoutOption.selectedFolder = true;
+    EXPECT_TRUE(Translate(fileWithoutOption).done);
+
+    EXPECT_EQ(tree.Snapshot(), before);
+}
+
+TEST(TranslatePath, FolderOptionsInTheirCombinations) {
+    struct Case {
+        const char* label;
+        bool selectedFolder, allFiles, allFolders, allSubFolders;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"selected folder only",
+         true,
+         false,
+         false,
+         false,
+         {"там", "там/dom.txt", "там/mod", "там/mod/dam", "там/mod/dam/ad.txt", "там/mod/tot.txt"}},
+        {"all files, no descent",
+         false,
+         true,
+         false,
+         false,
+         {"tam", "tam/mod", "tam/mod/dam", "tam/mod/dam/ad.txt", "tam/mod/tot.txt", "tam/дом.txt"}},
+        {"all folders without subfolders: immediate subfolders only",
+         false,
+         false,
+         true,
+         false,
+         {"tam", "tam/dom.txt", "tam/мод", "tam/мод/dam", "tam/мод/dam/ad.txt", "tam/мод/tot.txt"}},
+        {"all subfolders without all folders: files everywhere, no folder renamed",
+         false,
+         true,
+         false,
+         true,
+         {"tam", "tam/mod", "tam/mod/dam", "tam/mod/dam/ад.txt", "tam/mod/тот.txt", "tam/дом.txt"}},
+        {"all folders and subfolders, no files",
+         false,
+         false,
+         true,
+         true,
+         {"tam", "tam/dom.txt", "tam/мод", "tam/мод/tot.txt", "tam/мод/дам", "tam/мод/дам/ad.txt"}},
+        {"everything",
+         true,
+         true,
+         true,
+         true,
+         {"там", "там/дом.txt", "там/мод", "там/мод/тот.txt", "там/мод/дам", "там/мод/дам/ад.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempTree tree;
+        MakeSampleTree(tree);
+        FileTranslationRequest request;
+        request.path = tree.Path("tam");
+        request.name = true;
+        request.selectedFolder = c.selectedFolder;
+        request.allFiles = c.allFiles;
+        request.allFolders = c.allFolders;
+        request.allSubFolders = c.allSubFolders;
+        const auto outcome = Translate(request);
+        EXPECT_TRUE(outcome.done);
+        EXPECT_TRUE(outcome.failures.empty());
+        EXPECT_EQ(Paths(tree), Sorted(c.expected));
+    }
+}
+
+TEST(TranslatePath, SubfolderIsRenamedAfterItsContentsAndSelectedFolderLast) {
+    TempTree tree;
+    MakeSampleTree(tree);
+    FileTranslationRequest request;
+    request.path = tree.Path("tam");
+    request.selectedFolder = request.allFiles = request.allFolders = request.allSubFolders = true;
+    request.name = request.entry = true;
+    const auto outcome = Translate(request);
+    const auto lines = Describe(outcome.changes, tree.Root().string());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "rename tam -> там");
+    // Every change below a folder comes before that folder's rename.
+    for (std::size_t i = 0; i < outcome.changes.size(); ++i) {
+        if (outcome.changes[i].kind != FileChangeKind::Rename)
+            continue;
+        const std::string prefix = outcome.changes[i].path + "/";
+        for (std::size_t j = i + 1; j < outcome.changes.size(); ++j) {
+            EXPECT_FALSE(outcome.changes[j].path.starts_with(prefix)) << lines[j] << " after " << lines[i];
+        }
+    }
+    EXPECT_EQ(tree.Read("там/мод/дам/ад.txt"), "да");
+    EXPECT_EQ(tree.Read("там/дом.txt"), "мама");
+}
+
+TEST(TranslatePath, SingleFileGetsOnlyTheStepsAsked) {
+    TempTree tree;
+    tree.Write("tam/dom.txt", "mama");
+    FileTranslationRequest rename;
+    rename.path = tree.Path("tam/dom.txt");
+    rename.name = true;
+    EXPECT_TRUE(Translate(rename).done);
+    EXPECT_EQ(Paths(tree), (std::vector<std::string>{"tam", "tam/дом.txt"}));
+    EXPECT_EQ(tree.Read("tam/дом.txt"), "mama");
+
+    FileTranslationRequest content;
+    content.path = tree.Path("tam/дом.txt");
+    content.entry = true;
+    EXPECT_TRUE(Translate(content).done);
+    EXPECT_EQ(Paths(tree), (std::vector<std::string>{"tam", "tam/дом.txt"}));
+    EXPECT_EQ(tree.Read("tam/дом.txt"), "мама");
+}
+
+TEST(TranslatePath, NewNamesKeepTheExtensionAndTakePrefixAndSuffix) {
+    struct Case {
+        std::string name, prefix, suffix;
+        Direction direction;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"dom.txt", "x_", "_y", Direction::TopToBottom, "x_дом_y.txt"},
+        {".mod", "", "", Direction::TopToBottom, ".мод"}, // a leading dot is no extension
+        {"a.b.txt", "", "", Direction::TopToBottom, "а.b.txt"},
+        {"mod.dom", "", "", Direction::TopToBottom, "мод.dom"},
+        {"dom.", "", "", Direction::TopToBottom, "дом."},
+        {"xyz.txt", "x_", "", Direction::TopToBottom, "x_xyz.txt"}, // the prefix alone is a new name
+        {"дом.txt", "", "", Direction::BottomToTop, "dom.txt"},
+        {"шум", "", "", Direction::BottomToTop, "shуm"}, // grows; "у" has no row
+        // A name that is not UTF-8 is read and written in the legacy code page, prefix included.
+        {"\xE4\xEE\xEC.txt", "п_", "", Direction::BottomToTop, "\xEF_dom.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree tree;
+        tree.Write(c.name, "content");
+        FileTranslationRequest request;
+        request.path = tree.Path(c.name);
+        request.name = true;
+        request.prefix = c.prefix;
+        request.suffix = c.suffix;
+        request.direction = c.direction;
+        const auto outcome = Translate(request);
+        EXPECT_TRUE(outcome.failures.empty());
+        EXPECT_EQ(Paths(tree), std::vector<std::string>{c.expected});
+        EXPECT_EQ(tree.Read(c.expected), "content");
+    }
+}
+
+TEST(TranslatePath, UnsafeNewNamesAreNotApplied) {
+    ProfileSet profiles;
+    for (const auto& [top, bottom] : std::vector<std::pair<std::u16string, std::u16string>>{
+             {u"q", u"/"}, {u"z", u"."}, {u"e", u""}, {u"n", u"n\u0000"}, {u"o", u"о"}}) {
+        profiles.profiles[0].translation.push_back({top, bottom, kBothDirections});
+    }
+    auto settings = TestSettings();
+    settings.profiles = &profiles;
+
+    TempTree tree;
+    for (const char* name : {"q.txt", "z", "zz", "e", "o"})
+        tree.Write(std::string("f/") + name, name);
+    FileTranslationRequest request;
+    request.path = tree.Path("f");
+    request.allFiles = request.name = true;
+    const auto outcome = Translate(request, settings);
+    EXPECT_TRUE(outcome.done);
+    EXPECT_EQ(outcome.failures.size(), 4u);
+    EXPECT_EQ(Paths(tree), (std::vector<std::string>{"f", "f/e", "f/q.txt", "f/z", "f/zz", "f/о"}));
+    EXPECT_EQ(tree.Read("f/zz"), "zz");
+}
+
+TEST(TranslatePath, NameClashNeverReplacesAnItem) {
+    TempTree tree;
+    tree.Write("f/dom.txt", "latin");
+    tree.Write("f/дом.txt", "cyrillic");
+    tree.Write("f/tot", "first");
+    tree.Write("f/тot", "second"); // converts to the same name as "tot"
+    tree.Write("f/mod.txt", "other");
+    FileTranslationRequest request;
+    request.path = tree.Path("f");
+    request.allFiles = request.name = true;
+    const auto outcome = Translate(request);
+    EXPECT_TRUE(outcome.done);
+    EXPECT_EQ(outcome.failures.size(), 2u);
+    for (const auto& failure : outcome.failures)
+        EXPECT_NE(failure.reason.find("already exists"), std::string::npos);
+    EXPECT_EQ(tree.Read("f/dom.txt"), "latin");
+    EXPECT_EQ(tree.Read("f/дом.txt"), "cyrillic");
+    EXPECT_EQ(tree.Read("f/мод.txt"), "other");
+    // One of the two took the name; the other kept its own.
+    const std::set<std::string> contents = {tree.Read("f/тот"),
+                                            tree.Exists("f/tot") ? tree.Read("f/tot") : tree.Read("f/тot")};
+    EXPECT_EQ(contents, (std::set<std::string>{"first", "second"}));
+    EXPECT_EQ(Paths(tree).size(), 6u);
+}
+
+TEST(TranslatePath, EachEntryIsProcessedOnce) {
+    TempTree tree;
+    for (int i = 0; i < 300; ++i)
+        tree.Write("f/d" + std::to_string(i), "d");
+    FileTranslationRequest request;
+    request.path = tree.Path("f");
+    request.allFiles = request.name = request.entry = true;
+    request.prefix = "x_"; // a second pass would add a second prefix
+    const auto outcome = Translate(request);
+    EXPECT_EQ(outcome.changes.size(), 600u);
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ(tree.Read("f/x_д" + std::to_string(i)), "д");
+    EXPECT_EQ(Paths(tree).size(), 301u);
+}
+
+TEST(TranslatePath, LinksAreRenamedButNeverFollowedOrWrittenThrough) {
+    TempTree tree;
+    tree.Write("outside/dom.txt", "dom");
+    tree.Write("outside/mod/tot.txt", "tot");
+    tree.Write("tam/dom.txt", "dom");
+    fs::create_symlink("../outside/dom.txt", tree.Root() / "tam/tad");
+    fs::create_symlink("../outside/mod", tree.Root() / "tam/mod");
+    FileTranslationRequest request;
+    request.path = tree.Path("tam");
+    request.allFiles = request.allFolders = request.allSubFolders = true;
+    request.name = request.entry = request.mp3TagV1 = true;
+    const auto outcome = Translate(request);
+    EXPECT_TRUE(outcome.done);
+    const auto snapshot = tree.Snapshot();
+    EXPECT_EQ(snapshot.at("outside/dom.txt"), "dom");
+    EXPECT_EQ(snapshot.at("outside/mod/tot.txt"), "tot");
+    EXPECT_EQ(snapshot.at("tam/тад"), "-> ../outside/dom.txt");
+    EXPECT_EQ(snapshot.at("tam/мод"), "-> ../outside/mod");
+    EXPECT_EQ(snapshot.at("tam/дом.txt"), "дом");
+    EXPECT_EQ(snapshot.size(), 8u);
+
+    // A link named as the path itself is renamed, not followed.
+    FileTranslationRequest link;
+    link.path = tree.Path("tam/мод");
+    link.entry = link.selectedFolder = link.allFiles = link.allSubFolders = true;
+    link.direction = Direction::BottomToTop;
+    link.name = true;
+    Translate(link);
+    EXPECT_EQ(tree.Snapshot().at("tam/mod"), "-> ../outside/mod");
+    EXPECT_EQ(tree.Read("outside/mod/tot.txt"), "tot");
+}
+
+TEST(TranslatePath, DryRunChangesNothingAndListsWhatTheRunThenDoes) {
+    TempTree tree;
+    MakeSampleTree(tree);
+    tree.Write("tam/дом", "clash target");
+    tree.Write("tam/dom", "clashes");
+    tree.Write("tam/a", "prefixed to dа");
+    tree.Write("tam/dа", "prefixed to dда");
+    tree.Write("tam/mod/same.txt", "xyz");
+    tree.Write("tam/mod/song.mp3", std::string(200, 'x') + "TAGdom" + std::string(122, '\0'));
+    FileTranslationRequest request;
+    request.path = tree.Path("tam");
+    request.selectedFolder = request.allFiles = request.allFolders = request.allSubFolders = true;
+    request.name = request.entry = request.mp3TagV1 = true;
+    request.prefix = "d";
+    const auto before = tree.Snapshot();
+
+    FileTranslationRequest dryRequest = request;
+    const auto dry = Translate(dryRequest, TestSettings(), true);
+    EXPECT_TRUE(dry.done);
+    EXPECT_EQ(tree.Snapshot(), before);
+
+    const auto real = Translate(request);
+    const std::string root = tree.Root().string();
+    EXPECT_EQ(Describe(dry.changes, root), Describe(real.changes, root));
+    ASSERT_EQ(dry.failures.size(), real.failures.size());
+    for (std::size_t i = 0; i < real.failures.size(); ++i)
+        EXPECT_EQ(dry.failures[i].path, real.failures[i].path);
+    // "dom" and "дом" both become "dдом"; "a" becomes "dа" only if "dа" moved away first.
+    EXPECT_GE(real.failures.size(), 1u);
+    EXPECT_NE(tree.Snapshot(), before);
+}
+
+TEST(TranslatePath, ReportsProgressAndStopsWhenCancelled) {
+    TempTree tree;
+    for (int i = 0; i < 10; ++i)
+        tree.Write("f/d" + std::to_string(i), "d");
+    FileTranslationRequest request;
+    request.path = tree.Path("f");
+    request.allFiles = request.name = true;
+
+    std::vector<std::pair<std::size_t, std::size_t>> progress;
+    std::size_t renames = 0;
+    FileTranslationRun run;
+    run.onProgress = [&](std::size_t done, std::size_t found) { progress.emplace_back(done, found); };
+    run.onChange = [&](const FileChange&) { ++renames; };
+    EXPECT_TRUE(TranslatePath(request, TestSettings(), run));
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), std::make_pair(std::size_t{11}, std::size_t{11}));
+    for (std::size_t i = 1; i < progress.size(); ++i) {
+        EXPECT_GE(progress[i].first, progress[i - 1].first);
+        EXPECT_LE(progress[i].first, progress[i].second);
+    }
+    EXPECT_EQ(renames, 10u);
+
+    TempTree second;
+    for (int i = 0; i < 10; ++i)
+        second.Write("f/d" + std::to_string(i), "d");
+    request.path = second.Path("f");
+    renames = 0;
+    run.onProgress = nullptr;
+    run.isCancelled = [&] { return renames >= 3; };
+    EXPECT_TRUE(TranslatePath(request, TestSettings(), run));
+    EXPECT_EQ(renames, 3u);
+    std::size_t untouched = 0;
+    for (const auto& path : Paths(second))
+        untouched += path.starts_with("f/d") ? 1u : 0u;
+    EXPECT_EQ(untouched, 7u);
+}
+
+TEST(TranslatePath, ReadOnlyFileKeepsItsContentButIsStillRenamed) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may write any file";
+    TempTree tree;
+    tree.Write("f/dom.txt", "dom");
+    ::chmod(tree.Path("f/dom.txt").c_str(), 0444);
+    FileTranslationRequest request;
+    request.path = tree.Path("f/dom.txt");
+    request.name = request.entry = true;
+    const auto outcome = Translate(request);
+    EXPECT_EQ(outcome.failures.size(), 1u);
+    EXPECT_EQ(tree.Read("f/дом.txt"), "dom");
+}
+
+} // namespace
+} // namespace zelvano::files

@@ -1,0 +1,53 @@
+#include "translate_helpers.h"
+
+namespace zelvano::files::testing {
+
+FileTranslationSettings TestSettings() {
+    static const ProfileSet profiles = TestProfileSet();
+    FileTranslationSettings settings;
+    settings.profiles = &profiles;
+    settings.legacyCodePage = "CP1251";
+    return settings;
+}
+
+Outcome Translate(FileTranslationRequest& request, const FileTranslationSettings& settings, bool dryRun) {
+    Outcome outcome;
+    FileTranslationRun run;
+    run.dryRun = dryRun;
+    run.onChange = [&](const FileChange& change) { outcome.changes.push_back(change); };
+    run.onFailure = [&](const FileFailure& failure) { outcome.failures.push_back(failure); };
+    outcome.done = TranslatePath(request, settings, run);
+    return outcome;
+}
+
+std::vector<std::string> Describe(const std::vector<FileChange>& changes, const std::string& root) {
+    const auto relative = [&](const std::string& path) {
+        return path.starts_with(root + "/") ? path.substr(root.size() + 1) : path;
+    };
+    std::vector<std::string> lines;
+    for (const auto& change : changes) {
+        switch (change.kind) {
+        case FileChangeKind::Rename:
+            lines.push_back("rename " + relative(change.path) + " -> " + relative(change.newPath));
+            break;
+        case FileChangeKind::ContentRewrite:
+            lines.push_back("content " + relative(change.path));
+            break;
+        case FileChangeKind::TagRewrite:
+            lines.push_back("tag " + relative(change.path));
+            break;
+        }
+    }
+    return lines;
+}
+
+std::string Utf16Le(std::u16string_view text) {
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t c : text) {
+        bytes.push_back(static_cast<char>(c & 0xFF));
+        bytes.push_back(static_cast<char>(c >> 8));
+    }
+    return bytes;
+}
+
+} // namespace zelvano::files::testing
