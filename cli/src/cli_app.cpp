@@ -3,6 +3,7 @@
 #include "cli_settings.h"
 #include "convert_command.h"
 #include "profiles_command.h"
+#include "translate_files_command.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -23,6 +24,10 @@ int RunCli(const std::vector<std::string>& args, const CliIo& io) {
     auto* profiles = app.add_subcommand("profiles", "List the ten profile slots");
     auto* show = profiles->add_subcommand("show", "Show the listing of a profile");
     AddProfilesShowOptions(*show, profilesOptions);
+
+    TranslateFilesOptions translateFilesOptions;
+    auto* translateFiles = app.add_subcommand("translate-files", "Translate file names, contents and MP3 tags");
+    AddTranslateFilesOptions(*translateFiles, translateFilesOptions);
 
     // CLI11 parses the arguments in reverse order of a vector.
     std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -54,6 +59,7 @@ int RunCli(const std::vector<std::string>& args, const CliIo& io) {
     if (convert->parsed()) return RunConvert(convertOptions, settings, io);
     if (show->parsed()) return RunProfilesShow(profilesOptions, settings, io);
     if (profiles->parsed()) return RunProfilesList(settings, io);
+    if (translateFiles->parsed()) return RunTranslateFiles(translateFilesOptions, settings, io);
     return kExitUsage;
 }
 

@@ -9,6 +9,7 @@ struct CliIo {
     int in;
     int out;
     std::ostream& err;
+    bool errIsTerminal = false; // progress is shown only on a terminal
 };
 
 // Every message on standard error starts with the tool's name.

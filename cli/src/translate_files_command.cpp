@@ -1,0 +1,167 @@
+#include "translate_files_command.h"
+
+#include "fd_io.h"
+#include "zelvano/core/unicode.h"
+#include "zelvano/files/file_translation.h"
+#include "zelvano/platform/legacy_codepage.h"
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+
+namespace zelvano::cli {
+namespace {
+
+// The dialog's limit for the prefix and the suffix.
+constexpr std::size_t kAffixMaxCharacters = 30;
+
+std::size_t CharacterCount(const std::string& utf8) {
+    std::size_t count = 0;
+    for (const char c : utf8)
+        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    return count;
+}
+
+std::optional<std::string> AffixProblem(const char* option, const std::string& text) {
+    if (FindInvalidUtf8(text))
+        return std::string(option) + " is not valid UTF-8";
+    if (CharacterCount(text) > kAffixMaxCharacters)
+        return std::string(option) + " is longer than 30 characters";
+    if (text.find('/') != std::string::npos)
+        return std::string(option) + " must not contain '/'";
+    return std::nullopt;
+}
+
+// "N of M items" on one line of a terminal, redrawn at most a few times a second.
+class ProgressLine {
+public:
+    explicit ProgressLine(const CliIo& io) : io_(io) {}
+
+    void Show(std::size_t done, std::size_t found) {
+        if (!io_.errIsTerminal)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (shown_ && done < found && now - last_ < std::chrono::milliseconds(100))
+            return;
+        last_ = now;
+        shown_ = true;
+        io_.err << "\r\x1b[Kzelvano-cli: " << done << " of " << found << " items" << std::flush;
+    }
+    // Clears the line before another message takes it.
+    void Clear() {
+        if (shown_)
+            io_.err << "\r\x1b[K" << std::flush;
+    }
+    void End() {
+        if (shown_)
+            io_.err << "\n" << std::flush;
+        shown_ = false;
+    }
+
+private:
+    const CliIo& io_;
+    bool shown_ = false;
+    std::chrono::steady_clock::time_point last_{};
+};
+
+} // namespace
+
+void AddTranslateFilesOptions(CLI::App& command, TranslateFilesOptions& options) {
+    command.add_option("PATH", options.path, "The file or folder to translate")->required();
+    command.add_option("-p,--profile", options.profile, "Profile by slot name or number 1 to 10 (default: current)");
+    command.add_flag("-r,--reverse", options.reverse, "Convert bottom language to top");
+    command.add_flag("--use-ignore", options.useIgnore, "Honour ignore markers in names and contents");
+    command.add_flag("--selected-folder", options.selectedFolder, "Rename the folder PATH itself");
+    command.add_flag("--all-files", options.allFiles, "Process the files of the folder");
+    command.add_flag("--all-folders", options.allFolders, "Rename the subfolders met");
+    command.add_flag("--all-subfolders", options.allSubFolders, "Descend into subfolders");
+    command.add_flag("--name", options.name, "Rename files");
+    command.add_flag("--entry", options.entry, "Convert the text content of files");
+    command.add_flag("--mp3-tag-v1", options.mp3TagV1, "Convert the ID3v1 tag of files");
+    command.add_flag("--mp3-tag-v2", options.mp3TagV2, "Count MP3 files as tagged (ID3v2 tags are not converted)");
+    command.add_option("--prefix", options.prefix, "Put before every new name (at most 30 characters)");
+    command.add_option("--suffix", options.suffix,
+                       "Put after the converted part of every new name, before its extension");
+    command.add_option("--codepage", options.codePage, "The legacy code page of 8-bit text for this run");
+    command.add_flag("--dry-run", options.dryRun, "Change nothing; print each rename and rewrite that would happen");
+}
+
+int RunTranslateFiles(const TranslateFilesOptions& options, const CliSettings& settings, const CliIo& io) {
+    files::FileTranslationRequest request;
+    request.profileIndex = settings.profiles.current;
+    if (!options.profile.empty()) {
+        const auto slot = FindProfileSlot(settings, options.profile);
+        if (!slot) {
+            Message(io) << "unknown profile '" << options.profile << "' (use a slot name or a number 1 to 10)\n";
+            return kExitUsage;
+        }
+        request.profileIndex = *slot;
+    }
+    for (const auto& [option, text] :
+         {std::pair{"--prefix", &options.prefix}, std::pair{"--suffix", &options.suffix}}) {
+        if (auto problem = AffixProblem(option, *text)) {
+            Message(io) << *problem << "\n";
+            return kExitUsage;
+        }
+    }
+    files::FileTranslationSettings fileSettings;
+    fileSettings.profiles = &settings.profiles;
+    fileSettings.switches = settings.switches;
+    fileSettings.legacyCodePage = options.codePage.empty() ? platform::LegacyCodePageName() : options.codePage;
+    if (!platform::LegacyCodec::Open(fileSettings.legacyCodePage)) {
+        Message(io) << "unknown code page '" << fileSettings.legacyCodePage << "'\n";
+        return kExitUsage;
+    }
+
+    request.path = options.path;
+    request.direction = options.reverse ? Direction::BottomToTop : Direction::TopToBottom;
+    request.applyIgnore = options.useIgnore;
+    request.selectedFolder = options.selectedFolder;
+    request.allFiles = options.allFiles;
+    request.allFolders = options.allFolders;
+    request.allSubFolders = options.allSubFolders;
+    request.name = options.name;
+    request.entry = options.entry;
+    request.mp3TagV1 = options.mp3TagV1;
+    request.mp3TagV2 = options.mp3TagV2;
+    request.prefix = options.prefix;
+    request.suffix = options.suffix;
+
+    OutputFile output(io.out);
+    ProgressLine progress(io);
+    files::FileTranslationRun run;
+    run.dryRun = options.dryRun;
+    run.onProgress = [&](std::size_t done, std::size_t found) { progress.Show(done, found); };
+    run.onFailure = [&](const files::FileFailure& failure) {
+        progress.Clear();
+        Message(io) << failure.path << ": " << failure.reason << "\n";
+    };
+    if (options.dryRun) {
+        run.onChange = [&](const files::FileChange& change) {
+            switch (change.kind) {
+            case files::FileChangeKind::Rename:
+                output.Write("rename " + change.path + " -> " + change.newPath + "\n");
+                break;
+            case files::FileChangeKind::ContentRewrite:
+                output.Write("rewrite " + change.path + "\n");
+                break;
+            case files::FileChangeKind::TagRewrite:
+                output.Write("rewrite tag " + change.path + "\n");
+                break;
+            }
+        };
+    }
+    const bool done = files::TranslatePath(request, fileSettings, run);
+    progress.End();
+    if (!done) {
+        Message(io) << "Cannot translate\n";
+        return kExitFailed;
+    }
+    output.Write("Done\n");
+    if (!output.Flush()) {
+        Message(io) << "cannot write the output\n";
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+} // namespace zelvano::cli

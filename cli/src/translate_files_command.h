@@ -1,0 +1,37 @@
+#pragma once
+// zelvano-cli translate-files: file translation on a file or a folder tree.
+
+#include "cli_io.h"
+#include "cli_settings.h"
+
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+namespace zelvano::cli {
+
+struct TranslateFilesOptions {
+    std::string path;
+    std::string profile;
+    bool reverse = false;
+    bool useIgnore = false;
+    bool selectedFolder = false;
+    bool allFiles = false;
+    bool allFolders = false;
+    bool allSubFolders = false;
+    bool name = false;
+    bool entry = false;
+    bool mp3TagV1 = false;
+    bool mp3TagV2 = false;
+    std::string prefix;
+    std::string suffix;
+    std::string codePage;
+    bool dryRun = false;
+};
+
+void AddTranslateFilesOptions(CLI::App& command, TranslateFilesOptions& options);
+int RunTranslateFiles(const TranslateFilesOptions& options, const CliSettings& settings, const CliIo& io);
+
+} // namespace zelvano::cli

@@ -1,0 +1,259 @@
+// zelvano-cli translate-files, run in this process on temporary trees.
+#include "cli_app.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace zelvano::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "zelvano-translate-files-test-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data());
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    std::string Path(const std::string& relative = "") const {
+        return relative.empty() ? path_.string() : (path_ / relative).string();
+    }
+    void Write(const std::string& relative, const std::string& bytes) const {
+        fs::create_directories((path_ / relative).parent_path());
+        std::ofstream(path_ / relative, std::ios::binary) << bytes;
+    }
+    std::string Read(const std::string& relative) const {
+        std::ifstream in(path_ / relative, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // Relative path -> content ("/" for a folder).
+    std::map<std::string, std::string> Snapshot() const {
+        std::map<std::string, std::string> items;
+        for (const auto& entry : fs::recursive_directory_iterator(path_)) {
+            const std::string relative = entry.path().lexically_relative(path_).string();
+            items[relative] = entry.is_directory() ? "/" : Read(relative);
+        }
+        return items;
+    }
+
+private:
+    fs::path path_;
+};
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Result RunTool(const std::vector<std::string>& args, bool terminal = false) {
+    std::FILE* in = std::tmpfile();
+    std::FILE* out = std::tmpfile();
+    std::ostringstream err;
+    const int status = RunCli(args, {::fileno(in), ::fileno(out), err, terminal});
+    std::string output;
+    ::lseek(::fileno(out), 0, SEEK_SET);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(::fileno(out), buffer, sizeof buffer)) > 0)
+        output.append(buffer, static_cast<std::size_t>(n));
+    std::fclose(in);
+    std::fclose(out);
+    return {status, output, err.str()};
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream s(text);
+    for (std::string line; std::getline(s, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(CliTranslateFiles, DryRunListsExactlyWhatTheRunThenDoes) {
+    TempDir dir;
+    dir.Write("tam/dom.txt", "mama");
+    dir.Write("tam/mod/tot.txt", "tat");
+    dir.Write("tam/mod/123.txt", "456");
+    dir.Write("tam/Privet", "Privet");
+    dir.Write("tam/Привет", "789");
+    const auto before = dir.Snapshot();
+    const std::vector<std::string> args = {"translate-files", dir.Path("tam"), "--selected-folder",
+                                           "--all-files",     "--all-folders", "--all-subfolders",
+                                           "--name",          "--entry"};
+    auto dryArgs = args;
+    dryArgs.push_back("--dry-run");
+    const Result dry = RunTool(dryArgs);
+    EXPECT_EQ(dry.status, 0);
+    EXPECT_EQ(dir.Snapshot(), before);
+    const std::string root = dir.Path();
+    std::vector<std::string> expected = {
+        "rewrite " + root + "/tam/mod/tot.txt",
+        "rename " + root + "/tam/mod/tot.txt -> " + root + "/tam/mod/тот.txt",
+        "rename " + root + "/tam/mod -> " + root + "/tam/мод",
+        "rewrite " + root + "/tam/dom.txt",
+        "rename " + root + "/tam/dom.txt -> " + root + "/tam/дом.txt",
+        "rewrite " + root + "/tam/Privet",
+        "rename " + root + "/tam -> " + root + "/там",
+        "Done",
+    };
+    // The order of the entries within one folder is the file system's: compare as sets,
+    // and check the order that matters.
+    auto lines = Lines(dry.out);
+    EXPECT_EQ(lines.back(), "Done");
+    EXPECT_EQ(lines[lines.size() - 2], "rename " + root + "/tam -> " + root + "/там");
+    std::sort(lines.begin(), lines.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(lines, expected);
+    EXPECT_NE(dry.err.find(root + "/tam/Privet: not renamed: 'Привет' already exists"), std::string::npos) << dry.err;
+
+    const Result real = RunTool(args);
+    EXPECT_EQ(real.status, 0);
+    EXPECT_EQ(real.out, "Done\n");
+    EXPECT_EQ(real.err, dry.err);
+    const std::map<std::string, std::string> after = {
+        {"там", "/"},
+        {"там/дом.txt", "мама"},
+        {"там/мод", "/"},
+        {"там/мод/тот.txt", "тат"},
+        {"там/мод/123.txt", "456"},
+        {"там/Privet", "Привет"},
+        {"там/Привет", "789"},
+    };
+    EXPECT_EQ(dir.Snapshot(), after);
+}
+
+TEST(CliTranslateFiles, OptionsReachTheRequest) {
+    struct Case {
+        std::vector<std::string> options;
+        std::string name, expected;
+    };
+    const Case cases[] = {
+        {{"--name"}, "Privet.txt", "Привет.txt"},
+        {{"--name", "-r"}, "Привет.txt", "Privet.txt"},
+        {{"--name", "--reverse", "-p", "GOST"}, "Щука", "SHHuka"},
+        {{"--name", "-p", "5"}, "ghbdtn.txt", "привет.txt"},
+        {{"--name", "--prefix", "x_", "--suffix", "_y"}, "dom.txt", "x_дом_y.txt"},
+        {{"--name", "--use-ignore"}, "a**b**c", "аbц"},
+        {{"--name"}, "a**b**c", "а**б**ц"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.Write(c.name, "x");
+        std::vector<std::string> args = {"translate-files", dir.Path(c.name)};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Result r = RunTool(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "Done\n");
+        EXPECT_TRUE(fs::exists(dir.Path(c.expected)));
+    }
+}
+
+TEST(CliTranslateFiles, CodePageOptionReadsEightBitText) {
+    struct Case {
+        std::string codePage, bytes;
+    };
+    // "Привет" in two code pages.
+    const Case cases[] = {{"CP1251", "\xCF\xF0\xE8\xE2\xE5\xF2"}, {"KOI8-R", "\xF0\xD2\xC9\xD7\xC5\xD4"}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        dir.Write("text", c.bytes);
+        const Result r = RunTool({"translate-files", dir.Path("text"), "--entry", "-r", "--codepage", c.codePage});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(dir.Read("text"), "Privet") << c.codePage;
+    }
+}
+
+TEST(CliTranslateFiles, RefusalsAndUsageErrors) {
+    TempDir dir;
+    dir.Write("f/dom.txt", "dom");
+    const auto before = dir.Snapshot();
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"translate-files", dir.Path("missing"), "--name"}, 1, "zelvano-cli: Cannot translate\n"},
+        {{"translate-files", dir.Path("f"), "--all-files"}, 1, "zelvano-cli: Cannot translate\n"},
+        {{"translate-files", dir.Path("f"), "--name", "--entry"}, 1, "zelvano-cli: Cannot translate\n"},
+        {{"translate-files", dir.Path("f"), "--all-files", "--name", "-p", "Nope"}, 2, "unknown profile"},
+        {{"translate-files", dir.Path("f"), "--all-files", "--entry", "--codepage", "NO-SUCH"}, 2, "unknown code page"},
+        {{"translate-files", dir.Path("f"), "--all-files", "--name", "--prefix", "a/b"}, 2, "must not contain '/'"},
+        {{"translate-files", dir.Path("f"), "--all-files", "--name", "--suffix", std::string(31, 'x')},
+         2,
+         "longer than 30 characters"},
+        {{"translate-files", "--name"}, 2, "PATH"},
+    };
+    for (const auto& c : cases) {
+        const Result r = RunTool(c.args);
+        EXPECT_EQ(r.status, c.status) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(dir.Snapshot(), before);
+}
+
+TEST(CliTranslateFiles, ProgressOnlyOnATerminal) {
+    TempDir dir;
+    for (int i = 0; i < 5; ++i)
+        dir.Write("f/d" + std::to_string(i), "d");
+    const std::vector<std::string> args = {"translate-files", dir.Path("f"), "--all-files", "--entry", "--dry-run"};
+    EXPECT_EQ(RunTool(args, false).err, "");
+    const Result terminal = RunTool(args, true);
+    EXPECT_NE(terminal.err.find("6 of 6 items"), std::string::npos) << terminal.err;
+    EXPECT_EQ(Lines(terminal.out).size(), 6u) << "progress never reaches standard output";
+}
+
+// A real MP3: tagged with id3v2 from Debian's packages, converted, read back with id3v2.
+TEST(CliTranslateFiles, RealMp3TagReadBackByTheTaggingTool) {
+    if (::system("command -v id3v2 > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "id3v2 is not installed";
+    TempDir dir;
+    // Four silent MPEG-1 Layer III frames (128 kbit/s, 44.1 kHz).
+    std::string frame = "\xFF\xFB\x90\x64";
+    frame.resize(417, '\0');
+    std::string audio;
+    for (int i = 0; i < 4; ++i)
+        audio += frame;
+    dir.Write("song.mp3", audio);
+    const std::string song = dir.Path("song.mp3");
+    ASSERT_EQ(::system(("id3v2 -1 -t Privet -a Mir -A Dom -c 'Privet mir' -y 2001 -T 3 '" + song + "'").c_str()), 0);
+    const std::string tagged = dir.Read("song.mp3");
+    ASSERT_EQ(tagged.size(), audio.size() + 128);
+
+    const Result r = RunTool({"translate-files", song, "--mp3-tag-v1", "--entry"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string converted = dir.Read("song.mp3");
+    EXPECT_EQ(converted.size(), tagged.size());
+    EXPECT_EQ(converted.substr(0, audio.size()), audio) << "the audio is untouched";
+
+    std::FILE* pipe = ::popen(("id3v2 -l '" + song + "'").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string listing;
+    std::array<char, 512> buffer{};
+    while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe) != nullptr)
+        listing += buffer.data();
+    ::pclose(pipe);
+    EXPECT_NE(listing.find("Title  : Привет"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("Artist: Мир"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("Album  : Дом"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("Year: 2001"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("Comment: Привет мир"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("Track: 3"), std::string::npos) << listing;
+}
+
+} // namespace
+} // namespace zelvano::cli
