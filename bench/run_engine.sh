@@ -3,13 +3,13 @@
 # (CPU time) against its target. Usage: bench/run_engine.sh [build-dir]
 set -euo pipefail
 build=${1:-build}
-json=$(mktemp)
-trap 'rm -f "$json"' EXIT
-"$build/bench/engine_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+json=${ZELVANO_BENCH_JSON:-$(mktemp)}
+[[ -n "${ZELVANO_BENCH_JSON:-}" ]] || trap 'rm -f "$json"' EXIT
+[[ -n "${ZELVANO_BENCH_REUSE:-}" ]] || "$build/bench/engine_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_format=json --benchmark_out="$json" --benchmark_out_format=json >/dev/null
 python3 - "$json" <<'PY'
-import json, sys
-runs = {b["run_name"]: b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("aggregate_name") == "median"}
+import json, re, sys
+runs = {re.sub(r"/iterations:\d+", "", b["run_name"]): b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("aggregate_name") == "median"}
 def ms(name):
     b = runs[name]
     scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]

@@ -57,36 +57,50 @@ private:
     std::size_t capacity_ = 0;
 };
 
-// What to do with a character at the start of a cycle, found in one step: most
-// characters are copied or replaced by a replacement that no longer key could override,
-// and only the rest take the general path through markers, ignore texts and the trie.
+// What to do with a character at the start of a cycle, found in one step. The low half
+// of an entry is the action when no longer key starts at the position: copy the
+// character, write one replacement character, write a replacement string, or take the
+// general path (markers, ignore texts, long replacements). The high half names the trie
+// node of a character that starts longer keys; its next-character mask tells, without a
+// branch on the entry's kind, whether the trie must be walked.
 class Dispatch {
 public:
     static constexpr std::uint32_t kCopy = 0u << 30;
     static constexpr std::uint32_t kChar = 1u << 30;   // low 16 bits: the replacement character
     static constexpr std::uint32_t kString = 2u << 30; // offset (bits 0-19) and length (bits 20-29)
     static constexpr std::uint32_t kGeneral = 3u << 30;
-    // With kGeneral: only table keys start here; bits 0-28 hold the key trie's node.
-    static constexpr std::uint32_t kTrieOnly = 1u << 29;
-    static constexpr std::uint32_t kNodeMask = kTrieOnly - 1;
     static constexpr std::uint32_t kMaxOffset = (1u << 20) - 1;
     static constexpr std::uint32_t kMaxLength = (1u << 10) - 1;
 
-    std::uint32_t At(char16_t c) const {
+    std::uint64_t At(char16_t c) const {
         return entries_[(static_cast<std::size_t>(pageOf_[c >> 8]) << 8) | (c & 0xFFu)];
     }
-    void Set(char16_t c, std::uint32_t entry) {
+    static std::uint32_t Action(std::uint64_t entry) { return static_cast<std::uint32_t>(entry); }
+    static std::uint32_t Node(std::uint64_t entry) { return static_cast<std::uint32_t>(entry >> 32); }
+
+    void SetAction(char16_t c, std::uint32_t action) {
+        std::uint64_t& entry = Edit(c);
+        entry = (entry & ~std::uint64_t{0xFFFFFFFF}) | action;
+    }
+    // The general path decides everything at the position, the trie included.
+    void SetGeneral(char16_t c) { Edit(c) = kGeneral; }
+    void SetNode(char16_t c, std::uint32_t node) {
+        std::uint64_t& entry = Edit(c);
+        entry = (entry & std::uint64_t{0xFFFFFFFF}) | (static_cast<std::uint64_t>(node) << 32);
+    }
+
+private:
+    std::uint64_t& Edit(char16_t c) {
         std::uint16_t& page = pageOf_[c >> 8];
         if (page == 0) { // page 0 stays all kCopy, so a lookup never branches on a missing page
             page = static_cast<std::uint16_t>(entries_.size() >> 8);
             entries_.resize(entries_.size() + 256, kCopy);
         }
-        entries_[(static_cast<std::size_t>(page) << 8) | (c & 0xFFu)] = entry;
+        return entries_[(static_cast<std::size_t>(page) << 8) | (c & 0xFFu)];
     }
 
-private:
     std::array<std::uint16_t, 256> pageOf_{};
-    std::vector<std::uint32_t> entries_ = std::vector<std::uint32_t>(256, kCopy);
+    std::vector<std::uint64_t> entries_ = std::vector<std::uint64_t>(256, kCopy);
 };
 
 // Everything one conversion needs, taken from the profile once per call.
@@ -141,24 +155,23 @@ struct Plan {
     void BuildDispatch() {
         for (const auto& [offset, length] : replacementAt) maxFastOutput = std::max<std::size_t>(maxFastOutput, length);
         for (const auto& root : table.Roots()) {
-            std::uint32_t entry =
-                root.node <= Dispatch::kNodeMask ? Dispatch::kGeneral | Dispatch::kTrieOnly | root.node : Dispatch::kGeneral;
-            if (!root.hasLongerKeys && root.value != KeyIndex::kNoValue) {
-                const auto [offset, length] = replacementAt[static_cast<std::size_t>(root.value)];
-                if (length == 1) {
-                    entry = Dispatch::kChar | replacements[offset];
-                } else if (offset <= Dispatch::kMaxOffset && length <= Dispatch::kMaxLength) {
-                    entry = Dispatch::kString | (length << 20) | offset;
-                }
+            if (root.hasLongerKeys) dispatch.SetNode(root.ch, root.node);
+            if (root.value == KeyIndex::kNoValue) continue; // copied unless a longer key matches
+            const auto [offset, length] = replacementAt[static_cast<std::size_t>(root.value)];
+            if (length == 1) {
+                dispatch.SetAction(root.ch, Dispatch::kChar | replacements[offset]);
+            } else if (offset <= Dispatch::kMaxOffset && length <= Dispatch::kMaxLength) {
+                dispatch.SetAction(root.ch, Dispatch::kString | (length << 20) | offset);
+            } else {
+                dispatch.SetGeneral(root.ch);
             }
-            dispatch.Set(root.ch, entry);
         }
-        for (const auto& root : ignoreTexts.Roots()) dispatch.Set(root.ch, Dispatch::kGeneral);
+        for (const auto& root : ignoreTexts.Roots()) dispatch.SetGeneral(root.ch);
         if (switches.useIgnore) {
             if (beginIn.empty()) {
                 generalOnly = true;
             } else {
-                dispatch.Set(beginIn[0], Dispatch::kGeneral);
+                dispatch.SetGeneral(beginIn[0]);
             }
         }
     }
@@ -210,24 +223,21 @@ private:
         const KeyIndex& table = plan_.table;
         const char16_t* const replacements = plan_.replacements.data();
         const std::size_t block = std::max<std::size_t>(64, 16384 / plan_.maxFastOutput);
+        // The loop looks at the character after each position, so the last character of
+        // the text takes the general path.
+        const std::size_t fastLimit = std::min(limit_, size_ - 1);
         while (p < limit_) {
             // Output room for a block of dispatched characters is made once, so the loop
             // below writes without checks.
-            const std::size_t blockEnd = std::min(limit_, p + block);
-            char16_t* d = out_.Reserve((blockEnd - p) * plan_.maxFastOutput);
+            const std::size_t blockEnd = std::min(fastLimit, p + block);
+            char16_t* d = out_.Reserve((blockEnd > p ? blockEnd - p : 0) * plan_.maxFastOutput);
             while (p < blockEnd) {
                 const char16_t c = text_[p];
-                const std::uint32_t entry = dispatch.At(c);
-                if (entry < Dispatch::kString) {
-                    // kCopy is 0: a select, not a branch, between copying and replacing.
-                    *d++ = entry == Dispatch::kCopy ? c : static_cast<char16_t>(entry);
-                    ++p;
-                } else if (entry < Dispatch::kGeneral) {
-                    const char16_t* r = replacements + (entry & Dispatch::kMaxOffset);
-                    for (std::uint32_t n = (entry >> 20) & Dispatch::kMaxLength; n != 0; --n) *d++ = *r++;
-                    ++p;
-                } else if ((entry & Dispatch::kTrieOnly) != 0) {
-                    const auto m = table.LongestFrom(entry & Dispatch::kNodeMask, text_ + p, end_);
+                const std::uint64_t entry = dispatch.At(c);
+                const std::uint32_t node = Dispatch::Node(entry);
+                if (((table.NextCharacters(node) >> (text_[p + 1] & 63u)) & 1u) != 0) {
+                    // A longer key may start here: walk the trie.
+                    const auto m = table.LongestFrom(node, text_ + p, end_);
                     if (m.length == 0) {
                         *d++ = c;
                         ++p;
@@ -237,14 +247,26 @@ private:
                         for (std::uint32_t n = length; n != 0; --n) *d++ = *r++;
                         p += m.length;
                     }
+                    continue;
+                }
+                const std::uint32_t action = Dispatch::Action(entry);
+                if (action < Dispatch::kString) {
+                    // kCopy is 0: a select, not a branch, between copying and replacing.
+                    *d++ = action == Dispatch::kCopy ? c : static_cast<char16_t>(action);
+                    ++p;
+                } else if (action < Dispatch::kGeneral) {
+                    const char16_t* r = replacements + (action & Dispatch::kMaxOffset);
+                    for (std::uint32_t n = (action >> 20) & Dispatch::kMaxLength; n != 0; --n) *d++ = *r++;
+                    ++p;
                 } else {
-                    out_.Commit(d);
-                    p = GeneralCycle(p, phase);
-                    if (phase != Phase::Cycle) return p;
-                    d = out_.Reserve((blockEnd > p ? blockEnd - p : 0) * plan_.maxFastOutput);
+                    break;
                 }
             }
             out_.Commit(d);
+            if (p >= blockEnd && p < fastLimit) continue;
+            if (p >= limit_) break;
+            p = GeneralCycle(p, phase);
+            if (phase != Phase::Cycle) return p;
         }
         return p;
     }

@@ -28,6 +28,10 @@ public:
     // Length of the longest key: how far a lookup may read past its start.
     std::size_t Depth() const { return depth_; }
 
+    // The mask of characters that continue a key past `node`: bit (c & 63) for each.
+    // Node 0, "none", has an empty mask.
+    std::uint64_t NextCharacters(std::uint32_t node) const { return nodes_[node].nextCharacters; }
+
     // The keys' first characters, with what stands at each: the value of the
     // one-character key (or kNoValue) and whether longer keys start there too.
     struct Root {
