@@ -19,11 +19,15 @@ std::string ErrorText(const char* what, int error) {
     return std::string(what) + ": " + std::strerror(error);
 }
 
-// Reads until `buffer` is full or the file ends.
-bool ReadFull(int fd, std::vector<char>& buffer, std::size_t& got, std::string& error) {
+// Reads from `offset` until `buffer` is full or the file ends; `size` (the file's size when
+// it was opened) spares the read that would only find the end.
+bool ReadFull(int fd, off_t offset, off_t size, std::vector<char>& buffer, std::size_t& got, std::string& error) {
     got = 0;
     while (got < buffer.size()) {
-        const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
+        const off_t at = offset + static_cast<off_t>(got);
+        if (got > 0 && at >= size)
+            break;
+        const ssize_t n = ::pread(fd, buffer.data() + got, buffer.size() - got, at);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -89,17 +93,13 @@ void EncodeUtf16Le(std::u16string_view text, std::string& out) {
 ContentConverter::ContentConverter(ConversionStream& stream, platform::LegacyCodec& legacy)
     : stream_(stream), legacy_(legacy), buffer_(kChunk) {}
 
-ContentConverter::Result ContentConverter::Convert(int source, ReplacementFile* target) {
+ContentConverter::Result ContentConverter::Convert(int source, off_t size, ReplacementFile* target) {
     Result result;
-    char mark[2];
-    const ssize_t n = ::pread(source, mark, 2, 0);
-    if (n < 0) {
-        result.error = ErrorText("cannot read the file", errno);
-        return result;
-    }
-    Form form = n == 2 && mark[0] == '\xFF' && mark[1] == '\xFE' ? Form::Utf16Le : Form::Utf8;
-    for (;;) {
-        switch (Pass(form, source, target, result)) {
+    Form form = Form::Detect;
+    for (bool again = false;; again = true) {
+        if (again && target != nullptr && !target->Restart(result.error))
+            return result;
+        switch (Pass(form, source, size, target, result)) {
         case PassEnd::Done:
             return result;
         case PassEnd::NotUtf8:
@@ -128,27 +128,28 @@ void ContentConverter::ResetState() {
     changed_ = false;
 }
 
-ContentConverter::PassEnd ContentConverter::Pass(Form form, int source, ReplacementFile* target, Result& result) {
+ContentConverter::PassEnd ContentConverter::Pass(Form form, int source, off_t size, ReplacementFile* target,
+                                                 Result& result) {
     ResetState();
-    if (::lseek(source, 0, SEEK_SET) != 0) {
-        result.error = ErrorText("cannot read the file", errno);
-        return PassEnd::Failed;
-    }
-    if (target != nullptr && !target->Restart(result.error))
-        return PassEnd::Failed;
+    off_t offset = 0;
 
     bool first = true;
     bool textEnded = false;
     for (;;) {
         std::size_t got = 0;
-        if (!ReadFull(source, buffer_, got, result.error))
+        if (!ReadFull(source, offset, size, buffer_, got, result.error))
             return PassEnd::Failed;
+        offset += static_cast<off_t>(got);
         std::string_view chunk(buffer_.data(), got);
-        if (first && form == Form::Utf16Le) {
-            output_.append(chunk.substr(0, 2)); // the mark
-            chunk.remove_prefix(2);
+        if (first) {
+            if (form == Form::Detect)
+                form = chunk.starts_with("\xFF\xFE") ? Form::Utf16Le : Form::Utf8;
+            if (form == Form::Utf16Le) {
+                output_.append(chunk.substr(0, 2)); // the mark
+                chunk.remove_prefix(2);
+            }
+            first = false;
         }
-        first = false;
         if (!textEnded) {
             const std::size_t end = form == Form::Utf16Le ? Utf16TextEnd(chunk) : chunk.find('\0');
             const std::string_view text = chunk.substr(0, end);
@@ -156,6 +157,7 @@ ContentConverter::PassEnd ContentConverter::Pass(Form form, int source, Replacem
             case Form::Utf16Le:
                 DecodeUtf16Le(text, decoded_);
                 break;
+            case Form::Detect: // decided by the first chunk
             case Form::Utf8:
                 if (!utf8Decoder_.Feed(text, decoded_))
                     return PassEnd::NotUtf8;
@@ -224,6 +226,7 @@ void ContentConverter::Take(Form form, bool textEnds) {
     case Form::Utf16Le:
         EncodeUtf16Le(converted_, output_);
         break;
+    case Form::Detect:
     case Form::Utf8:
         utf8Encoder_.Feed(converted_, output_);
         if (textEnds)

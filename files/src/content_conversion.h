@@ -14,6 +14,7 @@
 #include "zelvano/platform/legacy_codepage.h"
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace zelvano::files {
@@ -28,16 +29,16 @@ public:
         std::string error;    // a read or write failure; nothing was changed then
     };
 
-    // Reads the file open as `source` from its start. With a `target`, writes the complete new
-    // content there; the caller puts it in place only when the text changed. Without one (a dry
-    // run) only finds out whether the text changes.
-    Result Convert(int source, ReplacementFile* target);
+    // Reads the file open as `source` (of `size` bytes when opened) from its start. With a `target`, writes the
+    // complete new content there; the caller puts it in place only when the text changed. Without one (a dry run) only
+    // finds out whether the text changes.
+    Result Convert(int source, off_t size, ReplacementFile* target);
 
 private:
-    enum class Form { Utf16Le, Utf8, Legacy };
+    enum class Form { Detect, Utf16Le, Utf8, Legacy };
     enum class PassEnd { Done, NotUtf8, Failed };
 
-    PassEnd Pass(Form form, int source, ReplacementFile* target, Result& result);
+    PassEnd Pass(Form form, int source, off_t size, ReplacementFile* target, Result& result);
     // Converts the decoded text, compares it with the converted text and appends the encoded
     // result to the output; `textEnds` when this was the text's last piece.
     void Take(Form form, bool textEnds);

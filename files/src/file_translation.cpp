@@ -62,11 +62,25 @@ struct Entry {
     EntryKind kind;
 };
 
-// Renames a dry run has planned in one folder, so that later checks in that folder see the
-// folder as the real run would.
-struct PlannedNames {
-    std::set<std::string> added;
-    std::set<std::string> removed;
+// A folder the run works in, open as a descriptor.
+struct Folder {
+    int fd;
+    std::string path;
+    // Renames a dry run has planned here, so that later checks see the folder as the real
+    // run would.
+    std::set<std::string> plannedAdded;
+    std::set<std::string> plannedRemoved;
+    std::optional<bool> setsGroup; // set-group-id: new files take the folder's group
+
+    Folder(int descriptor, std::string folderPath) : fd(descriptor), path(std::move(folderPath)) {}
+
+    bool SetsGroup() {
+        if (!setsGroup) {
+            struct stat st {};
+            setsGroup = ::fstat(fd, &st) == 0 && (st.st_mode & S_ISGID) != 0;
+        }
+        return *setsGroup;
+    }
 };
 
 class Run {
@@ -82,10 +96,10 @@ public:
           names_(nameStream_, legacy_, request.prefix, request.suffix), content_(contentStream_, legacy_) {}
 
     // One file named by the request's path.
-    void TranslateFile(int dirFd, const std::string& folder, const std::string& name, EntryKind kind) {
+    void TranslateFile(int dirFd, const std::string& folderPath, const std::string& name, EntryKind kind) {
         found_ = 1;
-        PlannedNames planned;
-        ProcessFile(dirFd, folder, name, kind, planned);
+        Folder folder(dirFd, folderPath);
+        ProcessFile(folder, name, kind);
         ItemDone();
     }
 
@@ -179,13 +193,13 @@ private:
     }
 
     void WalkFolder(int dirFd, const std::string& path) {
+        Folder folder(dirFd, path);
         auto entries = List(dirFd, path);
         if (!entries)
             return;
         found_ += entries->size();
         if (run_.onProgress)
             run_.onProgress(done_, found_);
-        PlannedNames planned;
         for (const Entry& entry : *entries) {
             if (Cancelled())
                 return;
@@ -202,30 +216,29 @@ private:
                         return;
                 }
                 if (request_.allFolders)
-                    RenameItem(dirFd, path, entry.name, true, planned);
+                    RenameItem(folder, entry.name, true);
             } else if (request_.allFiles) {
-                ProcessFile(dirFd, path, entry.name, entry.kind, planned);
+                ProcessFile(folder, entry.name, entry.kind);
             }
             ItemDone();
         }
     }
 
-    void ProcessFile(int dirFd, const std::string& folder, const std::string& name, EntryKind kind,
-                     PlannedNames& planned) {
+    void ProcessFile(Folder& folder, const std::string& name, EntryKind kind) {
         // Links are never written through; pipes and devices hold no file content.
         if (kind == EntryKind::File)
-            ConvertFileContent(dirFd, folder, name);
+            ConvertFileContent(folder, name);
         if (request_.name)
-            RenameItem(dirFd, folder, name, false, planned);
+            RenameItem(folder, name, false);
     }
 
-    void ConvertFileContent(int dirFd, const std::string& folder, const std::string& name) {
+    void ConvertFileContent(Folder& folder, const std::string& name) {
         const FileStep step = ChooseFileStep(request_, name);
         if (step == FileStep::None)
             return;
-        const std::string path = JoinPath(folder, name);
+        const std::string path = JoinPath(folder.path, name);
         // Read-write, as a file that may not be written is not to be converted either.
-        UniqueFd file(::openat(dirFd, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        UniqueFd file(::openat(folder.fd, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (!file.Valid()) {
             Fail(path, "cannot open the file for writing: " + SystemError(errno));
             return;
@@ -234,19 +247,20 @@ private:
         if (::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode))
             return;
         if (step == FileStep::Content) {
-            RewriteContent(dirFd, path, name, file.Get(), st);
+            RewriteContent(folder, path, name, file.Get(), st);
         } else {
             RewriteTag(path, file.Get(), st);
         }
     }
 
-    void RewriteContent(int dirFd, const std::string& path, const std::string& name, int file, const struct stat& st) {
+    void RewriteContent(Folder& folder, const std::string& path, const std::string& name, int file,
+                        const struct stat& st) {
         if (run_.dryRun) {
-            const auto result = content_.Convert(file, nullptr);
+            const auto result = content_.Convert(file, st.st_size, nullptr);
             if (!result.error.empty()) {
                 Fail(path, result.error);
             } else if (result.changed) {
-                if (::faccessat(dirFd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+                if (::faccessat(folder.fd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
                     Fail(path, "cannot create a temporary file in the folder: " + SystemError(errno));
                 } else {
                     Report(FileChangeKind::ContentRewrite, path);
@@ -255,16 +269,16 @@ private:
             return;
         }
         std::string error;
-        auto replacement = ReplacementFile::Create(dirFd, error);
+        auto replacement = ReplacementFile::Create(folder.fd, error);
         if (!replacement) {
             Fail(path, error);
             return;
         }
-        const auto result = content_.Convert(file, &*replacement);
+        const auto result = content_.Convert(file, st.st_size, &*replacement);
         if (!result.error.empty()) {
             Fail(path, result.error);
         } else if (result.changed) {
-            if (replacement->Replace(name, st, error)) {
+            if (replacement->Replace(name, st, folder.SetsGroup(), error)) {
                 Report(FileChangeKind::ContentRewrite, path);
             } else {
                 Fail(path, error);
@@ -295,27 +309,26 @@ private:
         Report(FileChangeKind::TagRewrite, path);
     }
 
-    void RenameItem(int dirFd, const std::string& folder, const std::string& name, bool isFolder,
-                    PlannedNames& planned) {
+    void RenameItem(Folder& folder, const std::string& name, bool isFolder) {
         const std::string newName = names_.NewName(name);
         if (newName == name)
             return;
-        const std::string path = JoinPath(folder, name);
+        const std::string path = JoinPath(folder.path, name);
         if (auto reason = UnsafeNameReason(newName)) {
             Fail(path, "not renamed: " + *reason);
             return;
         }
-        const std::string newPath = JoinPath(folder, newName);
+        const std::string newPath = JoinPath(folder.path, newName);
         if (run_.dryRun) {
-            if (const int error = CheckPlannedRename(dirFd, newName, planned); error != 0) {
+            if (const int error = CheckPlannedRename(folder, newName); error != 0) {
                 Fail(path, RenameFailure(newName, error));
                 return;
             }
-            planned.removed.insert(name);
-            planned.added.erase(name);
-            planned.added.insert(newName);
-            planned.removed.erase(newName);
-        } else if (const int error = RenameNoReplace(dirFd, name, newName, isFolder); error != 0) {
+            folder.plannedRemoved.insert(name);
+            folder.plannedAdded.erase(name);
+            folder.plannedAdded.insert(newName);
+            folder.plannedRemoved.erase(newName);
+        } else if (const int error = RenameNoReplace(folder.fd, name, newName, isFolder); error != 0) {
             Fail(path, RenameFailure(newName, error));
             return;
         }
@@ -329,17 +342,18 @@ private:
     }
 
     // What the rename of a dry run would meet in the folder.
-    static int CheckPlannedRename(int dirFd, const std::string& newName, const PlannedNames& planned) {
-        if (planned.added.contains(newName))
+    static int CheckPlannedRename(const Folder& folder, const std::string& newName) {
+        if (folder.plannedAdded.contains(newName))
             return EEXIST;
         struct stat st {};
-        if (!planned.removed.contains(newName) && ::fstatat(dirFd, newName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!folder.plannedRemoved.contains(newName) &&
+            ::fstatat(folder.fd, newName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
             return EEXIST;
         }
-        const long nameMax = ::fpathconf(dirFd, _PC_NAME_MAX);
+        const long nameMax = ::fpathconf(folder.fd, _PC_NAME_MAX);
         if (nameMax > 0 && newName.size() > static_cast<std::size_t>(nameMax))
             return ENAMETOOLONG;
-        if (::faccessat(dirFd, ".", W_OK | X_OK, AT_EACCESS) != 0)
+        if (::faccessat(folder.fd, ".", W_OK | X_OK, AT_EACCESS) != 0)
             return errno;
         return 0;
     }
@@ -357,8 +371,8 @@ private:
             Fail(path, "cannot enter the containing folder: " + SystemError(errno));
             return;
         }
-        PlannedNames planned;
-        RenameItem(dir.Get(), slash == std::string::npos ? "." : parent, name, true, planned);
+        Folder folder(dir.Get(), slash == std::string::npos ? "." : parent);
+        RenameItem(folder, name, true);
     }
 
     const FileTranslationRequest& request_;

@@ -17,7 +17,8 @@ std::string ErrorText(const char* what, int error) {
 // Names of temporary files: hidden, recognisable, unique within this process.
 std::string TemporaryName() {
     static std::atomic<unsigned long> counter{0};
-    return ".zelvano-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp";
+    static const std::string process = std::to_string(::getpid());
+    return ".zelvano-" + process + "-" + std::to_string(counter.fetch_add(1)) + ".tmp";
 }
 
 bool RenameFlagUnsupported(int error) {
@@ -115,9 +116,14 @@ bool ReplacementFile::GiveName(std::string& error) {
     return false;
 }
 
-bool ReplacementFile::Replace(const std::string& name, const struct stat& original, std::string& error) {
-    // The owner first: changing it may clear set-id bits that the mode then restores.
-    if (::fchown(fd_.Get(), original.st_uid, original.st_gid) != 0) {
+bool ReplacementFile::Replace(const std::string& name, const struct stat& original, bool folderSetsGroup,
+                              std::string& error) {
+    // The owner first: changing it may clear set-id bits that the mode then restores. A new
+    // file is already ours, with our group unless the folder gives it its own.
+    static const uid_t user = ::geteuid();
+    static const gid_t group = ::getegid();
+    const bool sameOwner = original.st_uid == user && original.st_gid == group && !folderSetsGroup;
+    if (!sameOwner && ::fchown(fd_.Get(), original.st_uid, original.st_gid) != 0) {
         ::fchown(fd_.Get(), static_cast<uid_t>(-1), original.st_gid); // a group we belong to, at least
     }
     if (::fchmod(fd_.Get(), original.st_mode & 07777) != 0) {

@@ -29,8 +29,9 @@ public:
     // Empties the file to start the content again.
     bool Restart(std::string& error);
     // Gives the new content the original's permissions (and owner where allowed) and renames
-    // it over `name`.
-    bool Replace(const std::string& name, const struct stat& original, std::string& error);
+    // it over `name`. `folderSetsGroup`: the folder is set-group-id, so new files in it take
+    // its group instead of ours.
+    bool Replace(const std::string& name, const struct stat& original, bool folderSetsGroup, std::string& error);
 
 private:
     ReplacementFile(int dirFd, UniqueFd fd, std::string name)
