@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <set>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace zelvano::files {
 namespace {
@@ -389,18 +391,55 @@ TEST(TranslatePath, ReportsProgressAndStopsWhenCancelled) {
     EXPECT_EQ(untouched, 7u);
 }
 
-TEST(TranslatePath, ReadOnlyFileKeepsItsContentButIsStillRenamed) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may write any file";
+// Runs `request` where file permissions bind: as ourselves, or, for root (to whom every file is
+// writable), in a child process that gives up root for "nobody" and owns the tree. Returns the
+// number of failures reported.
+std::size_t TranslateWithoutPrivileges(const TempTree& tree, FileTranslationRequest request, bool dryRun) {
+    if (::geteuid() != 0)
+        return Translate(request, TestSettings(), dryRun).failures.size();
+    constexpr uid_t kNobody = 65534;
+    for (const auto& entry : fs::recursive_directory_iterator(tree.Root())) {
+        EXPECT_EQ(::lchown(entry.path().c_str(), kNobody, kNobody), 0);
+    }
+    EXPECT_EQ(::chown(tree.Root().c_str(), kNobody, kNobody), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            ::_exit(255);
+        ::_exit(static_cast<int>(Translate(request, TestSettings(), dryRun).failures.size()));
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 255) << "cannot become nobody";
+    return static_cast<std::size_t>(WEXITSTATUS(status));
+}
+
+TEST(TranslatePath, WhatCannotBeWrittenIsSkippedAndReported) {
     TempTree tree;
-    tree.Write("f/dom.txt", "dom");
-    ::chmod(tree.Path("f/dom.txt").c_str(), 0444);
+    tree.Write("f/readonly/dom.txt", "dom");   // content kept, name still converted
+    tree.Write("f/locked/dom.txt", "dom");     // a folder that cannot be entered
+    tree.Write("f/unwritable/dom.txt", "dom"); // no temporary file, no rename possible
+    tree.Write("f/free/dom.txt", "dom");
+    ::chmod(tree.Path("f/readonly/dom.txt").c_str(), 0444);
+    ::chmod(tree.Path("f/locked").c_str(), 0);
+    ::chmod(tree.Path("f/unwritable/dom.txt").c_str(), 0666);
+    ::chmod(tree.Path("f/unwritable").c_str(), 0555);
     FileTranslationRequest request;
-    request.path = tree.Path("f/dom.txt");
+    request.path = tree.Path("f");
+    request.allFiles = request.allSubFolders = true;
     request.name = request.entry = true;
-    const auto outcome = Translate(request);
-    EXPECT_EQ(outcome.failures.size(), 1u);
-    EXPECT_EQ(tree.Read("f/дом.txt"), "dom");
+    const auto before = tree.Snapshot();
+    EXPECT_EQ(TranslateWithoutPrivileges(tree, request, true), 4u) << "a dry run meets the same failures";
+    EXPECT_EQ(tree.Snapshot(), before);
+    EXPECT_EQ(TranslateWithoutPrivileges(tree, request, false), 4u);
+    ::chmod(tree.Path("f/locked").c_str(), 0755);
+    ::chmod(tree.Path("f/unwritable").c_str(), 0755);
+    EXPECT_EQ(tree.Read("f/readonly/дом.txt"), "dom");
+    EXPECT_EQ(tree.Read("f/locked/dom.txt"), "dom");
+    EXPECT_EQ(tree.Read("f/unwritable/dom.txt"), "dom");
+    EXPECT_EQ(tree.Read("f/free/дом.txt"), "дом");
+    EXPECT_EQ(Paths(tree).size(), 9u) << "no temporary file is left behind";
 }
 
 } // namespace

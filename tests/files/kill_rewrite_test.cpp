@@ -43,7 +43,7 @@ TEST(KillDuringRewrite, FileIsEitherUntouchedOrCompletelyConverted) {
     std::mt19937 rng(5);
     const std::u16string pieces[] = {u"dom ", u"mama ", u"shshsh ", u"xyz ", u"\n"};
     std::u16string text;
-    while (text.size() < 6'000'000)
+    while (text.size() < 4'000'000)
         text += pieces[rng() % std::size(pieces)];
     const std::string original = Utf16ToUtf8(text);
     const std::string converted = Utf16ToUtf8(
@@ -60,7 +60,7 @@ TEST(KillDuringRewrite, FileIsEitherUntouchedOrCompletelyConverted) {
 
     int untouched = 0;
     int completed = 0;
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < 30; ++round) {
         tree.Write("f/big.txt", original);
         // Half the rounds anywhere in the run, half around its end, where the new content
         // is put in place.

@@ -51,7 +51,7 @@ bool TempTree::Exists(const std::string& relative) const {
 
 std::map<std::string, std::string> TempTree::Snapshot() const {
     std::map<std::string, std::string> items;
-    for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+    for (const auto& entry : fs::recursive_directory_iterator(root_, fs::directory_options::skip_permission_denied)) {
         const std::string relative = entry.path().lexically_relative(root_).string();
         if (entry.is_symlink()) {
             items[relative] = "-> " + fs::read_symlink(entry.path()).string();
