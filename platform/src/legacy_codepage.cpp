@@ -18,13 +18,12 @@ struct LocaleCodePage {
 
 // Windows ANSI code pages by language (and, for Chinese, territory).
 constexpr std::array<LocaleCodePage, 34> kCodePages = {{
-    {"ru", "CP1251"}, {"uk", "CP1251"}, {"be", "CP1251"}, {"bg", "CP1251"}, {"sr", "CP1251"},
-    {"mk", "CP1251"}, {"he", "CP1255"}, {"el", "CP1253"}, {"tr", "CP1254"}, {"ar", "CP1256"},
-    {"fa", "CP1256"}, {"lt", "CP1257"}, {"lv", "CP1257"}, {"et", "CP1257"}, {"vi", "CP1258"},
-    {"th", "CP874"},  {"pl", "CP1250"}, {"cs", "CP1250"}, {"sk", "CP1250"}, {"hu", "CP1250"},
-    {"hr", "CP1250"}, {"sl", "CP1250"}, {"ro", "CP1250"}, {"ja", "CP932"},  {"zh_CN", "CP936"},
-    {"zh_SG", "CP936"}, {"ko", "CP949"}, {"zh_TW", "CP950"}, {"zh_HK", "CP950"}, {"zh", "CP936"},
-    {"iw", "CP1255"}, {"sh", "CP1250"}, {"bs", "CP1250"}, {"kk", "CP1251"},
+    {"ru", "CP1251"},   {"uk", "CP1251"},   {"be", "CP1251"}, {"bg", "CP1251"},   {"sr", "CP1251"},   {"mk", "CP1251"},
+    {"he", "CP1255"},   {"el", "CP1253"},   {"tr", "CP1254"}, {"ar", "CP1256"},   {"fa", "CP1256"},   {"lt", "CP1257"},
+    {"lv", "CP1257"},   {"et", "CP1257"},   {"vi", "CP1258"}, {"th", "CP874"},    {"pl", "CP1250"},   {"cs", "CP1250"},
+    {"sk", "CP1250"},   {"hu", "CP1250"},   {"hr", "CP1250"}, {"sl", "CP1250"},   {"ro", "CP1250"},   {"ja", "CP932"},
+    {"zh_CN", "CP936"}, {"zh_SG", "CP936"}, {"ko", "CP949"},  {"zh_TW", "CP950"}, {"zh_HK", "CP950"}, {"zh", "CP936"},
+    {"iw", "CP1255"},   {"sh", "CP1250"},   {"bs", "CP1250"}, {"kk", "CP1251"},
 }};
 
 constexpr char16_t kReplacement = 0xFFFD;
@@ -33,7 +32,8 @@ class Iconv {
 public:
     Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
     ~Iconv() {
-        if (Valid()) iconv_close(cd_);
+        if (Valid())
+            iconv_close(cd_);
     }
     Iconv(Iconv&& other) noexcept : cd_(std::exchange(other.cd_, reinterpret_cast<iconv_t>(-1))) {}
     Iconv& operator=(Iconv&&) = delete;
@@ -52,17 +52,20 @@ std::string CodePageForLocale(std::string_view locale) {
     const auto cut = locale.find_first_of(".@");
     const std::string_view name = locale.substr(0, cut);
     for (const auto& entry : kCodePages) {
-        if (entry.language.size() > 2 && name == entry.language) return std::string(entry.codePage);
+        if (entry.language.size() > 2 && name == entry.language)
+            return std::string(entry.codePage);
     }
     const std::string_view language = name.substr(0, name.find('_'));
     for (const auto& entry : kCodePages) {
-        if (language == entry.language) return std::string(entry.codePage);
+        if (language == entry.language)
+            return std::string(entry.codePage);
     }
     return "CP1252";
 }
 
 std::string LegacyCodePageName() {
-    if (const char* forced = std::getenv("ZELVANO_CODEPAGE"); forced != nullptr && *forced != '\0') return forced;
+    if (const char* forced = std::getenv("ZELVANO_CODEPAGE"); forced != nullptr && *forced != '\0')
+        return forced;
     for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         if (const char* value = std::getenv(variable); value != nullptr && *value != '\0') {
             return CodePageForLocale(value);
@@ -89,11 +92,14 @@ LegacyCodec& LegacyCodec::operator=(LegacyCodec&&) noexcept = default;
 
 std::optional<LegacyCodec> LegacyCodec::Open(const std::string& codePage) {
     auto impl = std::make_unique<Impl>(codePage);
-    if (!impl->toUtf16.Valid() || !impl->fromUtf16.Valid()) return std::nullopt;
+    if (!impl->toUtf16.Valid() || !impl->fromUtf16.Valid())
+        return std::nullopt;
     return LegacyCodec(std::move(impl));
 }
 
-const std::string& LegacyCodec::Name() const { return impl_->name; }
+const std::string& LegacyCodec::Name() const {
+    return impl_->name;
+}
 
 void LegacyCodec::Decode(std::string_view bytes, std::u16string& out) {
     std::string input = std::move(impl_->pendingBytes);
@@ -111,8 +117,10 @@ void LegacyCodec::Decode(std::string_view bytes, std::u16string& out) {
             out.push_back(static_cast<char16_t>(static_cast<unsigned char>(buffer[i]) |
                                                 (static_cast<unsigned char>(buffer[i + 1]) << 8)));
         }
-        if (r != static_cast<std::size_t>(-1)) break;
-        if (errno == E2BIG) continue;
+        if (r != static_cast<std::size_t>(-1))
+            break;
+        if (errno == E2BIG)
+            continue;
         if (errno == EINVAL) { // a character continues in the next chunk
             impl_->pendingBytes.assign(in, inLeft);
             break;
@@ -125,7 +133,8 @@ void LegacyCodec::Decode(std::string_view bytes, std::u16string& out) {
 }
 
 void LegacyCodec::FinishDecode(std::u16string& out) {
-    if (!impl_->pendingBytes.empty()) out.push_back(kReplacement);
+    if (!impl_->pendingBytes.empty())
+        out.push_back(kReplacement);
     impl_->pendingBytes.clear();
     impl_->toUtf16.Reset();
 }
@@ -147,8 +156,10 @@ void LegacyCodec::Encode(std::u16string_view text, std::string& out) {
         std::size_t oLeft = buffer.size();
         const std::size_t r = iconv(impl_->fromUtf16.Get(), &in, &inLeft, &o, &oLeft);
         out.append(buffer.data(), static_cast<std::size_t>(o - buffer.data()));
-        if (r != static_cast<std::size_t>(-1)) break;
-        if (errno == E2BIG) continue;
+        if (r != static_cast<std::size_t>(-1))
+            break;
+        if (errno == E2BIG)
+            continue;
         if (errno == EINVAL) { // a high surrogate at the end of the chunk
             for (std::size_t i = 0; i + 1 < inLeft; i += 2) {
                 impl_->pendingUnits.push_back(static_cast<char16_t>(static_cast<unsigned char>(in[i]) |
@@ -158,8 +169,8 @@ void LegacyCodec::Encode(std::u16string_view text, std::string& out) {
         }
         // EILSEQ: the code page cannot hold this character (or it is a lone surrogate).
         out.push_back('?');
-        const auto unit = static_cast<char16_t>(static_cast<unsigned char>(in[0]) |
-                                                (static_cast<unsigned char>(in[1]) << 8));
+        const auto unit =
+            static_cast<char16_t>(static_cast<unsigned char>(in[0]) | (static_cast<unsigned char>(in[1]) << 8));
         const std::size_t skip = (unit >= 0xD800 && unit <= 0xDBFF && inLeft >= 4) ? 4 : 2;
         in += skip;
         inLeft -= skip;
@@ -168,7 +179,8 @@ void LegacyCodec::Encode(std::u16string_view text, std::string& out) {
 }
 
 void LegacyCodec::FinishEncode(std::string& out) {
-    if (!impl_->pendingUnits.empty()) out.push_back('?');
+    if (!impl_->pendingUnits.empty())
+        out.push_back('?');
     impl_->pendingUnits.clear();
     // Stateful encodings end in their initial shift state.
     std::array<char, 64> buffer{};
@@ -193,7 +205,8 @@ std::string LegacyCodec::EncodeAll(std::u16string_view text) {
 }
 
 std::u16string DecodeEightBitText(std::string_view bytes, LegacyCodec& legacy) {
-    if (!FindInvalidUtf8(bytes)) return Utf8ToUtf16(bytes);
+    if (!FindInvalidUtf8(bytes))
+        return Utf8ToUtf16(bytes);
     return legacy.DecodeAll(bytes);
 }
 

@@ -13,11 +13,13 @@ TEST(LegacyCodePage, ChosenFromTheLocale) {
         const char* codePage;
     };
     const Case cases[] = {
-        {"ru_RU.UTF-8", "CP1251"}, {"uk_UA", "CP1251"},  {"he_IL.UTF-8", "CP1255"}, {"el_GR", "CP1253"},
-        {"zh_TW.UTF-8", "CP950"},  {"zh_CN", "CP936"},    {"ja_JP.eucJP", "CP932"}, {"pl_PL@euro", "CP1250"},
-        {"en_US.UTF-8", "CP1252"}, {"C", "CP1252"},       {"", "CP1252"},           {"de_DE", "CP1252"},
+        {"ru_RU.UTF-8", "CP1251"}, {"uk_UA", "CP1251"},      {"he_IL.UTF-8", "CP1255"},
+        {"el_GR", "CP1253"},       {"zh_TW.UTF-8", "CP950"}, {"zh_CN", "CP936"},
+        {"ja_JP.eucJP", "CP932"},  {"pl_PL@euro", "CP1250"}, {"en_US.UTF-8", "CP1252"},
+        {"C", "CP1252"},           {"", "CP1252"},           {"de_DE", "CP1252"},
     };
-    for (const auto& c : cases) EXPECT_EQ(CodePageForLocale(c.locale), c.codePage) << c.locale;
+    for (const auto& c : cases)
+        EXPECT_EQ(CodePageForLocale(c.locale), c.codePage) << c.locale;
 
     ::setenv("ZELVANO_CODEPAGE", "KOI8-R", 1);
     EXPECT_EQ(LegacyCodePageName(), "KOI8-R");

@@ -8,6 +8,7 @@
 // profiles are kept in the registry.
 
 #include "zelvano/core/profile.h"
+#include "zelvano/platform/registry_store.h"
 #include "zelvano/storage/settings.h"
 
 #include <array>
@@ -16,16 +17,17 @@
 #include <optional>
 #include <string>
 
-namespace zelvano::platform {
-class RegistryStore;
-}
-
 namespace zelvano::storage {
 
 inline constexpr std::string_view kApplicationKeyPath = "Software\\Orlaso\\Zelvano";
 inline constexpr std::string_view kVendorKeyPath = "Software\\Orlaso";
 inline constexpr std::string_view kApplicationKeyName = "Zelvano";
 inline constexpr std::string_view kStoreVersion = "6.00";
+
+// What to say, once, on standard error about a store that `Open` could not give: "" when
+// there is nothing to say (a store was opened, or read-only use found none). Names the
+// folder a damaged store was moved to and says that the defaults are used.
+std::string describeStoreProblem(const std::filesystem::path& path, const platform::RegistryStore::OpenResult& opened);
 
 // The state the process keeps for its whole run.
 struct PersistentState {

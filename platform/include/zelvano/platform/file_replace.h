@@ -1,0 +1,15 @@
+#pragma once
+// Rewriting a file so that a process killed at any moment leaves the original file or the
+// complete new one: the content goes to a temporary file in the same folder, which is then
+// renamed over the original, keeping the original's permissions.
+
+#include <filesystem>
+#include <string_view>
+
+namespace zelvano::platform {
+
+// Writes `bytes` as the whole content of `path`. False (and the original untouched) when
+// anything fails. A symbolic link at `path` is replaced by a file, never written through.
+bool ReplaceFile(const std::filesystem::path& path, std::string_view bytes);
+
+} // namespace zelvano::platform

@@ -1,0 +1,79 @@
+#include "zelvano/platform/autostart.h"
+
+#include "zelvano/platform/file_replace.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace zelvano::platform {
+
+namespace fs = std::filesystem;
+
+fs::path AutostartEntryPath() {
+    fs::path config;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
+        config = xdg;
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        config = fs::path(home) / ".config";
+    } else {
+        config = ".config";
+    }
+    return config / "autostart" / "zelvano.desktop";
+}
+
+std::string AutostartExec(std::string_view programPath, bool hidden) {
+    // The Exec key's own quoting rules first...
+    std::string quoted = "\"";
+    for (const char c : programPath) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (c == '%') {
+            quoted += "%%";
+        } else {
+            quoted += c;
+        }
+    }
+    quoted += '"';
+    if (hidden)
+        quoted += " -hide";
+    // ...then the escapes of any string value of a desktop entry.
+    std::string value;
+    for (const char c : quoted) {
+        switch (c) {
+        case '\\':
+            value += "\\\\";
+            break;
+        case '\n':
+            value += "\\n";
+            break;
+        case '\t':
+            value += "\\t";
+            break;
+        case '\r':
+            value += "\\r";
+            break;
+        default:
+            value += c;
+        }
+    }
+    return value;
+}
+
+std::string AutostartEntryText(std::string_view programPath, bool hidden) {
+    return "[Desktop Entry]\nType=Application\nName=Zelvano\nExec=" + AutostartExec(programPath, hidden) +
+           "\nTerminal=false\n";
+}
+
+bool WriteAutostartEntry(const fs::path& entryPath, std::string_view programPath, bool hidden) {
+    std::error_code ec;
+    fs::create_directories(entryPath.parent_path(), ec);
+    return ReplaceFile(entryPath, AutostartEntryText(programPath, hidden));
+}
+
+bool RemoveAutostartEntry(const fs::path& entryPath) {
+    return ::unlink(entryPath.c_str()) == 0 || errno == ENOENT;
+}
+
+} // namespace zelvano::platform

@@ -1,0 +1,63 @@
+#pragma once
+// The profile text format shared by profile files and export/import, the pair and
+// ignore-text lines shared with the registry form, and the repair of unread parts.
+//
+// File form, every line ended by CR LF:
+//   [Lang] / LangTop=... / LangBottom=... / [Translation] / one pair line per row /
+//   [Ignore] / BeginTop=... / EndTop=... / BeginBottom=... / EndBottom=... /
+//   [IgnoreText] / one ignore-text line per entry
+// A pair line is top + separator + bottom, an ignore-text line is text + separator; the
+// separator says the directions: 3 " -> <- ", 1 " -> ", 2 " <- ", 0 nothing. Nothing is
+// escaped.
+
+#include "zelvano/core/profile.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zelvano::storage {
+
+// A set of the four parts of a profile, as a 4-bit mask; readers return the parts they
+// could not read.
+using ProfileParts = std::uint32_t;
+namespace ProfilePart {
+inline constexpr ProfileParts None = 0;
+inline constexpr ProfileParts Languages = 1;
+inline constexpr ProfileParts Translation = 2;
+inline constexpr ProfileParts IgnoreMarkers = 4;
+inline constexpr ProfileParts IgnoreText = 8;
+inline constexpr ProfileParts All = 15;
+} // namespace ProfilePart
+
+// Resets each part in `unread` to the built-in default of `slot`, in the order languages,
+// translation, markers, ignore text.
+void repairProfile(std::size_t slot, ProfileParts unread, Profile& profile);
+
+// The separator of a directions word (its two low bits).
+std::u16string_view separatorFor(std::uint32_t directions);
+
+std::u16string formatPairLine(const TranslationPair& pair);
+std::u16string formatIgnoreTextLine(const IgnoreTextEntry& entry);
+// Nothing when the line holds none of the three separators.
+std::optional<TranslationPair> parsePairLine(std::u16string_view line);
+std::optional<IgnoreTextEntry> parseIgnoreTextLine(std::u16string_view line);
+
+// The whole profile in the file form (language names widened from UTF-8).
+std::u16string formatProfileText(const Profile& profile);
+
+// Reads decoded file text (up to its first NUL) into the empty `profile`; returns the
+// parts not read. A last line without its CR LF is not a line.
+ProfileParts readProfileText(std::u16string_view text, Profile& profile);
+
+// The text of a profile file's bytes: UTF-16LE after FF FE (an odd last byte dropped);
+// otherwise valid UTF-8 as UTF-8 and anything else in the legacy code page
+// (`legacyCodePage`, empty for the user's). The text ends at its first NUL.
+std::u16string decodeProfileFile(std::string_view bytes, const std::string& legacyCodePage = {});
+
+// UTF-16LE bytes of code units, and code units of UTF-16LE bytes (an odd last byte dropped).
+std::string utf16LeBytes(std::u16string_view units);
+std::u16string unitsFromUtf16Le(std::string_view bytes);
+
+} // namespace zelvano::storage

@@ -1,0 +1,83 @@
+#pragma once
+// The ten profile slots in storage: a subkey per slot under the application key, or a
+// file per slot named after the slot with ".ini" appended; and export and import of one
+// profile file.
+//
+// Registry form of a slot's subkey:
+//   "Lang"        "LangTop", "LangBottom"                        REG_SZ
+//   "Translation" "0", "1", ... one pair line each                REG_BINARY, UTF-16LE, no terminator
+//   "Ignore"      "BeginTop", "EndTop", "BeginBottom", "EndBottom" REG_BINARY, UTF-16LE + one NUL
+//   "IgnoreText"  "0", "1", ... one ignore-text line each         REG_BINARY, UTF-16LE, no terminator
+
+#include "zelvano/core/profile.h"
+#include "zelvano/platform/registry_store.h"
+#include "zelvano/storage/profile_format.h"
+#include "zelvano/storage/settings.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zelvano::storage {
+
+struct PersistentState;
+struct StorageEnvironment;
+
+// A slot name that can name a file here: not empty, not "." or "..", no "/", and short
+// enough with ".ini" for the file system. Any other name makes its slot unsavable (and
+// unreadable) in file storage, and no file outside the folder is ever touched.
+bool isValidProfileFileName(std::string_view name);
+// A slot name that can name a subkey: not empty, no backslash, at most 255 characters.
+bool isValidProfileKeyName(std::string_view name);
+
+// The file of a slot name: `directory` / (name + ".ini").
+std::filesystem::path profileFilePath(const std::filesystem::path& directory, std::string_view name);
+
+// File form. The writer always writes FF FE and UTF-16LE; false when nothing was written.
+bool writeProfileFile(const std::filesystem::path& directory, std::string_view name, const Profile& profile);
+// Reads `name` + ".ini" into the empty `profile`; returns the parts not read.
+ProfileParts readProfileFile(const std::filesystem::path& directory, std::string_view name, Profile& profile,
+                             const std::string& legacyCodePage = {});
+// Reads the file at exactly `path`.
+ProfileParts readProfileFileAt(const std::filesystem::path& path, Profile& profile,
+                               const std::string& legacyCodePage = {});
+
+// Registry form, under the application key `appKey`.
+bool writeProfileRegistry(platform::RegistryStore& registry, platform::RegistryStore::Key appKey, std::string_view name,
+                          const Profile& profile);
+ProfileParts readProfileRegistry(const platform::RegistryStore& registry, platform::RegistryStore::Key appKey,
+                                 std::string_view name, Profile& profile);
+
+// The ten slots, from and to the storage `state.storage` chooses; each slot is repaired
+// part by part from its built-in defaults. `appKey` is the open application key, if any.
+void loadProfiles(const StorageEnvironment& env, std::optional<platform::RegistryStore::Key> appKey,
+                  PersistentState& state);
+// Returns the files it wrote.
+std::vector<std::filesystem::path> saveProfiles(const StorageEnvironment& env,
+                                                std::optional<platform::RegistryStore::Key> appKey,
+                                                const PersistentState& state);
+
+enum class ExportResult {
+    Done,         // the UI says "Done"
+    NotCreated,   // the file could not be created: nothing written, nothing said
+    CannotExport, // the text could not be built or converted: "Cannot export"
+};
+
+// Writes `profile` to the file at exactly `path` (no extension added): FF FE and UTF-16LE
+// when `unicode`, else the legacy code page (`legacyCodePage`, empty for the user's) with
+// "?" for what it cannot hold, and no mark.
+ExportResult exportProfile(const Profile& profile, const std::filesystem::path& path, bool unicode,
+                           const std::string& legacyCodePage = {});
+
+enum class ImportResult {
+    Done,         // the UI refreshes the page and says "Done"
+    CannotImport, // nothing could be read: the target is unchanged; "Cannot import"
+};
+
+// Reads `path` (an ending ".ini" is removed, then ".ini" appended) into `target` as a whole,
+// each unread part repaired with the built-in default of `slot`.
+ImportResult importProfile(const std::string& path, std::size_t slot, Profile& target,
+                           const std::string& legacyCodePage = {});
+
+} // namespace zelvano::storage

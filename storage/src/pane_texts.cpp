@@ -1,0 +1,76 @@
+#include "zelvano/storage/pane_texts.h"
+
+#include "file_bytes.h"
+#include "zelvano/platform/file_replace.h"
+#include "zelvano/storage/profile_format.h"
+#include "zelvano/storage/settings_store.h"
+
+namespace zelvano::storage {
+
+namespace fs = std::filesystem;
+
+std::u16string bufferFromPaneText(std::u16string_view text) {
+    std::u16string buffer(text);
+    buffer.push_back(u'\0');
+    return buffer;
+}
+
+std::u16string paneTextFromBuffer(std::u16string_view buffer) {
+    return std::u16string(buffer.substr(0, buffer.find(u'\0')));
+}
+
+namespace {
+fs::path TextPath(const StorageEnvironment& env, const std::string& name) {
+    return name.empty() ? fs::path() : env.directory / name;
+}
+} // namespace
+
+void loadTexts(const StorageEnvironment& env, std::optional<platform::RegistryStore::Key> appKey,
+               PersistentState& state) {
+    if (state.settings.saveTextOnExit == 0)
+        return;
+    for (std::size_t i = 0; i < kPaneCount; ++i) {
+        const std::string& name = state.storage.textNames[i];
+        std::optional<std::string> bytes;
+        if (state.storage.textsInFiles()) {
+            bytes = readRegularFile(TextPath(env, name));
+            // The first two bytes are the mark the store writes; they are not looked at.
+            if (!bytes || bytes->size() < 2)
+                continue;
+            bytes->erase(0, 2);
+        } else if (appKey && env.registry != nullptr) {
+            bytes = env.registry->GetBinary(*appKey, name);
+            if (!bytes)
+                continue;
+        } else {
+            continue;
+        }
+        state.texts[i] = unitsFromUtf16Le(*bytes) + u'\0';
+    }
+}
+
+std::vector<fs::path> saveTexts(const StorageEnvironment& env, std::optional<platform::RegistryStore::Key> appKey,
+                                const PersistentState& state) {
+    std::vector<fs::path> written;
+    for (std::size_t i = 0; i < kPaneCount; ++i) {
+        const std::string& name = state.storage.textNames[i];
+        const std::string bytes = utf16LeBytes(state.texts[i]);
+        const fs::path path = TextPath(env, name);
+        if (!state.storage.textsInFiles()) {
+            // Written whatever "Save Text on Exit" says: an empty buffer gives an empty value.
+            if (appKey && env.registry != nullptr)
+                env.registry->SetBinary(*appKey, name, bytes);
+            removeFile(path);
+        } else {
+            if (appKey && env.registry != nullptr)
+                env.registry->DeleteValue(*appKey, name);
+            if (state.settings.saveTextOnExit != 0 && !path.empty() &&
+                platform::ReplaceFile(path, "\xFF\xFE" + bytes)) {
+                written.push_back(path);
+            }
+        }
+    }
+    return written;
+}
+
+} // namespace zelvano::storage

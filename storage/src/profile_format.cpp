@@ -1,0 +1,233 @@
+#include "zelvano/storage/profile_format.h"
+
+#include "zelvano/core/unicode.h"
+#include "zelvano/platform/legacy_codepage.h"
+
+#include <array>
+
+namespace zelvano::storage {
+namespace {
+
+constexpr std::u16string_view kBoth = u" -> <- ";
+constexpr std::u16string_view kBottomToTop = u" <- ";
+constexpr std::u16string_view kTopToBottom = u" -> ";
+constexpr std::u16string_view kCrLf = u"\r\n";
+
+constexpr std::array<std::u16string_view, 4> kMarkerKeys = {u"BeginTop", u"EndTop", u"BeginBottom", u"EndBottom"};
+
+struct Split {
+    std::size_t at;
+    std::size_t length;
+    std::uint32_t directions;
+};
+
+// The first occurrence of the first of the three separators that the line holds.
+std::optional<Split> FindSeparator(std::u16string_view line) {
+    const std::array<std::pair<std::u16string_view, std::uint32_t>, 3> order = {
+        {{kBoth, kBothDirections}, {kBottomToTop, kBottomToTopBit}, {kTopToBottom, kTopToBottomBit}}};
+    for (const auto& [separator, directions] : order) {
+        if (const auto at = line.find(separator); at != std::u16string_view::npos) {
+            return Split{at, separator.size(), directions};
+        }
+    }
+    return std::nullopt;
+}
+
+// The lines of a section, or nothing when its header is missing. The header is its first
+// occurrence anywhere; the lines start two characters after it and end before a line that
+// begins with "[" and holds "]", or at the end of the text.
+std::optional<std::vector<std::u16string_view>> SectionLines(std::u16string_view text, std::u16string_view header) {
+    const auto found = text.find(header);
+    if (found == std::u16string_view::npos)
+        return std::nullopt;
+    std::vector<std::u16string_view> lines;
+    std::size_t position = std::min(text.size(), found + header.size() + 2);
+    for (;;) {
+        const auto end = text.find(kCrLf, position);
+        if (end == std::u16string_view::npos)
+            break; // a last line without CR LF is not a line
+        const std::u16string_view line = text.substr(position, end - position);
+        if (!line.empty() && line.front() == u'[' && line.find(u']') != std::u16string_view::npos)
+            break;
+        lines.push_back(line);
+        position = end + kCrLf.size();
+    }
+    return lines;
+}
+
+// Splits "key=value" at its first "="; nothing without one.
+std::optional<std::pair<std::u16string_view, std::u16string_view>> KeyAndValue(std::u16string_view line) {
+    const auto eq = line.find(u'=');
+    if (eq == std::u16string_view::npos)
+        return std::nullopt;
+    return std::make_pair(line.substr(0, eq), line.substr(eq + 1));
+}
+
+} // namespace
+
+void repairProfile(std::size_t slot, ProfileParts unread, Profile& profile) {
+    if ((unread & ProfilePart::Languages) != 0)
+        ResetLanguages(slot, profile);
+    if ((unread & ProfilePart::Translation) != 0)
+        ResetTranslation(slot, profile);
+    if ((unread & ProfilePart::IgnoreMarkers) != 0)
+        ResetIgnoreMarkers(slot, profile);
+    if ((unread & ProfilePart::IgnoreText) != 0)
+        ResetIgnoreText(slot, profile);
+}
+
+std::u16string_view separatorFor(std::uint32_t directions) {
+    switch (directions & kBothDirections) {
+    case kTopToBottomBit:
+        return kTopToBottom;
+    case kBottomToTopBit:
+        return kBottomToTop;
+    case kBothDirections:
+        return kBoth;
+    default:
+        return {};
+    }
+}
+
+std::u16string formatPairLine(const TranslationPair& pair) {
+    std::u16string line = pair.top;
+    line += separatorFor(pair.directions);
+    line += pair.bottom;
+    return line;
+}
+
+std::u16string formatIgnoreTextLine(const IgnoreTextEntry& entry) {
+    std::u16string line = entry.text;
+    line += separatorFor(entry.directions);
+    return line;
+}
+
+std::optional<TranslationPair> parsePairLine(std::u16string_view line) {
+    const auto split = FindSeparator(line);
+    if (!split)
+        return std::nullopt;
+    return TranslationPair{std::u16string(line.substr(0, split->at)),
+                           std::u16string(line.substr(split->at + split->length)), split->directions};
+}
+
+std::optional<IgnoreTextEntry> parseIgnoreTextLine(std::u16string_view line) {
+    const auto split = FindSeparator(line);
+    if (!split)
+        return std::nullopt;
+    return IgnoreTextEntry{std::u16string(line.substr(0, split->at)), split->directions};
+}
+
+std::u16string formatProfileText(const Profile& profile) {
+    std::u16string text;
+    const auto line = [&text](std::u16string_view a, std::u16string_view b = {}) {
+        text += a;
+        text += b;
+        text += kCrLf;
+    };
+    line(u"[Lang]");
+    line(u"LangTop=", Utf8ToUtf16(profile.LangTop));
+    line(u"LangBottom=", Utf8ToUtf16(profile.LangBottom));
+    line(u"[Translation]");
+    for (const auto& pair : profile.translation)
+        line(formatPairLine(pair));
+    line(u"[Ignore]");
+    for (std::size_t i = 0; i < kMarkerKeys.size(); ++i) {
+        text += kMarkerKeys[i];
+        line(u"=", profile.markers[i]);
+    }
+    line(u"[IgnoreText]");
+    for (const auto& entry : profile.ignoreText)
+        line(formatIgnoreTextLine(entry));
+    return text;
+}
+
+ProfileParts readProfileText(std::u16string_view text, Profile& profile) {
+    if (const auto nul = text.find(u'\0'); nul != std::u16string_view::npos)
+        text = text.substr(0, nul);
+    ProfileParts unread = ProfilePart::All;
+
+    if (const auto lines = SectionLines(text, u"[Translation]")) {
+        for (const auto l : *lines) {
+            if (auto pair = parsePairLine(l))
+                profile.translation.push_back(std::move(*pair));
+        }
+        if (!profile.translation.empty())
+            unread &= ~ProfilePart::Translation;
+    }
+    if (const auto lines = SectionLines(text, u"[IgnoreText]")) {
+        for (const auto l : *lines) {
+            if (auto entry = parseIgnoreTextLine(l))
+                profile.ignoreText.push_back(std::move(*entry));
+        }
+        if (!profile.ignoreText.empty())
+            unread &= ~ProfilePart::IgnoreText;
+    }
+    if (const auto lines = SectionLines(text, u"[Lang]")) {
+        for (const auto l : *lines) {
+            const auto kv = KeyAndValue(l);
+            if (!kv)
+                continue;
+            if (kv->first == u"LangTop")
+                profile.LangTop = Utf16ToUtf8(kv->second);
+            if (kv->first == u"LangBottom")
+                profile.LangBottom = Utf16ToUtf8(kv->second);
+        }
+        unread &= ~ProfilePart::Languages;
+    }
+    if (const auto lines = SectionLines(text, u"[Ignore]")) {
+        std::array<bool, 4> found{};
+        for (const auto l : *lines) {
+            const auto kv = KeyAndValue(l);
+            if (!kv)
+                continue;
+            for (std::size_t i = 0; i < kMarkerKeys.size(); ++i) {
+                if (kv->first == kMarkerKeys[i]) {
+                    profile.markers[i] = std::u16string(kv->second);
+                    found[i] = true;
+                }
+            }
+        }
+        if (found[0] && found[1] && found[2] && found[3])
+            unread &= ~ProfilePart::IgnoreMarkers;
+    }
+    return unread;
+}
+
+std::string utf16LeBytes(std::u16string_view units) {
+    std::string bytes(units.size() * 2, '\0');
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        bytes[2 * i] = static_cast<char>(units[i] & 0xFF);
+        bytes[2 * i + 1] = static_cast<char>(units[i] >> 8);
+    }
+    return bytes;
+}
+
+std::u16string unitsFromUtf16Le(std::string_view bytes) {
+    std::u16string units(bytes.size() / 2, u'\0');
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                         (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+    }
+    return units;
+}
+
+std::u16string decodeProfileFile(std::string_view bytes, const std::string& legacyCodePage) {
+    std::u16string text;
+    if (bytes.starts_with("\xFF\xFE")) {
+        text = unitsFromUtf16Le(bytes.substr(2));
+    } else {
+        // Only the bytes before the first NUL can be text.
+        if (const auto nul = bytes.find('\0'); nul != std::string_view::npos)
+            bytes = bytes.substr(0, nul);
+        auto codec =
+            platform::LegacyCodec::Open(legacyCodePage.empty() ? platform::LegacyCodePageName() : legacyCodePage);
+        if (!codec)
+            codec = platform::LegacyCodec::Open("CP1252");
+        text = codec ? platform::DecodeEightBitText(bytes, *codec) : Utf8ToUtf16(bytes);
+    }
+    if (const auto nul = text.find(u'\0'); nul != std::u16string::npos)
+        text.resize(nul);
+    return text;
+}
+
+} // namespace zelvano::storage

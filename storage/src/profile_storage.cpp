@@ -1,0 +1,236 @@
+#include "zelvano/storage/profile_storage.h"
+
+#include "file_bytes.h"
+#include "zelvano/core/unicode.h"
+#include "zelvano/platform/file_replace.h"
+#include "zelvano/platform/legacy_codepage.h"
+#include "zelvano/storage/settings_store.h"
+
+#include <array>
+#include <climits>
+
+namespace zelvano::storage {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::RegistryStore;
+
+constexpr std::string_view kIni = ".ini";
+constexpr std::array<std::string_view, 4> kMarkerValues = {"BeginTop", "EndTop", "BeginBottom", "EndBottom"};
+
+std::string Utf16LeFile(std::u16string_view text) {
+    return "\xFF\xFE" + utf16LeBytes(text);
+}
+
+// Recreates subkey `name` of `key` empty.
+std::optional<RegistryStore::Key> FreshSubkey(RegistryStore& registry, RegistryStore::Key key, std::string_view name) {
+    registry.DeleteKeyTree(key, name);
+    return registry.CreateKey(key, name);
+}
+
+// Reads the values "0" .. "n-1" of a list subkey, n being how many values it holds.
+// Nothing when the subkey is missing or empty.
+template <typename Parse, typename Out>
+bool ReadList(const RegistryStore& registry, RegistryStore::Key key, std::string_view name, Parse parse, Out& out) {
+    const auto sub = registry.OpenKey(key, name);
+    if (!sub)
+        return false;
+    const auto count = registry.CountValues(*sub);
+    if (!count || *count == 0)
+        return false;
+    for (std::size_t k = 0; k < *count; ++k) {
+        const auto bytes = registry.GetBinary(*sub, std::to_string(k));
+        if (!bytes)
+            continue;
+        if (auto item = parse(unitsFromUtf16Le(*bytes)))
+            out.push_back(std::move(*item));
+    }
+    return true;
+}
+
+} // namespace
+
+bool isValidProfileFileName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos && name.size() + kIni.size() <= NAME_MAX;
+}
+
+bool isValidProfileKeyName(std::string_view name) {
+    return !name.empty() && name.find('\\') == std::string_view::npos && name.find('\0') == std::string_view::npos &&
+           Utf8ToUtf16(name).size() <= 255;
+}
+
+fs::path profileFilePath(const fs::path& directory, std::string_view name) {
+    return directory / (std::string(name) + std::string(kIni));
+}
+
+bool writeProfileFile(const fs::path& directory, std::string_view name, const Profile& profile) {
+    if (!isValidProfileFileName(name))
+        return false;
+    return platform::ReplaceFile(profileFilePath(directory, name), Utf16LeFile(formatProfileText(profile)));
+}
+
+ProfileParts readProfileFileAt(const fs::path& path, Profile& profile, const std::string& legacyCodePage) {
+    const auto bytes = readRegularFile(path);
+    if (!bytes || bytes->empty())
+        return ProfilePart::All;
+    return readProfileText(decodeProfileFile(*bytes, legacyCodePage), profile);
+}
+
+ProfileParts readProfileFile(const fs::path& directory, std::string_view name, Profile& profile,
+                             const std::string& legacyCodePage) {
+    if (!isValidProfileFileName(name))
+        return ProfilePart::All;
+    return readProfileFileAt(profileFilePath(directory, name), profile, legacyCodePage);
+}
+
+bool writeProfileRegistry(RegistryStore& registry, RegistryStore::Key appKey, std::string_view name,
+                          const Profile& profile) {
+    if (!isValidProfileKeyName(name))
+        return false;
+    const auto key = registry.CreateKey(appKey, name);
+    if (!key)
+        return false;
+    bool ok = true;
+    // Each list subkey is made afresh, so no value of a longer earlier list survives.
+    if (const auto sub = FreshSubkey(registry, *key, "Translation")) {
+        for (std::size_t k = 0; k < profile.translation.size(); ++k) {
+            ok &= registry.SetBinary(*sub, std::to_string(k), utf16LeBytes(formatPairLine(profile.translation[k])));
+        }
+    } else {
+        ok = false;
+    }
+    if (const auto sub = FreshSubkey(registry, *key, "Ignore")) {
+        for (std::size_t i = 0; i < kMarkerValues.size(); ++i) {
+            ok &= registry.SetBinary(*sub, kMarkerValues[i], utf16LeBytes(profile.markers[i] + u'\0'));
+        }
+    } else {
+        ok = false;
+    }
+    if (const auto sub = FreshSubkey(registry, *key, "IgnoreText")) {
+        for (std::size_t k = 0; k < profile.ignoreText.size(); ++k) {
+            ok &=
+                registry.SetBinary(*sub, std::to_string(k), utf16LeBytes(formatIgnoreTextLine(profile.ignoreText[k])));
+        }
+    } else {
+        ok = false;
+    }
+    if (const auto sub = FreshSubkey(registry, *key, "Lang")) {
+        ok &= registry.SetString(*sub, "LangTop", profile.LangTop);
+        ok &= registry.SetString(*sub, "LangBottom", profile.LangBottom);
+    } else {
+        ok = false;
+    }
+    return ok;
+}
+
+ProfileParts readProfileRegistry(const RegistryStore& registry, RegistryStore::Key appKey, std::string_view name,
+                                 Profile& profile) {
+    if (!isValidProfileKeyName(name))
+        return ProfilePart::All;
+    const auto key = registry.OpenKey(appKey, name);
+    if (!key)
+        return ProfilePart::All;
+    ProfileParts unread = ProfilePart::All;
+
+    if (const auto lang = registry.OpenKey(*key, "Lang")) {
+        // A missing value, or one that is not a string, leaves its name as it is.
+        if (auto top = registry.GetString(*lang, "LangTop"))
+            profile.LangTop = std::move(*top);
+        if (auto bottom = registry.GetString(*lang, "LangBottom"))
+            profile.LangBottom = std::move(*bottom);
+        unread &= ~ProfilePart::Languages;
+    }
+    if (ReadList(registry, *key, "Translation", parsePairLine, profile.translation)) {
+        unread &= ~ProfilePart::Translation;
+    }
+    if (const auto ignore = registry.OpenKey(*key, "Ignore")) {
+        IgnoreMarkers markers;
+        bool all = true;
+        for (std::size_t i = 0; i < kMarkerValues.size() && all; ++i) {
+            const auto bytes = registry.GetBinary(*ignore, kMarkerValues[i]);
+            all = bytes.has_value();
+            if (!all)
+                break;
+            std::u16string marker = unitsFromUtf16Le(*bytes);
+            if (const auto nul = marker.find(u'\0'); nul != std::u16string::npos)
+                marker.resize(nul);
+            markers[i] = std::move(marker);
+        }
+        if (all) {
+            profile.markers = std::move(markers);
+            unread &= ~ProfilePart::IgnoreMarkers;
+        }
+    }
+    if (ReadList(registry, *key, "IgnoreText", parseIgnoreTextLine, profile.ignoreText)) {
+        unread &= ~ProfilePart::IgnoreText;
+    }
+    return unread;
+}
+
+void loadProfiles(const StorageEnvironment& env, std::optional<RegistryStore::Key> appKey, PersistentState& state) {
+    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) {
+        Profile profile;
+        const std::string& name = state.storage.profileNames[slot];
+        ProfileParts unread = ProfilePart::All;
+        if (state.storage.profilesInFiles()) {
+            unread = readProfileFile(env.directory, name, profile, env.legacyCodePage);
+        } else if (appKey && env.registry != nullptr) {
+            unread = readProfileRegistry(*env.registry, *appKey, name, profile);
+        }
+        repairProfile(slot, unread, profile);
+        state.profiles.profiles[slot] = std::move(profile);
+    }
+}
+
+std::vector<fs::path> saveProfiles(const StorageEnvironment& env, std::optional<RegistryStore::Key> appKey,
+                                   const PersistentState& state) {
+    std::vector<fs::path> written;
+    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) {
+        const std::string& name = state.storage.profileNames[slot];
+        const Profile& profile = state.profiles.profiles[slot];
+        if (state.storage.profilesInFiles()) {
+            if (writeProfileFile(env.directory, name, profile))
+                written.push_back(profileFilePath(env.directory, name));
+        } else if (appKey && env.registry != nullptr) {
+            writeProfileRegistry(*env.registry, *appKey, name, profile);
+        }
+    }
+    return written;
+}
+
+ExportResult exportProfile(const Profile& profile, const fs::path& path, bool unicode,
+                           const std::string& legacyCodePage) {
+    std::string bytes;
+    try {
+        const std::u16string text = formatProfileText(profile);
+        if (unicode) {
+            bytes = Utf16LeFile(text);
+        } else {
+            auto codec =
+                platform::LegacyCodec::Open(legacyCodePage.empty() ? platform::LegacyCodePageName() : legacyCodePage);
+            if (!codec)
+                return ExportResult::CannotExport;
+            bytes = codec->EncodeAll(text);
+        }
+    } catch (const std::bad_alloc&) {
+        return ExportResult::CannotExport;
+    }
+    return platform::ReplaceFile(path, bytes) ? ExportResult::Done : ExportResult::NotCreated;
+}
+
+ImportResult importProfile(const std::string& path, std::size_t slot, Profile& target,
+                           const std::string& legacyCodePage) {
+    std::string stem = path;
+    if (stem.ends_with(kIni))
+        stem.resize(stem.size() - kIni.size());
+    Profile imported;
+    const ProfileParts unread = readProfileFileAt(stem + std::string(kIni), imported, legacyCodePage);
+    if (unread == ProfilePart::All)
+        return ImportResult::CannotImport;
+    target = std::move(imported);
+    repairProfile(slot, unread, target);
+    return ImportResult::Done;
+}
+
+} // namespace zelvano::storage

@@ -1,0 +1,229 @@
+#include "zelvano/storage/settings_store.h"
+
+#include "file_bytes.h"
+#include "zelvano/core/builtin_profiles.h"
+#include "zelvano/platform/autostart.h"
+#include "zelvano/storage/pane_texts.h"
+#include "zelvano/storage/profile_storage.h"
+
+#include <algorithm>
+#include <set>
+
+namespace zelvano::storage {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::RegistryStore;
+using Key = RegistryStore::Key;
+
+constexpr std::string_view kStorageKey = "Storage";
+
+std::string ProfileValueName(std::size_t slot) {
+    return "Profile" + std::to_string(slot + 1);
+}
+
+void ReadStorageSettings(const RegistryStore& registry, Key appKey, StorageSettings& storage) {
+    const auto key = registry.OpenKey(appKey, kStorageKey);
+    if (!key)
+        return;
+    storage.textStorage = registry.GetDword(*key, "TextStorage").value_or(kStoreInRegistry);
+    storage.profilesStorage = registry.GetDword(*key, "ProfilesStorage").value_or(kStoreInRegistry);
+    const StorageSettings defaults;
+    const std::array<std::string_view, kPaneCount> textValues = {"LangTop", "LangBottom"};
+    for (std::size_t i = 0; i < kPaneCount; ++i) {
+        storage.textNames[i] = registry.GetString(*key, textValues[i]).value_or(defaults.textNames[i]);
+    }
+    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) {
+        storage.profileNames[slot] =
+            registry.GetString(*key, ProfileValueName(slot)).value_or(defaults.profileNames[slot]);
+    }
+}
+
+void WriteStorageSettings(RegistryStore& registry, Key appKey, const StorageSettings& storage) {
+    const auto key = registry.CreateKey(appKey, kStorageKey);
+    if (!key)
+        return;
+    registry.SetDword(*key, "TextStorage", storage.textStorage);
+    registry.SetDword(*key, "ProfilesStorage", storage.profilesStorage);
+    registry.SetString(*key, "LangTop", storage.textNames[0]);
+    registry.SetString(*key, "LangBottom", storage.textNames[1]);
+    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) {
+        registry.SetString(*key, ProfileValueName(slot), storage.profileNames[slot]);
+    }
+}
+
+// The version check. `useStore` becomes false when the stored state must not be read.
+bool CheckVersion(StorageEnvironment& env, const ResetQuestion& askReset, bool& useStore) {
+    useStore = env.registry != nullptr;
+    if (!useStore)
+        return true;
+    const StoredVersion version = readStoredVersion(env.registry);
+    if (version == StoredVersion::Current)
+        return true;
+    const bool hasKey = env.registry->OpenKey(RegistryStore::kRoot, kApplicationKeyPath).has_value();
+    if (!hasKey)
+        return true; // a first run: nothing to reset, nothing to ask
+    useStore = false;
+    if (env.registry->ReadOnly())
+        return true; // reading only: the defaults serve, the store stays
+    if (version == StoredVersion::Other && !(askReset && askReset()))
+        return false;
+    RegistryStore::Transaction transaction(*env.registry);
+    if (const auto vendor = env.registry->OpenKey(RegistryStore::kRoot, kVendorKeyPath)) {
+        env.registry->DeleteKeyTree(*vendor, kApplicationKeyName);
+    }
+    transaction.Commit();
+    return true;
+}
+
+} // namespace
+
+std::string describeStoreProblem(const fs::path& path, const RegistryStore::OpenResult& opened) {
+    if (!opened.movedTo.empty()) {
+        return "the settings store " + path.string() + " was damaged; it was moved to " + opened.movedTo.string() +
+               " and the default settings are used";
+    }
+    if (opened.store || opened.missing)
+        return {};
+    if (opened.damaged)
+        return "the settings store " + path.string() + " is damaged; the default settings are used";
+    return "cannot open the settings store " + path.string() + "; the default settings are used";
+}
+
+PersistentState defaultState() {
+    PersistentState state;
+    state.profiles = BuiltinProfileSet();
+    state.profiles.current = 0;
+    state.storageAtLoad = state.storage;
+    state.changes = SettingsChanges::atLoad();
+    return state;
+}
+
+StoredVersion readStoredVersion(const RegistryStore* registry) {
+    if (registry == nullptr)
+        return StoredVersion::Invalid;
+    const auto key = registry->OpenKey(RegistryStore::kRoot, kApplicationKeyPath);
+    if (!key)
+        return StoredVersion::Invalid;
+    const auto value = registry->GetValue(*key, "Version");
+    if (!value || (value->type != platform::ValueType::String && value->type != platform::ValueType::ExpandString)) {
+        return StoredVersion::Invalid;
+    }
+    // Four characters and the terminating NUL.
+    if (value->data.size() != kStoreVersion.size() + 1)
+        return StoredVersion::Invalid;
+    return value->data == std::string(kStoreVersion) + '\0' ? StoredVersion::Current : StoredVersion::Other;
+}
+
+bool checkVersion(StorageEnvironment& env, const ResetQuestion& askReset) {
+    bool useStore = false;
+    return CheckVersion(env, askReset, useStore);
+}
+
+bool load(StorageEnvironment& env, PersistentState& state, const ResetQuestion& askReset) {
+    bool useStore = false;
+    if (!CheckVersion(env, askReset, useStore))
+        return false;
+
+    PersistentState loaded = defaultState();
+    std::optional<RegistryStore::Snapshot> snapshot;
+    std::optional<Key> appKey;
+    if (useStore) {
+        snapshot.emplace(*env.registry);
+        appKey = env.registry->OpenKey(RegistryStore::kRoot, kApplicationKeyPath);
+    }
+    const RegistryStore* registry = appKey ? env.registry : nullptr;
+
+    if (registry != nullptr)
+        ReadStorageSettings(*registry, *appKey, loaded.storage);
+    if (registry != nullptr) {
+        if (const auto image = registry->GetBinary(*appKey, "Options")) {
+            if (auto settings = settingsFromBytes(*image))
+                loaded.settings = *settings;
+        }
+    }
+    loadProfiles(env, appKey, loaded);
+    loadTexts(env, appKey, loaded);
+    if (registry != nullptr) {
+        if (const auto id = registry->GetBinary(*appKey, "LangID"); id && id->size() == 2) {
+            loaded.interfaceLanguage = static_cast<LanguageId>(static_cast<unsigned char>((*id)[0]) |
+                                                               (static_cast<unsigned char>((*id)[1]) << 8));
+        }
+    }
+    // Never outside the ten slots or the offered languages.
+    if (loaded.settings.currentProfile >= kProfileSlotCount)
+        loaded.settings.currentProfile = 0;
+    if (!isKnownLanguage(loaded.interfaceLanguage))
+        loaded.interfaceLanguage = kDefaultLanguage;
+    loaded.profiles.current = loaded.settings.currentProfile;
+    loaded.changes = SettingsChanges::atLoad();
+    loaded.storageAtLoad = loaded.storage;
+    state = std::move(loaded);
+    state.profiles.current = state.settings.currentProfile; // ProfileSet's copy keeps `current` apart
+    return true;
+}
+
+void save(StorageEnvironment& env, const PersistentState& state) {
+    std::optional<RegistryStore::Transaction> transaction;
+    std::optional<Key> appKey;
+    if (env.registry != nullptr && !env.registry->ReadOnly()) {
+        transaction.emplace(*env.registry);
+        if (transaction->Active())
+            appKey = env.registry->CreateKey(RegistryStore::kRoot, kApplicationKeyPath);
+    }
+    RegistryStore* registry = appKey ? env.registry : nullptr;
+
+    // Files named at load time are removed once the new state is in place, unless this save
+    // wrote them again: a crash never leaves the stored state without its files.
+    std::vector<fs::path> stale;
+    if (registry != nullptr) {
+        registry->SetString(*appKey, "Version", kStoreVersion);
+
+        registry->DeleteKeyTree(*appKey, kStorageKey);
+        for (const auto& name : state.storageAtLoad.textNames) {
+            if (!name.empty())
+                stale.push_back(env.directory / name);
+        }
+        for (const auto& name : state.storageAtLoad.profileNames) {
+            if (isValidProfileFileName(name))
+                stale.push_back(profileFilePath(env.directory, name));
+            if (isValidProfileKeyName(name))
+                registry->DeleteKeyTree(*appKey, name);
+        }
+        WriteStorageSettings(*registry, *appKey, state.storage);
+
+        registry->SetBinary(*appKey, "Options", settingsBytes(state.settings));
+    }
+
+    if (env.autostart) {
+        if (state.settings.loadOnStartUp == kStartUpNo) {
+            platform::RemoveAutostartEntry(env.autostart->entryPath);
+        } else {
+            platform::WriteAutostartEntry(env.autostart->entryPath, env.autostart->programPath,
+                                          state.settings.loadOnStartUp == kStartUpHidden);
+        }
+    }
+
+    std::vector<fs::path> written = saveProfiles(env, appKey, state);
+    const std::vector<fs::path> texts = saveTexts(env, appKey, state);
+    written.insert(written.end(), texts.begin(), texts.end());
+
+    bool committed = true;
+    if (registry != nullptr) {
+        const LanguageId id = state.interfaceLanguage;
+        const std::string bytes{static_cast<char>(id & 0xFF), static_cast<char>(id >> 8)};
+        registry->SetBinary(*appKey, "LangID", bytes);
+        committed = transaction->Commit();
+    }
+    if (!committed)
+        return;
+    std::set<fs::path> keep;
+    for (const auto& path : written)
+        keep.insert(path.lexically_normal());
+    for (const auto& path : stale) {
+        if (!keep.contains(path.lexically_normal()))
+            removeFile(path);
+    }
+}
+
+} // namespace zelvano::storage
