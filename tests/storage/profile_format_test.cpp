@@ -1,0 +1,297 @@
+// The profile file format, its readers, the registry form, export and import.
+#include "zelvano/storage/profile_format.h"
+#include "zelvano/storage/profile_storage.h"
+
+#include "temp_dir.h"
+#include "zelvano/core/builtin_profiles.h"
+#include "zelvano/core/unicode.h"
+
+#include <gtest/gtest.h>
+
+namespace zelvano::storage {
+namespace {
+
+using platform::RegistryStore;
+using testing::ReadBytes;
+using testing::TempDir;
+
+std::string Utf16(std::u16string_view text) {
+    return utf16LeBytes(text);
+}
+std::string UnicodeFile(std::u16string_view text) {
+    return "\xFF\xFE" + Utf16(text);
+}
+
+Profile SampleProfile() {
+    Profile p;
+    p.LangTop = "Translit";
+    p.LangBottom = "Cyrillic";
+    p.translation = {{u"a", u"а", 3}, {u"sh", u"ш", 1}, {u"'", u"ь", 2}};
+    for (std::size_t i = 0; i < 4; ++i)
+        p.markers[i] = u"**";
+    p.ignoreText = {{u"abc", 3}};
+    return p;
+}
+
+constexpr std::u16string_view kSampleText =
+    u"[Lang]\r\nLangTop=Translit\r\nLangBottom=Cyrillic\r\n"
+    u"[Translation]\r\na -> <- а\r\nsh -> ш\r\n' <- ь\r\n"
+    u"[Ignore]\r\nBeginTop=**\r\nEndTop=**\r\nBeginBottom=**\r\nEndBottom=**\r\n"
+    u"[IgnoreText]\r\nabc -> <- \r\n";
+
+struct RegistryFixture {
+    TempDir dir;
+    std::unique_ptr<RegistryStore> store =
+        RegistryStore::Open(dir / "registry.db", RegistryStore::Mode::ReadWrite).store;
+    RegistryStore::Key app = *store->CreateKey(RegistryStore::kRoot, "Software\\Orlaso\\Zelvano");
+};
+
+TEST(ProfileFile, WrittenLineByLineAndReadBackIdentically) {
+    EXPECT_EQ(formatProfileText(SampleProfile()), kSampleText);
+    TempDir dir;
+    ASSERT_TRUE(writeProfileFile(dir.Path(), "Sample", SampleProfile()));
+    EXPECT_EQ(ReadBytes(dir / "Sample.ini"), UnicodeFile(kSampleText));
+    Profile back;
+    EXPECT_EQ(readProfileFile(dir.Path(), "Sample", back), ProfilePart::None);
+    EXPECT_EQ(back, SampleProfile());
+}
+
+TEST(ProfileRegistry, WrittenAsSubkeysAndReadBackIdentically) {
+    RegistryFixture f;
+    ASSERT_TRUE(writeProfileRegistry(*f.store, f.app, "Sample", SampleProfile()));
+    const auto key = *f.store->OpenKey(f.app, "Sample");
+    EXPECT_EQ(f.store->SubkeyNames(key), (std::vector<std::string>{"Ignore", "IgnoreText", "Lang", "Translation"}));
+    const auto translation = *f.store->OpenKey(key, "Translation");
+    EXPECT_EQ(f.store->ValueNames(translation), (std::vector<std::string>{"0", "1", "2"}));
+    EXPECT_EQ(f.store->GetBinary(translation, "1"), Utf16(u"sh -> ш"));
+    EXPECT_EQ(f.store->GetBinary(*f.store->OpenKey(key, "Ignore"), "EndBottom"), std::string("*\0*\0\0\0", 6));
+    EXPECT_EQ(f.store->GetBinary(*f.store->OpenKey(key, "IgnoreText"), "0"), Utf16(u"abc -> <- "));
+    EXPECT_EQ(f.store->GetValue(*f.store->OpenKey(key, "Lang"), "LangTop")->data, std::string("Translit\0", 9));
+    Profile back;
+    EXPECT_EQ(readProfileRegistry(*f.store, f.app, "sample", back), ProfilePart::None);
+    EXPECT_EQ(back, SampleProfile());
+
+    // A shorter list written later leaves no value of the longer one.
+    Profile shorter = SampleProfile();
+    shorter.translation.resize(1);
+    writeProfileRegistry(*f.store, f.app, "Sample", shorter);
+    EXPECT_EQ(f.store->CountValues(*f.store->OpenKey(key, "Translation")), 1u);
+}
+
+TEST(ProfileRegistry, PartsThatCannotBeReadAreRepairedFromTheSlot) {
+    RegistryFixture f;
+    Profile p;
+    EXPECT_EQ(readProfileRegistry(*f.store, f.app, "Missing", p), ProfilePart::All);
+    const auto key = *f.store->CreateKey(f.app, "Partial");
+    f.store->CreateKey(key, "Lang"); // present without values: read, names unchanged
+    const auto translation = *f.store->CreateKey(key, "Translation");
+    f.store->SetBinary(translation, "0", Utf16(u"a -> b"));
+    f.store->SetString(translation, "1", "not binary");
+    f.store->SetBinary(translation, "7", Utf16(u"beyond the count <- x"));
+    const auto ignore = *f.store->CreateKey(key, "Ignore");
+    for (const char* name : {"BeginTop", "EndTop", "BeginBottom"})
+        f.store->SetBinary(ignore, name, Utf16(u"<<"));
+    f.store->CreateKey(key, "IgnoreText"); // no values: unread
+    Profile partial;
+    partial.LangTop = "kept";
+    EXPECT_EQ(readProfileRegistry(*f.store, f.app, "Partial", partial),
+              ProfilePart::IgnoreMarkers | ProfilePart::IgnoreText);
+    EXPECT_EQ(partial.LangTop, "kept");
+    EXPECT_EQ(partial.translation, (std::vector<TranslationPair>{{u"a", u"b", 1}}));
+
+    // Only unreadable names: the part is read even with nothing appended.
+    const auto onlyBad = *f.store->CreateKey(f.app, "OnlyBad\\Translation");
+    f.store->SetDword(onlyBad, "0", 1);
+    Profile empty;
+    EXPECT_EQ(readProfileRegistry(*f.store, f.app, "OnlyBad", empty) & ProfilePart::Translation, 0u);
+    EXPECT_TRUE(empty.translation.empty());
+}
+
+TEST(ProfileLines, SeparatorsDecideTheDirections) {
+    EXPECT_EQ(parsePairLine(u"a -> <- b"), (TranslationPair{u"a", u"b", 3}));
+    EXPECT_EQ(parsePairLine(u"a <- b"), (TranslationPair{u"a", u"b", 2}));
+    EXPECT_EQ(parsePairLine(u"a -> b"), (TranslationPair{u"a", u"b", 1}));
+    EXPECT_EQ(parsePairLine(u" -> "), (TranslationPair{u"", u"", 1}));
+    EXPECT_FALSE(parsePairLine(u"ab"));
+    EXPECT_FALSE(parsePairLine(u"a->b"));
+    // A top holding " <- " written with " -> " splits at the " <- ".
+    const TranslationPair tricky{u"x <- y", u"z", 1};
+    EXPECT_EQ(formatPairLine(tricky), u"x <- y -> z");
+    EXPECT_EQ(parsePairLine(formatPairLine(tricky)), (TranslationPair{u"x", u"y -> z", 2}));
+    // directions 0: the two strings side by side, skipped when read.
+    EXPECT_EQ(formatPairLine({u"a", u"b", 0}), u"ab");
+    EXPECT_EQ(parseIgnoreTextLine(u"abc <- anything"), (IgnoreTextEntry{u"abc", 2}));
+    EXPECT_EQ(formatIgnoreTextLine({u"abc", 1}), u"abc -> ");
+}
+
+TEST(ProfileText, ReaderEdgeCases) {
+    struct Case {
+        const char* name;
+        std::u16string text;
+        ProfileParts unread;
+        std::size_t rows;
+    };
+    const std::u16string sample(kSampleText);
+    const Case cases[] = {
+        {"sample", sample, ProfilePart::None, 3},
+        {"empty lists",
+         u"[Lang]\r\nLangTop=a\r\n[Translation]\r\n[Ignore]\r\nBeginTop=\r\nEndTop=\r\nBeginBottom=\r\n"
+         u"EndBottom=\r\n[IgnoreText]\r\n",
+         ProfilePart::Translation | ProfilePart::IgnoreText, 0},
+        {"pair of directions 0", u"[Translation]\r\nab\r\n", ProfilePart::All, 0},
+        {"a pair line like a header ends the section", u"[Translation]\r\na -> b\r\n[x] -> y\r\nc -> d\r\n",
+         ProfilePart::All & ~ProfilePart::Translation, 1},
+        {"LF only", u"[Lang]\nLangTop=a\n[Translation]\na -> b\n[Ignore]\nBeginTop=*\n[IgnoreText]\nx -> \n",
+         ProfilePart::Translation | ProfilePart::IgnoreMarkers | ProfilePart::IgnoreText, 0},
+        {"no CR LF at the end", u"[Translation]\r\na -> b\r\nc -> d", ProfilePart::All & ~ProfilePart::Translation, 1},
+        {"header last", u"[Translation]", ProfilePart::All, 0},
+        {"header mid-line", u"x[Translation]\r\na -> b\r\n", ProfilePart::All & ~ProfilePart::Translation, 1},
+        {"sections in any order", u"[IgnoreText]\r\nq -> \r\n[Translation]\r\na -> b\r\n[Lang]\r\n",
+         ProfilePart::IgnoreMarkers, 1},
+        {"three markers", u"[Ignore]\r\nBeginTop=1\r\nEndTop=2\r\nBeginBottom=3\r\n", ProfilePart::All, 0},
+        {"NUL ends the text", std::u16string(u"[Translation]\r\na -> b\r\n\0c -> d\r\n", 24),
+         ProfilePart::All & ~ProfilePart::Translation, 1},
+    };
+    for (const auto& c : cases) {
+        Profile p;
+        EXPECT_EQ(readProfileText(c.text, p), c.unread) << c.name;
+        EXPECT_EQ(p.translation.size(), c.rows) << c.name;
+    }
+    Profile markers;
+    readProfileText(u"[Ignore]\r\nBeginTop=<=\r\nEndTop=>\r\nBeginBottom=\r\nEndBottom=**\r\nJunk\r\n", markers);
+    EXPECT_EQ(markers.markers[BeginTop], u"<=");
+    EXPECT_EQ(markers.markers[BeginBottom], u"");
+}
+
+TEST(ProfileFile, EmptyListsDoNotSurviveASaveAndLoad) {
+    TempDir dir;
+    Profile p = SampleProfile();
+    p.translation.clear();
+    p.ignoreText.clear();
+    writeProfileFile(dir.Path(), "GOST", p);
+    Profile back;
+    const ProfileParts unread = readProfileFile(dir.Path(), "GOST", back);
+    EXPECT_EQ(unread, ProfilePart::Translation | ProfilePart::IgnoreText);
+    repairProfile(2, unread, back);
+    EXPECT_EQ(back.translation, BuiltinProfile(2).translation);
+    EXPECT_TRUE(back.ignoreText.empty());
+    EXPECT_EQ(back.LangTop, "Translit");
+}
+
+TEST(ProfileFile, InvalidNamesAreNeverFilesHere) {
+    TempDir dir;
+    for (const std::string& name : std::vector<std::string>{"", ".", "..", "a/b", "../escape", std::string(252, 'x')}) {
+        EXPECT_FALSE(isValidProfileFileName(name)) << name;
+        EXPECT_FALSE(writeProfileFile(dir.Path(), name, SampleProfile())) << name;
+        Profile p;
+        EXPECT_EQ(readProfileFile(dir.Path(), name, p), ProfilePart::All);
+    }
+    EXPECT_TRUE(isValidProfileFileName(std::string(251, 'x')));
+    EXPECT_TRUE(isValidProfileFileName("My profile: \\ <1>"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path().parent_path() / "escape.ini"));
+    for (const std::string& name : std::vector<std::string>{"", "a\\b", std::string(256, 'x')})
+        EXPECT_FALSE(isValidProfileKeyName(name)) << name;
+    EXPECT_TRUE(isValidProfileKeyName(std::string(255, 'x')));
+    EXPECT_TRUE(isValidProfileKeyName("a/b"));
+}
+
+TEST(ProfileExport, EachBuiltInProfileGivesTheExactFileBytes) {
+    TempDir dir;
+    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) {
+        const Profile& builtin = BuiltinProfile(slot);
+        // The file form, built here line by line without the library's formatter.
+        std::u16string expected = u"[Lang]\r\nLangTop=" + Utf8ToUtf16(builtin.LangTop) + u"\r\nLangBottom=" +
+                                  Utf8ToUtf16(builtin.LangBottom) + u"\r\n[Translation]\r\n";
+        for (const auto& row : builtin.translation) {
+            const std::u16string_view sep = row.directions == 3 ? u" -> <- " : row.directions == 1 ? u" -> " : u" <- ";
+            expected += row.top + std::u16string(sep) + row.bottom + u"\r\n";
+        }
+        expected += u"[Ignore]\r\nBeginTop=**\r\nEndTop=**\r\nBeginBottom=**\r\nEndBottom=**\r\n[IgnoreText]\r\n";
+        const auto path = dir / ("export" + std::to_string(slot));
+        ASSERT_EQ(exportProfile(builtin, path, true), ExportResult::Done);
+        EXPECT_EQ(ReadBytes(path), UnicodeFile(expected)) << slot;
+        Profile imported;
+        EXPECT_EQ(importProfile(path.string(), slot, imported), ImportResult::CannotImport) << "no .ini: " << slot;
+        std::filesystem::rename(path, path.string() + ".ini");
+        // Slots 8 and 9 have no rows: an empty table is unread and comes from the target slot.
+        ASSERT_EQ(importProfile(path.string() + ".ini", slot < 8 ? 9 - slot : 17 - slot, imported), ImportResult::Done);
+        EXPECT_EQ(imported, builtin) << slot;
+    }
+}
+
+TEST(ProfileExport, AnsiFormUsesTheLegacyCodePage) {
+    TempDir dir;
+    const Profile standard = BuiltinProfile(0);
+    const auto path = dir / "standard.ini";
+    ASSERT_EQ(exportProfile(standard, path, false, "CP1251"), ExportResult::Done);
+    const std::string bytes = ReadBytes(path);
+    EXPECT_TRUE(bytes.starts_with("[Lang]\r\nLangTop=Translit\r\n"));
+    EXPECT_NE(bytes.find("a -> <- \xE0\r\n"), std::string::npos); // а in CP1251
+    Profile back;
+    ASSERT_EQ(importProfile(path.string(), 0, back, "CP1251"), ImportResult::Done);
+    EXPECT_EQ(back, standard);
+
+    // A character the code page cannot hold becomes "?".
+    Profile hebrew = BuiltinProfile(7);
+    ASSERT_EQ(exportProfile(hebrew, path, false, "CP1251"), ExportResult::Done);
+    EXPECT_NE(ReadBytes(path).find("? -> <- \xE0\r\n"), std::string::npos);
+    // Valid UTF-8 without a mark reads as UTF-8, whatever the code page.
+    dir.Write("utf8.ini", "[Translation]\r\nж -> <- zh\r\n");
+    Profile utf8;
+    EXPECT_EQ(readProfileFileAt(dir / "utf8.ini", utf8, "CP1251"), ProfilePart::All & ~ProfilePart::Translation);
+    EXPECT_EQ(utf8.translation[0].top, u"ж");
+    EXPECT_EQ(exportProfile(standard, dir / "no" / "such" / "folder", true), ExportResult::NotCreated);
+}
+
+TEST(ProfileImport, PathEndingsAndWhatCannotBeImported) {
+    TempDir dir;
+    const std::string text = UnicodeFile(u"[Translation]\r\nq -> <- й\r\n");
+    dir.Write("mine.ini", text);
+    Profile target = BuiltinProfile(4);
+    EXPECT_EQ(importProfile((dir / "mine.ini").string(), 4, target), ImportResult::Done);
+    EXPECT_EQ(target.translation, (std::vector<TranslationPair>{{u"q", u"й", 3}}));
+    EXPECT_EQ(target.LangTop, "QWERTY"); // the other parts come back as the slot's built-in ones
+    EXPECT_EQ(target.markers, BuiltinProfile(4).markers);
+
+    Profile viaStem;
+    EXPECT_EQ(importProfile((dir / "mine").string(), 0, viaStem), ImportResult::Done);
+    EXPECT_EQ(viaStem.translation.size(), 1u);
+
+    dir.Write("upper.INI", text);
+    Profile unchanged = BuiltinProfile(1);
+    EXPECT_EQ(importProfile((dir / "upper.INI").string(), 1, unchanged), ImportResult::CannotImport);
+    EXPECT_EQ(unchanged, BuiltinProfile(1));
+    dir.Write("upper.INI.ini", text);
+    EXPECT_EQ(importProfile((dir / "upper.INI").string(), 1, unchanged), ImportResult::Done);
+
+    dir.Write("empty.ini", "");
+    dir.Write("nothing.ini", UnicodeFile(u"no sections at all\r\n"));
+    dir.Write("lone-mark.ini", "\xFF\xFE");
+    for (const char* name : {"empty.ini", "nothing.ini", "lone-mark.ini", "missing.ini"}) {
+        Profile p = BuiltinProfile(3);
+        EXPECT_EQ(importProfile((dir / name).string(), 3, p), ImportResult::CannotImport) << name;
+        EXPECT_EQ(p, BuiltinProfile(3));
+    }
+    std::filesystem::create_directory(dir / "folder.ini");
+    Profile p;
+    EXPECT_EQ(importProfile((dir / "folder.ini").string(), 3, p), ImportResult::CannotImport);
+}
+
+TEST(ProfileFile, DecodingOfTheFileBytes) {
+    EXPECT_EQ(decodeProfileFile(std::string("\xFF\xFE"
+                                            "a\0b\0c",
+                                            7)),
+              u"ab"); // odd last byte dropped
+    EXPECT_EQ(decodeProfileFile(std::string("\xFF\xFE"
+                                            "a\0\0\0b\0",
+                                            8)),
+              u"a");
+    EXPECT_EQ(decodeProfileFile("\xFF\xFE"), u"");
+    EXPECT_EQ(decodeProfileFile("\xE0\xE1", "CP1251"), u"аб");
+    EXPECT_EQ(decodeProfileFile("\xD0\xB0", "CP1251"), u"а"); // valid UTF-8
+    EXPECT_EQ(decodeProfileFile(std::string("ab\0cd", 5), "CP1251"), u"ab");
+}
+
+} // namespace
+} // namespace zelvano::storage

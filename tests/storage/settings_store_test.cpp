@@ -1,0 +1,394 @@
+// Loading and saving the whole state, with the store and the files in a temporary folder.
+#include "zelvano/storage/settings_store.h"
+
+#include "temp_dir.h"
+#include "zelvano/core/builtin_profiles.h"
+#include "zelvano/storage/pane_texts.h"
+#include "zelvano/storage/profile_format.h"
+#include "zelvano/storage/profile_storage.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace zelvano::storage {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::RegistryStore;
+using platform::ValueType;
+using testing::ReadBytes;
+using testing::TempDir;
+
+// A store and a working folder in a temporary folder.
+struct Fixture {
+    TempDir dir;
+    fs::path storePath = dir / "config" / "registry.db";
+    fs::path work = dir / "work";
+    std::unique_ptr<RegistryStore> store;
+    StorageEnvironment env;
+    int questions = 0;
+
+    Fixture() {
+        fs::create_directories(work);
+        Reopen();
+    }
+    void Reopen(RegistryStore::Mode mode = RegistryStore::Mode::ReadWrite) {
+        store.reset();
+        store = RegistryStore::Open(storePath, mode).store;
+        env.registry = store.get();
+        env.directory = work;
+        env.autostart = AutostartTarget{dir / "autostart" / "zelvano.desktop", "/usr/bin/zelvano"};
+    }
+    PersistentState Load(bool answer = true, bool* result = nullptr) {
+        PersistentState state = defaultState();
+        const bool ok = load(env, state, [&] {
+            ++questions;
+            return answer;
+        });
+        if (result != nullptr)
+            *result = ok;
+        return state;
+    }
+    RegistryStore::Key App() const { return *store->OpenKey(RegistryStore::kRoot, kApplicationKeyPath); }
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(work))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST(SettingsStore, FirstRunUsesDefaultsAndTheSaveWritesTheWholeLayout) {
+    Fixture f;
+    const PersistentState state = f.Load();
+    EXPECT_EQ(f.questions, 0);
+    EXPECT_EQ(state.settings, Settings{});
+    EXPECT_EQ(state.storage, StorageSettings{});
+    EXPECT_EQ(state.profiles.profiles, BuiltinProfileSet().profiles);
+    EXPECT_EQ(state.profiles.current, 0u);
+    EXPECT_EQ(state.interfaceLanguage, kLanguageEnglish);
+    EXPECT_EQ(state.changes, SettingsChanges::atLoad());
+    EXPECT_EQ(state.texts[0], u"");
+
+    save(f.env, state);
+    const auto app = f.App();
+    EXPECT_EQ(f.store->ValueNames(app),
+              (std::vector<std::string>{"BottomText.txt", "LangID", "Options", "TopText.txt", "Version"}));
+    EXPECT_EQ(f.store->GetValue(app, "Version")->data, std::string("6.00\0", 5));
+    EXPECT_EQ(f.store->GetValue(app, "Version")->type, ValueType::String);
+    EXPECT_EQ(f.store->GetBinary(app, "Options"), settingsBytes(Settings{}));
+    EXPECT_EQ(f.store->GetBinary(app, "LangID"), std::string("\x09\x04", 2));
+    EXPECT_EQ(f.store->GetBinary(app, "TopText.txt"), "");
+    const auto names = StorageSettings::defaultProfileNames();
+    std::vector<std::string> subkeys(names.begin(), names.end());
+    subkeys.push_back("Storage");
+    std::sort(subkeys.begin(), subkeys.end(),
+              [](const auto& a, const auto& b) { return platform::FoldName(a) < platform::FoldName(b); });
+    EXPECT_EQ(f.store->SubkeyNames(app), subkeys);
+    const auto storage = *f.store->OpenKey(app, "Storage");
+    EXPECT_EQ(f.store->GetDword(storage, "TextStorage"), 0u);
+    EXPECT_EQ(f.store->GetDword(storage, "ProfilesStorage"), 0u);
+    EXPECT_EQ(f.store->GetString(storage, "LangTop"), "TopText.txt");
+    EXPECT_EQ(f.store->GetString(storage, "LangBottom"), "BottomText.txt");
+    EXPECT_EQ(f.store->GetString(storage, "Profile1"), "Standard");
+    EXPECT_EQ(f.store->GetString(storage, "Profile10"), "User2");
+    EXPECT_EQ(f.store->CountValues(*f.store->OpenKey(app, "Standard\\Translation")), 108u);
+    EXPECT_FALSE(fs::exists(f.env.autostart->entryPath));
+
+    // Loaded again, the same state comes back.
+    PersistentState again = f.Load();
+    EXPECT_EQ(again.settings, state.settings);
+    EXPECT_EQ(again.profiles.profiles, state.profiles.profiles);
+}
+
+TEST(SettingsStore, AnotherVersionAsksFirst) {
+    Fixture f;
+    save(f.env, f.Load());
+    f.store->SetString(f.App(), "Version", "5.00");
+    f.store->SetBinary(f.App(), "LangID", std::string("\x19\x04", 2));
+    bool ok = true;
+    PersistentState declined = f.Load(false, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(f.questions, 1);
+    EXPECT_EQ(f.store->GetString(f.App(), "Version"), "5.00"); // untouched
+    EXPECT_TRUE(f.store->OpenKey(f.App(), "Standard"));
+
+    PersistentState accepted = f.Load(true, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(f.questions, 2);
+    EXPECT_FALSE(f.store->OpenKey(RegistryStore::kRoot, kApplicationKeyPath));
+    EXPECT_TRUE(f.store->OpenKey(RegistryStore::kRoot, kVendorKeyPath));
+    EXPECT_EQ(accepted.interfaceLanguage, kLanguageEnglish);
+}
+
+TEST(SettingsStore, AMalformedVersionResetsWithoutAQuestion) {
+    const std::vector<std::pair<ValueType, std::string>> versions = {
+        {ValueType::String, std::string("6.0\0", 4)},
+        {ValueType::String, std::string("10.00\0", 6)},
+        {ValueType::Dword, std::string("\x06\0\0\0", 4)},
+        {ValueType::Binary, std::string("6.00\0", 5)},
+    };
+    for (const auto& [type, data] : versions) {
+        Fixture f;
+        save(f.env, f.Load());
+        f.store->SetValue(f.App(), "Version", type, data);
+        f.store->SetBinary(f.App(), "LangID", std::string("\x19\x04", 2));
+        const PersistentState state = f.Load();
+        EXPECT_EQ(f.questions, 0);
+        EXPECT_FALSE(f.store->OpenKey(RegistryStore::kRoot, kApplicationKeyPath));
+        EXPECT_EQ(state.interfaceLanguage, kLanguageEnglish);
+    }
+    Fixture expand;
+    save(expand.env, expand.Load());
+    expand.store->SetValue(expand.App(), "Version", ValueType::ExpandString, std::string("6.00\0", 5));
+    expand.store->SetBinary(expand.App(), "LangID", std::string("\x19\x04", 2));
+    EXPECT_EQ(expand.Load().interfaceLanguage, kLanguageRussian);
+}
+
+TEST(SettingsStore, ReadOnlyUseNeverResets) {
+    Fixture f;
+    save(f.env, f.Load());
+    f.store->SetString(f.App(), "Version", "5.00");
+    f.Reopen(RegistryStore::Mode::ReadOnly);
+    bool ok = false;
+    const PersistentState state = f.Load(false, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(f.questions, 0);
+    EXPECT_EQ(state.profiles.profiles, BuiltinProfileSet().profiles);
+    EXPECT_EQ(f.store->GetString(f.App(), "Version"), "5.00");
+}
+
+TEST(SettingsStore, OptionsOfTheWrongSizeAreDefaultsWhileTheRestIsRead) {
+    for (const std::size_t size : {307u, 309u}) {
+        Fixture f;
+        PersistentState state = f.Load();
+        state.settings.wrapWords = 0;
+        state.storage.profileNames[9] = "Mine";
+        state.profiles.profiles[9].LangTop = "Top";
+        state.interfaceLanguage = kLanguageTranslit;
+        save(f.env, state);
+        f.store->SetBinary(f.App(), "Options",
+                           settingsBytes(state.settings).substr(0, 307) + std::string(size - 307, '\1'));
+        const PersistentState back = f.Load();
+        EXPECT_EQ(back.settings, Settings{});
+        EXPECT_EQ(back.storage.profileNames[9], "Mine");
+        EXPECT_EQ(back.profiles.profiles[9].LangTop, "Top");
+        EXPECT_EQ(back.interfaceLanguage, kLanguageTranslit);
+    }
+}
+
+TEST(SettingsStore, OutOfRangeCurrentProfileAndUnknownLanguage) {
+    Fixture f;
+    PersistentState state = f.Load();
+    state.settings.currentProfile = 10;
+    state.settings.copyIgnore = 1;
+    state.interfaceLanguage = 0x0407;
+    save(f.env, state);
+    PersistentState back = f.Load();
+    EXPECT_EQ(back.settings.currentProfile, 0u);
+    EXPECT_EQ(back.profiles.current, 0u);
+    EXPECT_EQ(back.settings.copyIgnore, 1u);
+    EXPECT_EQ(back.interfaceLanguage, kLanguageEnglish);
+
+    f.store->SetBinary(f.App(), "LangID", "\x19");
+    EXPECT_EQ(f.Load().interfaceLanguage, kLanguageEnglish);
+    state.settings.currentProfile = 7;
+    save(f.env, state);
+    EXPECT_EQ(f.Load().profiles.current, 7u);
+}
+
+TEST(SettingsStore, StorageValuesOfTheWrongTypeTakeTheirDefaults) {
+    Fixture f;
+    PersistentState state = f.Load();
+    state.storage.profileNames[0] = "First";
+    save(f.env, state);
+    const auto storage = *f.store->OpenKey(f.App(), "Storage");
+    f.store->SetString(storage, "ProfilesStorage", "1");
+    f.store->SetBinary(storage, "Profile2", "x");
+    f.store->DeleteValue(storage, "LangTop");
+    const PersistentState back = f.Load();
+    EXPECT_EQ(back.storage.profilesStorage, kStoreInRegistry);
+    EXPECT_EQ(back.storage.profileNames[0], "First");
+    EXPECT_EQ(back.storage.profileNames[1], "Fonetic");
+    EXPECT_EQ(back.storage.textNames[0], "TopText.txt");
+}
+
+TEST(SettingsStore, StartWithTheSystemWritesAndRemovesOnlyTheEntry) {
+    Fixture f;
+    const fs::path entry = f.env.autostart->entryPath;
+    fs::create_directories(entry.parent_path());
+    const auto other = f.dir.Write("autostart/other.desktop", "[Desktop Entry]\n");
+    PersistentState state = f.Load();
+    state.settings.loadOnStartUp = kStartUpHidden;
+    save(f.env, state);
+    EXPECT_EQ(ReadBytes(entry),
+              "[Desktop Entry]\nType=Application\nName=Zelvano\nExec=\"/usr/bin/zelvano\" -hide\nTerminal=false\n");
+    state.settings.loadOnStartUp = kStartUpShown;
+    save(f.env, state);
+    EXPECT_NE(ReadBytes(entry).find("Exec=\"/usr/bin/zelvano\"\n"), std::string::npos);
+    state.settings.loadOnStartUp = kStartUpNo;
+    save(f.env, state);
+    EXPECT_FALSE(fs::exists(entry));
+    EXPECT_TRUE(fs::exists(other));
+    f.env.autostart.reset(); // the command-line tool never touches it
+    state.settings.loadOnStartUp = kStartUpHidden;
+    save(f.env, state);
+    EXPECT_FALSE(fs::exists(entry));
+}
+
+TEST(SettingsStore, RenamingASlotMovesItsSubkey) {
+    Fixture f;
+    PersistentState state = f.Load();
+    save(f.env, state);
+    state.storage.profileNames[2] = "Mine";
+    state.profiles.profiles[2].translation.resize(5);
+    save(f.env, state);
+    EXPECT_FALSE(f.store->OpenKey(f.App(), "GOST"));
+    EXPECT_EQ(f.store->CountValues(*f.store->OpenKey(f.App(), "Mine\\Translation")), 5u);
+    EXPECT_EQ(f.store->GetString(*f.store->OpenKey(f.App(), "Storage"), "Profile3"), "Mine");
+    const PersistentState back = f.Load();
+    EXPECT_EQ(back.profiles.profiles[2], state.profiles.profiles[2]);
+}
+
+TEST(SettingsStore, SwitchingProfilesToFilesMovesThemInOneSave) {
+    Fixture f;
+    PersistentState state = f.Load();
+    save(f.env, state);
+    state = f.Load();
+    state.storage.profilesStorage = kStoreInFiles;
+    state.profiles.profiles[8].translation = {{u"x", u"y", 3}};
+    save(f.env, state);
+    for (const auto& name : StorageSettings::defaultProfileNames()) {
+        EXPECT_FALSE(f.store->OpenKey(f.App(), name)) << name;
+        EXPECT_TRUE(fs::exists(f.work / (name + ".ini"))) << name;
+    }
+    PersistentState back = f.Load();
+    EXPECT_EQ(back.profiles.profiles, state.profiles.profiles);
+
+    // Renamed in file storage: the old file goes, the new one comes.
+    back.storage.profileNames[8] = "Renamed";
+    save(f.env, back);
+    EXPECT_FALSE(fs::exists(f.work / "User1.ini"));
+    EXPECT_TRUE(fs::exists(f.work / "Renamed.ini"));
+
+    // And back to the registry: no profile file remains.
+    PersistentState registry = f.Load();
+    registry.storage.profilesStorage = kStoreInRegistry;
+    save(f.env, registry);
+    EXPECT_EQ(f.Files(), std::vector<std::string>{});
+    EXPECT_EQ(f.Load().profiles.profiles, state.profiles.profiles);
+}
+
+TEST(SettingsStore, AnUnsavableNameComesBackAsTheBuiltInProfile) {
+    for (const std::uint32_t storage : {kStoreInRegistry, kStoreInFiles}) {
+        Fixture f;
+        PersistentState state = f.Load();
+        state.storage.profilesStorage = storage;
+        state.storage.profileNames[1] = storage == kStoreInFiles ? "../outside" : "a\\b";
+        state.profiles.profiles[1].translation.clear();
+        state.profiles.profiles[1].translation.push_back({u"q", u"w", 3});
+        state.profiles.profiles[3].translation.push_back({u"q", u"w", 3});
+        save(f.env, state);
+        const PersistentState back = f.Load();
+        EXPECT_EQ(back.storage.profileNames[1], state.storage.profileNames[1]);
+        EXPECT_EQ(back.profiles.profiles[1], BuiltinProfile(1));
+        EXPECT_EQ(back.profiles.profiles[3], state.profiles.profiles[3]);
+        EXPECT_FALSE(fs::exists(f.dir / "outside.ini"));
+        // An empty name never deletes the application key's own subkeys.
+        PersistentState empty = back;
+        empty.storage.profileNames[1] = "";
+        save(f.env, empty);
+        save(f.env, f.Load());
+        EXPECT_TRUE(f.store->OpenKey(f.App(), "Storage"));
+        EXPECT_EQ(f.Load().profiles.profiles[3], state.profiles.profiles[3]);
+    }
+}
+
+TEST(SettingsStore, WithoutAStoreFilesAreStillWritten) {
+    Fixture f;
+    f.env.registry = nullptr;
+    PersistentState state = f.Load();
+    state.storage.textStorage = kStoreInFiles;
+    state.texts[0] = bufferFromPaneText(u"top");
+    state.settings.loadOnStartUp = kStartUpShown;
+    save(f.env, state);
+    EXPECT_EQ(ReadBytes(f.work / "TopText.txt"), std::string("\xFF\xFEt\0o\0p\0\0\0", 10));
+    EXPECT_TRUE(fs::exists(f.env.autostart->entryPath));
+}
+
+TEST(PaneTexts, RegistryFormHoldsTheCodeUnitsAndTheirNul) {
+    Fixture f;
+    PersistentState state = f.Load();
+    state.texts = {bufferFromPaneText(u"abc"), std::u16string()};
+    f.dir.Write("work/TopText.txt", "stale");
+    save(f.env, state);
+    EXPECT_EQ(f.store->GetBinary(f.App(), "TopText.txt"), std::string("a\0b\0c\0\0\0", 8));
+    EXPECT_EQ(f.store->GetBinary(f.App(), "BottomText.txt"), "");
+    EXPECT_FALSE(fs::exists(f.work / "TopText.txt"));
+    const PersistentState back = f.Load();
+    EXPECT_EQ(paneTextFromBuffer(back.texts[0]), u"abc");
+    // The stored units (with their NUL) and one more NUL.
+    EXPECT_EQ(back.texts[0], std::u16string(u"abc\0\0", 5));
+    EXPECT_EQ(back.texts[1], std::u16string(u"\0", 1)); // an empty value: an empty pane
+    EXPECT_EQ(paneTextFromBuffer(back.texts[1]), u"");
+
+    // "Save Text on Exit" cleared: the shell empties the buffers; the values are written empty.
+    state.settings.saveTextOnExit = 0;
+    state.texts = {};
+    save(f.env, state);
+    EXPECT_EQ(f.store->GetBinary(f.App(), "TopText.txt"), "");
+    EXPECT_EQ(f.Load().texts[0], u"");
+}
+
+TEST(PaneTexts, FileFormHasTheMarkAndTheBytes) {
+    Fixture f;
+    PersistentState state = f.Load();
+    save(f.env, state);
+    state.storage.textStorage = kStoreInFiles;
+    state.texts = {bufferFromPaneText(u"верх"), bufferFromPaneText(u"")};
+    save(f.env, state);
+    EXPECT_FALSE(f.store->GetValue(f.App(), "TopText.txt")); // switching to files removes the values
+    EXPECT_EQ(ReadBytes(f.work / "BottomText.txt"), std::string("\xFF\xFE\0\0", 4));
+    PersistentState back = f.Load();
+    EXPECT_EQ(paneTextFromBuffer(back.texts[0]), u"верх");
+    EXPECT_EQ(paneTextFromBuffer(back.texts[1]), u"");
+
+    f.dir.Write("work/TopText.txt", "x");
+    f.dir.Write("work/BottomText.txt", "abcd");
+    back = f.Load();
+    EXPECT_EQ(back.texts[0], u"");                            // one byte: ignored
+    EXPECT_EQ(back.texts[1], std::u16string(u"\u6463\0", 2)); // no mark: the first two bytes are lost
+
+    // Cleared "Save Text on Exit" with file storage: no text file remains.
+    state.settings.saveTextOnExit = 0;
+    state.texts = {};
+    save(f.env, state);
+    EXPECT_FALSE(fs::exists(f.work / "TopText.txt"));
+    EXPECT_FALSE(fs::exists(f.work / "BottomText.txt"));
+
+    // Back to registry storage: the files go.
+    state.settings.saveTextOnExit = 1;
+    state.texts = {bufferFromPaneText(u"a"), bufferFromPaneText(u"b")};
+    save(f.env, state);
+    state = f.Load();
+    state.storage.textStorage = kStoreInRegistry;
+    save(f.env, state);
+    EXPECT_EQ(f.Files(), std::vector<std::string>{});
+    EXPECT_EQ(paneTextFromBuffer(f.Load().texts[1]), u"b");
+}
+
+TEST(PaneTexts, ANameInAnotherFolder) {
+    Fixture f;
+    PersistentState state = f.Load();
+    state.storage.textStorage = kStoreInFiles;
+    state.storage.textNames[0] = (f.dir / "elsewhere.txt").string();
+    state.texts[0] = bufferFromPaneText(u"t");
+    save(f.env, state);
+    EXPECT_EQ(ReadBytes(f.dir / "elsewhere.txt"), std::string("\xFF\xFEt\0\0\0", 6));
+    EXPECT_EQ(paneTextFromBuffer(f.Load().texts[0]), u"t");
+}
+
+} // namespace
+} // namespace zelvano::storage
