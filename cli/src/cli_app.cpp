@@ -3,6 +3,8 @@
 #include "cli_settings.h"
 #include "convert_command.h"
 #include "profiles_command.h"
+#include "profiles_export_command.h"
+#include "profiles_import_command.h"
 #include "translate_files_command.h"
 
 #include <CLI/CLI.hpp>
@@ -24,6 +26,12 @@ int RunCli(const std::vector<std::string>& args, const CliIo& io) {
     auto* profiles = app.add_subcommand("profiles", "List the ten profile slots");
     auto* show = profiles->add_subcommand("show", "Show the listing of a profile");
     AddProfilesShowOptions(*show, profilesOptions);
+    ProfilesExportOptions exportOptions;
+    auto* exportCommand = profiles->add_subcommand("export", "Write a profile to a profile file");
+    AddProfilesExportOptions(*exportCommand, exportOptions);
+    ProfilesImportOptions importOptions;
+    auto* importCommand = profiles->add_subcommand("import", "Read a profile file into a slot of the settings store");
+    AddProfilesImportOptions(*importCommand, importOptions);
 
     TranslateFilesOptions translateFilesOptions;
     auto* translateFiles = app.add_subcommand("translate-files", "Translate file names, contents and MP3 tags");
@@ -58,6 +66,8 @@ int RunCli(const std::vector<std::string>& args, const CliIo& io) {
     const CliSettings settings = LoadCliSettings(io.err);
     if (convert->parsed()) return RunConvert(convertOptions, settings, io);
     if (show->parsed()) return RunProfilesShow(profilesOptions, settings, io);
+    if (exportCommand->parsed()) return RunProfilesExport(exportOptions, settings, io);
+    if (importCommand->parsed()) return RunProfilesImport(importOptions, settings, io);
     if (profiles->parsed()) return RunProfilesList(settings, io);
     if (translateFiles->parsed()) return RunTranslateFiles(translateFilesOptions, settings, io);
     return kExitUsage;

@@ -1,6 +1,9 @@
 #include "cli_settings.h"
 
 #include "zelvano/core/builtin_profiles.h"
+#include "zelvano/platform/registry_store.h"
+#include "zelvano/resources/listing_strings.h"
+#include "zelvano/storage/settings_store.h"
 
 #include <charconv>
 
@@ -15,7 +18,38 @@ CliSettings DefaultCliSettings() {
     return settings;
 }
 
-CliSettings LoadCliSettings(std::ostream& /*err*/) { return DefaultCliSettings(); }
+CliSettings LoadCliSettings(std::ostream& err) {
+    using platform::RegistryStore;
+    const auto path = platform::UserRegistryPath();
+    const auto useDefaults = [&err](const std::string& why) {
+        err << "zelvano-cli: " << why << "; using the built-in profiles and default settings\n";
+        return DefaultCliSettings();
+    };
+    const auto opened = RegistryStore::Open(path, RegistryStore::Mode::ReadOnly);
+    if (!opened.store) {
+        if (opened.missing) return useDefaults("no settings store at " + path.string());
+        if (opened.damaged) return useDefaults("the settings store " + path.string() + " is damaged");
+        return useDefaults("cannot open the settings store " + path.string());
+    }
+    if (storage::readStoredVersion(opened.store.get()) != storage::StoredVersion::Current) {
+        return useDefaults("the settings store " + path.string() + " holds no settings of this version");
+    }
+    storage::StorageEnvironment env;
+    env.registry = opened.store.get();
+    storage::PersistentState state = storage::defaultState();
+    storage::load(env, state, nullptr);
+
+    CliSettings settings;
+    settings.profiles = state.profiles; // copies the slots only
+    settings.profiles.current = state.profiles.current;
+    settings.slotNames = state.storage.profileNames;
+    settings.switches = state.settings.switches();
+    settings.autoDirection = state.settings.autoDirection == 1 ? Direction::BottomToTop : Direction::TopToBottom;
+    settings.interfaceLanguage = state.interfaceLanguage;
+    settings.listingStrings = listingStringsFor(state.interfaceLanguage);
+    settings.fromStore = true;
+    return settings;
+}
 
 std::optional<std::size_t> FindProfileSlot(const CliSettings& settings, std::string_view nameOrNumber) {
     for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) {

@@ -4,6 +4,7 @@
 
 #include "zelvano/core/engine.h"
 #include "zelvano/core/profile_listing.h"
+#include "zelvano/storage/settings.h"
 
 #include <array>
 #include <optional>
@@ -19,12 +20,16 @@ struct CliSettings {
     ConversionSwitches switches;
     Direction autoDirection = Direction::TopToBottom;
     ListingStrings listingStrings;
+    storage::LanguageId interfaceLanguage = storage::kDefaultLanguage;
+    bool fromStore = false; // false: the built-in profiles and default settings
 };
 
 // The built-in profiles and the default switches.
 CliSettings DefaultCliSettings();
 
-// The settings the tool works with.
+// The settings the tool works with: the user's settings store (platform::UserRegistryPath)
+// read without changing it. Without a store, or with a store of another version, the
+// defaults serve and one line on `err` says so.
 CliSettings LoadCliSettings(std::ostream& err);
 
 // A slot by its name as stored (case-sensitive) or by its number 1 to 10.

@@ -3,6 +3,8 @@
 #include "fd_io.h"
 #include "text_codec.h"
 
+#include "zelvano/storage/profile_storage.h"
+
 #include <CLI/CLI.hpp>
 #include <memory>
 #include <optional>
@@ -130,7 +132,13 @@ private:
 } // namespace
 
 void AddConvertOptions(CLI::App& command, ConvertOptions& options) {
-    command.add_option("-p,--profile", options.profile, "Profile by slot name or number 1 to 10 (default: current)");
+    auto* profile =
+        command.add_option("-p,--profile", options.profile, "Profile by slot name or number 1 to 10 (default: current)");
+    command
+        .add_option("--profile-file", options.profileFile,
+                    "Use the profile in this profile file (.ini form); parts it lacks are those of an empty user "
+                    "profile")
+        ->excludes(profile);
     auto* reverse = command.add_flag("-r,--reverse", options.reverse, "Convert bottom language to top");
     command.add_flag("-a,--auto", options.automatic, "Choose the direction from the text, as Auto Transliteration does")
         ->excludes(reverse);
@@ -141,9 +149,25 @@ void AddConvertOptions(CLI::App& command, ConvertOptions& options) {
     command.add_option("FILE", options.files, "Files to convert in turn (default: standard input)");
 }
 
+namespace {
+
+// The slot whose defaults repair what a profile file given with --profile-file lacks: an
+// empty user profile (no rows, markers "**", no ignore texts).
+constexpr std::size_t kEmptyUserSlot = 8;
+
+} // namespace
+
 int RunConvert(const ConvertOptions& options, const CliSettings& settings, const CliIo& io) {
     std::size_t slot = settings.profiles.current;
-    if (!options.profile.empty()) {
+    Profile fromFile;
+    if (!options.profileFile.empty()) {
+        const storage::ProfileParts unread = storage::readProfileFileAt(options.profileFile, fromFile);
+        if (unread == storage::ProfilePart::All) {
+            Message(io) << options.profileFile << ": no profile could be read\n";
+            return kExitFailed;
+        }
+        storage::repairProfile(kEmptyUserSlot, unread, fromFile);
+    } else if (!options.profile.empty()) {
         const auto found = FindProfileSlot(settings, options.profile);
         if (!found) {
             Message(io) << "unknown profile '" << options.profile << "' (use a slot name or a number 1 to 10)\n";
@@ -151,7 +175,7 @@ int RunConvert(const ConvertOptions& options, const CliSettings& settings, const
         }
         slot = *found;
     }
-    const Profile& profile = settings.profiles.profiles[slot];
+    const Profile& profile = options.profileFile.empty() ? settings.profiles.profiles[slot] : fromFile;
 
     OutputFile output(io.out);
     InputConverter converter(options, profile, settings, output);

@@ -199,6 +199,23 @@ std::vector<fs::path> saveProfiles(const StorageEnvironment& env, std::optional<
     return written;
 }
 
+bool saveProfileSlot(const StorageEnvironment& env, const PersistentState& state, std::size_t slot) {
+    const std::string& name = state.storage.profileNames.at(slot);
+    const Profile& profile = state.profiles.profiles.at(slot);
+    if (state.storage.profilesInFiles())
+        return writeProfileFile(env.directory, name, profile);
+    if (env.registry == nullptr || !isValidProfileKeyName(name))
+        return false;
+    RegistryStore::Transaction transaction(*env.registry);
+    if (!transaction.Active())
+        return false;
+    const auto appKey = env.registry->CreateKey(RegistryStore::kRoot, kApplicationKeyPath);
+    if (!appKey)
+        return false;
+    env.registry->DeleteKeyTree(*appKey, name);
+    return writeProfileRegistry(*env.registry, *appKey, name, profile) && transaction.Commit();
+}
+
 ExportResult exportProfile(const Profile& profile, const fs::path& path, bool unicode,
                            const std::string& legacyCodePage) {
     std::string bytes;

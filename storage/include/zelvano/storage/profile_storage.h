@@ -58,6 +58,11 @@ std::vector<std::filesystem::path> saveProfiles(const StorageEnvironment& env,
                                                 std::optional<platform::RegistryStore::Key> appKey,
                                                 const PersistentState& state);
 
+// Writes only `slot` where state.storage keeps profiles: its subkey made afresh in one
+// transaction, or its file replaced. False when it could not be written (an unsavable
+// name, no store for registry storage).
+bool saveProfileSlot(const StorageEnvironment& env, const PersistentState& state, std::size_t slot);
+
 enum class ExportResult {
     Done,         // the UI says "Done"
     NotCreated,   // the file could not be created: nothing written, nothing said

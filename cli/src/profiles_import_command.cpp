@@ -1,0 +1,70 @@
+#include "profiles_import_command.h"
+
+#include "zelvano/platform/registry_store.h"
+#include "zelvano/platform/single_instance_lock.h"
+#include "zelvano/storage/profile_storage.h"
+#include "zelvano/storage/settings_store.h"
+
+#include <CLI/CLI.hpp>
+
+namespace zelvano::cli {
+
+using platform::RegistryStore;
+
+void AddProfilesImportOptions(CLI::App& command, ProfilesImportOptions& options) {
+    command.add_option("PATH", options.path, "The profile file (\".ini\" is appended unless the path ends with it)")
+        ->required();
+    command.add_option("PROFILE", options.profile, "Slot name or number 1 to 10")->required();
+}
+
+int RunProfilesImport(const ProfilesImportOptions& options, const CliSettings& settings, const CliIo& io) {
+    const auto slot = FindProfileSlot(settings, options.profile);
+    if (!slot) {
+        Message(io) << "unknown profile '" << options.profile << "' (use a slot name or a number 1 to 10)\n";
+        return kExitUsage;
+    }
+    // Held until the store is written, so the desktop program cannot start in between.
+    const platform::SingleInstanceLock lock;
+    if (lock.Status() == platform::SingleInstanceLock::State::HeldByOther) {
+        Message(io) << "Zelvano is running; close it first, or it would overwrite the imported profile when it exits\n";
+        return kExitFailed;
+    }
+
+    const auto path = platform::UserRegistryPath();
+    if (RegistryStore::Open(path, RegistryStore::Mode::ReadOnly).damaged) {
+        Message(io) << "the settings store " << path.string() << " is damaged; start Zelvano once to set it aside\n";
+        return kExitFailed;
+    }
+    const auto opened = RegistryStore::Open(path, RegistryStore::Mode::ReadWrite);
+    if (!opened.store) {
+        Message(io) << "cannot open the settings store " << path.string() << "\n";
+        return kExitFailed;
+    }
+    storage::StorageEnvironment env;
+    env.registry = opened.store.get();
+    const storage::StoredVersion version = storage::readStoredVersion(env.registry);
+    const bool empty = !env.registry->OpenKey(RegistryStore::kRoot, storage::kApplicationKeyPath);
+    if (version != storage::StoredVersion::Current && !empty) {
+        Message(io) << "the settings store " << path.string()
+                    << " holds settings of another version; start Zelvano once to reset it\n";
+        return kExitFailed;
+    }
+
+    storage::PersistentState state = storage::defaultState();
+    if (!empty)
+        storage::load(env, state, nullptr);
+    if (storage::importProfile(options.path, *slot, state.profiles.profiles[*slot]) ==
+        storage::ImportResult::CannotImport) {
+        Message(io) << "Cannot import: nothing could be read from " << options.path << "\n";
+        return kExitFailed;
+    }
+    // A store without settings gets the whole default state with the imported slot.
+    const bool written = empty ? (storage::save(env, state), true) : storage::saveProfileSlot(env, state, *slot);
+    if (!written) {
+        Message(io) << "cannot write profile " << *slot + 1 << " '" << state.storage.profileNames[*slot] << "'\n";
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+} // namespace zelvano::cli

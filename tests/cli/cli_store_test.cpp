@@ -1,0 +1,200 @@
+// zelvano-cli with the settings store: stored profiles and switches, defaults without a
+// store, --profile-file, profiles export and profiles import.
+#include "cli_runner.h"
+
+#include "temp_dir.h"
+#include "zelvano/core/builtin_profiles.h"
+#include "zelvano/platform/registry_store.h"
+#include "zelvano/platform/single_instance_lock.h"
+#include "zelvano/storage/profile_storage.h"
+#include "zelvano/storage/settings_store.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace zelvano::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::RegistryStore;
+using testing::RunTool;
+using zelvano::testing::ReadBytes;
+using zelvano::testing::TempDir;
+
+// Points ZELVANO_REGISTRY at a store of the test's own for the test's duration.
+class CliStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = std::getenv("ZELVANO_REGISTRY");
+        ::setenv("ZELVANO_REGISTRY", storePath.c_str(), 1);
+    }
+    void TearDown() override { ::setenv("ZELVANO_REGISTRY", saved_.c_str(), 1); }
+
+    void Save(const storage::PersistentState& state) {
+        auto opened = RegistryStore::Open(storePath, RegistryStore::Mode::ReadWrite);
+        storage::StorageEnvironment env;
+        env.registry = opened.store.get();
+        env.directory = dir.Path();
+        storage::save(env, state);
+    }
+    storage::PersistentState Load() {
+        auto opened = RegistryStore::Open(storePath, RegistryStore::Mode::ReadOnly);
+        storage::StorageEnvironment env;
+        env.registry = opened.store.get();
+        storage::PersistentState state = storage::defaultState();
+        storage::load(env, state, nullptr);
+        return state;
+    }
+
+    TempDir dir;
+    fs::path storePath = dir / "registry.db";
+
+private:
+    std::string saved_;
+};
+
+TEST_F(CliStore, ConvertUsesTheStoredCurrentProfileSwitchesAndNames) {
+    storage::PersistentState state = storage::defaultState();
+    state.settings.currentProfile = 2; // GOST
+    state.settings.useIgnore = 0;
+    state.storage.profileNames[4] = "Keyboard";
+    Save(state);
+    const auto r = RunTool({"convert"}, "Shhuka **ja**");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Щука **я**");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(RunTool({"convert", "-p", "Keyboard"}, "ghbdtn").out, "привет");
+    EXPECT_EQ(RunTool({"convert", "-p", "QWER"}, "x").status, 2);
+    const std::string listing = RunTool({"profiles"}).out;
+    EXPECT_NE(listing.find(" 5  Keyboard "), std::string::npos) << listing;
+    EXPECT_TRUE(listing.substr(listing.find(" 3  GOST ")).starts_with(" 3  GOST ")) << listing;
+    EXPECT_NE(listing.find("92 rows  (current)\n 4"), std::string::npos) << listing;
+}
+
+TEST_F(CliStore, DefaultsServeWithoutAUsableStoreAndTheStoreIsLeftAlone) {
+    const auto missing = RunTool({"convert"}, "mir");
+    EXPECT_EQ(missing.status, 0);
+    EXPECT_EQ(missing.out, "мир");
+    EXPECT_EQ(missing.err, "zelvano-cli: no settings store at " + storePath.string() +
+                               "; using the built-in profiles and default settings\n");
+    EXPECT_FALSE(fs::exists(storePath));
+
+    storage::PersistentState state = storage::defaultState();
+    state.settings.currentProfile = 4;
+    Save(state);
+    {
+        auto opened = RegistryStore::Open(storePath, RegistryStore::Mode::ReadWrite);
+        opened.store->SetString(*opened.store->OpenKey(RegistryStore::kRoot, storage::kApplicationKeyPath), "Version",
+                                "5.00");
+    }
+    const std::string before = ReadBytes(storePath);
+    const auto other = RunTool({"convert"}, "mir");
+    EXPECT_EQ(other.out, "мир"); // slot 0, not the stored slot 4
+    EXPECT_NE(other.err.find("holds no settings of this version; using the built-in profiles"), std::string::npos);
+    EXPECT_EQ(ReadBytes(storePath), before);
+
+    dir.Write("registry.db", "not a store at all");
+    const auto damaged = RunTool({"profiles"});
+    EXPECT_EQ(damaged.status, 0);
+    EXPECT_NE(damaged.err.find("is damaged; using the built-in profiles"), std::string::npos);
+    EXPECT_EQ(ReadBytes(storePath), "not a store at all");
+}
+
+TEST_F(CliStore, ConvertWithAProfileFile) {
+    Save(storage::defaultState());
+    const auto file = dir.Write("mine.txt", "\xFF\xFE" + storage::utf16LeBytes(u"[Translation]\r\nq -> <- й\r\n"));
+    const auto r = RunTool({"convert", "--profile-file", file.string()}, "q**q**w");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "йqw"); // markers "**" as in an empty user profile
+    EXPECT_EQ(RunTool({"convert", "--profile-file", file.string(), "-r"}, "й").out, "q");
+    const auto unreadable = RunTool({"convert", "--profile-file", (dir / "none.ini").string()}, "q");
+    EXPECT_EQ(unreadable.status, 1);
+    EXPECT_EQ(unreadable.out, "");
+    EXPECT_NE(unreadable.err.find("none.ini: no profile could be read"), std::string::npos);
+    EXPECT_EQ(RunTool({"convert", "--profile-file", file.string(), "-p", "1"}, "q").status, 2);
+}
+
+TEST_F(CliStore, ExportWritesTheFileForm) {
+    Save(storage::defaultState());
+    const auto unicode = dir / "gost";
+    ASSERT_EQ(RunTool({"profiles", "export", "GOST", unicode.string()}).status, 0);
+    const auto reference = dir / "reference";
+    storage::exportProfile(BuiltinProfile(2), reference, true);
+    EXPECT_EQ(ReadBytes(unicode), ReadBytes(reference));
+    EXPECT_TRUE(ReadBytes(unicode).starts_with("\xFF\xFE[\0L\0"));
+
+    ::setenv("ZELVANO_CODEPAGE", "CP1251", 1);
+    ASSERT_EQ(RunTool({"profiles", "export", "1", (dir / "ansi.ini").string(), "--ansi"}).status, 0);
+    ::unsetenv("ZELVANO_CODEPAGE");
+    EXPECT_NE(ReadBytes(dir / "ansi.ini").find("a -> <- \xE0\r\n"), std::string::npos);
+
+    EXPECT_EQ(RunTool({"profiles", "export", "11", (dir / "x").string()}).status, 2);
+    EXPECT_EQ(RunTool({"profiles", "export", "1"}).status, 2);
+    const auto cannot = RunTool({"profiles", "export", "1", (dir / "no" / "such" / "x").string()});
+    EXPECT_EQ(cannot.status, 1);
+    EXPECT_NE(cannot.err.find("cannot create"), std::string::npos);
+}
+
+TEST_F(CliStore, ExportAndImportRoundTripAProfile) {
+    storage::PersistentState state = storage::defaultState();
+    state.profiles.profiles[7].translation.push_back({u"x", u"y", 1});
+    state.profiles.profiles[7].ignoreText.push_back({u"keep", 3});
+    state.profiles.profiles[7].LangTop = "Иврит";
+    Save(state);
+    const auto file = dir / "hebrus.ini";
+    ASSERT_EQ(RunTool({"profiles", "export", "HebRus", file.string()}).status, 0);
+    const auto imported = RunTool({"profiles", "import", (dir / "hebrus").string(), "User2"});
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.err, "");
+    const storage::PersistentState back = Load();
+    EXPECT_EQ(back.profiles.profiles[9], state.profiles.profiles[7]);
+    EXPECT_EQ(back.profiles.profiles[3], BuiltinProfile(3)); // the other slots are as they were
+    const auto again = dir / "again.ini";
+    ASSERT_EQ(RunTool({"profiles", "export", "10", again.string()}).status, 0);
+    EXPECT_EQ(ReadBytes(again), ReadBytes(file));
+    EXPECT_NE(RunTool({"profiles"}).out.find("10  User2       Иврит -> Russian"), std::string::npos)
+        << RunTool({"profiles"}).out;
+}
+
+TEST_F(CliStore, ImportIntoAMissingStoreCreatesAWholeOne) {
+    const auto file = dir.Write("one.ini", "\xFF\xFE" + storage::utf16LeBytes(u"[Translation]\r\na -> b\r\n"));
+    const auto r = RunTool({"profiles", "import", file.string(), "9"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const storage::PersistentState back = Load();
+    EXPECT_EQ(storage::readStoredVersion(RegistryStore::Open(storePath, RegistryStore::Mode::ReadOnly).store.get()),
+              storage::StoredVersion::Current);
+    EXPECT_EQ(back.profiles.profiles[8].translation, (std::vector<TranslationPair>{{u"a", u"b", 1}}));
+    EXPECT_EQ(back.profiles.profiles[0], BuiltinProfile(0));
+}
+
+TEST_F(CliStore, ImportRefusals) {
+    Save(storage::defaultState());
+    const std::string before = ReadBytes(storePath);
+    const auto file = dir.Write("one.ini", "\xFF\xFE" + storage::utf16LeBytes(u"[Translation]\r\na -> b\r\n"));
+    {
+        const platform::SingleInstanceLock desktop; // as the running desktop program holds it
+        ASSERT_TRUE(desktop.Held());
+        const auto running = RunTool({"profiles", "import", file.string(), "9"});
+        EXPECT_EQ(running.status, 1);
+        EXPECT_NE(running.err.find("Zelvano is running"), std::string::npos) << running.err;
+    }
+    const auto nothing = RunTool({"profiles", "import", (dir / "missing.ini").string(), "9"});
+    EXPECT_EQ(nothing.status, 1);
+    EXPECT_NE(nothing.err.find("Cannot import"), std::string::npos);
+    EXPECT_EQ(RunTool({"profiles", "import", file.string(), "Nope"}).status, 2);
+    EXPECT_EQ(RunTool({"profiles", "import", file.string()}).status, 2);
+    EXPECT_EQ(ReadBytes(storePath), before);
+    {
+        auto opened = RegistryStore::Open(storePath, RegistryStore::Mode::ReadWrite);
+        opened.store->SetString(*opened.store->OpenKey(RegistryStore::kRoot, storage::kApplicationKeyPath), "Version",
+                                "5.00");
+    }
+    const auto old = RunTool({"profiles", "import", file.string(), "9"});
+    EXPECT_EQ(old.status, 1);
+    EXPECT_NE(old.err.find("another version"), std::string::npos);
+    EXPECT_EQ(Load().profiles.profiles[8], BuiltinProfile(8));
+}
+
+} // namespace
+} // namespace zelvano::cli
