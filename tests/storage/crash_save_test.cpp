@@ -1,0 +1,130 @@
+// A save killed at any moment leaves the store holding the complete old state or the
+// complete new one: a child process saves over and over and is killed at random moments.
+#include "temp_dir.h"
+#include "zelvano/platform/registry_store.h"
+#include "zelvano/storage/pane_texts.h"
+#include "zelvano/storage/settings_store.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <random>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace zelvano::storage {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::RegistryStore;
+using testing::TempDir;
+
+// Every key, value, type and byte of the store, in a canonical order.
+void Dump(const RegistryStore& store, RegistryStore::Key key, const std::string& path, std::string& out) {
+    out += "[" + path + "]\n";
+    for (const auto& name : store.ValueNames(key)) {
+        const auto value = store.GetValue(key, name);
+        out += name + ":" + std::to_string(static_cast<int>(value->type)) + ":" + value->data + "\n";
+    }
+    for (const auto& name : store.SubkeyNames(key))
+        Dump(store, *store.OpenKey(key, name), path + "\\" + name, out);
+}
+
+std::string Dump(const fs::path& path) {
+    const auto opened = RegistryStore::Open(path, RegistryStore::Mode::ReadWrite);
+    if (!opened.store || opened.damaged)
+        return "damaged";
+    std::string out;
+    Dump(*opened.store, RegistryStore::kRoot, "", out);
+    return out;
+}
+
+// Two states that differ everywhere: options, language, texts, profile rows and the
+// names of half the profile subkeys.
+std::array<PersistentState, 2> TwoStates() {
+    std::array<PersistentState, 2> states = {defaultState(), defaultState()};
+    PersistentState& b = states[1];
+    b.settings.wrapWords = 0;
+    b.settings.currentProfile = 3;
+    b.interfaceLanguage = kLanguageRussian;
+    b.texts = {bufferFromPaneText(u"second state"), bufferFromPaneText(u"второе")};
+    for (std::size_t slot = 0; slot < kProfileSlotCount; slot += 2)
+        b.storage.profileNames[slot] += " B";
+    for (auto& profile : b.profiles.profiles)
+        profile.translation.push_back({u"b", u"б", 3});
+    states[0].texts = {bufferFromPaneText(u"first state"), {}};
+    // Each is saved over the other.
+    states[0].storageAtLoad = b.storage;
+    b.storageAtLoad = states[0].storage;
+    return states;
+}
+
+void SaveTo(const fs::path& path, const PersistentState& state) {
+    const auto opened = RegistryStore::Open(path, RegistryStore::Mode::ReadWrite);
+    StorageEnvironment env;
+    env.registry = opened.store.get();
+    env.directory = path.parent_path();
+    save(env, state);
+}
+
+TEST(CrashDuringSave, TheStoreHoldsTheOldOrTheNewStateNeverAMix) {
+    const auto states = TwoStates();
+    TempDir dir;
+    const fs::path reference = dir / "reference.db";
+    SaveTo(reference, states[0]);
+    SaveTo(reference, states[1]);
+    const std::string dumpB = Dump(reference);
+    SaveTo(reference, states[0]);
+    const std::string dumpA = Dump(reference);
+    ASSERT_NE(dumpA, dumpB);
+
+    const fs::path store = dir / "registry.db";
+    SaveTo(store, states[0]);
+    int iterations = 60;
+    if (const char* n = std::getenv("ZELVANO_CRASH_ITERATIONS"))
+        iterations = std::atoi(n);
+    std::mt19937 rng(20261213);
+    std::uniform_int_distribution<int> delayUs(0, 60000);
+    int sawA = 0, sawB = 0, hotJournals = 0;
+    for (int i = 0; i < iterations; ++i) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Saves the two states in turn until killed; the store's state alternates.
+            const auto opened = RegistryStore::Open(store, RegistryStore::Mode::ReadWrite);
+            StorageEnvironment env;
+            env.registry = opened.store.get();
+            env.directory = dir.Path();
+            for (std::size_t n = 1;; ++n)
+                save(env, states[n % 2]);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        // A journal left behind means the kill came in the middle of a transaction.
+        std::error_code ec;
+        if (fs::exists(dir / "registry.db-journal", ec) && fs::file_size(dir / "registry.db-journal", ec) > 0) {
+            ++hotJournals;
+        }
+        const std::string dump = Dump(store);
+        if (dump == dumpA) {
+            ++sawA;
+        } else if (dump == dumpB) {
+            ++sawB;
+        } else {
+            FAIL() << "after kill " << i << " the store holds neither state:\n" << dump.substr(0, 2000);
+        }
+    }
+    std::cout << "kills: " << iterations << ", old state " << sawA << ", new state " << sawB
+              << ", killed inside a transaction " << hotJournals << "\n";
+    EXPECT_GT(hotJournals, 0);
+    EXPECT_GT(sawB, 0);
+}
+
+} // namespace
+} // namespace zelvano::storage
