@@ -23,6 +23,16 @@ using zelvano::files::FileTranslationRequest;
 
 constexpr std::size_t kFilesPerFolder = 100;
 
+// User and system time this process has used, in seconds.
+double CpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 long PeakRssKib() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
@@ -56,17 +66,23 @@ int Tree(std::size_t count, const fs::path& dir) {
     run.onChange = [&](const zelvano::files::FileChange&) { ++changes; };
     run.onFailure = [&](const zelvano::files::FileFailure&) { ++failures; };
 
+    const double cpuStart = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     const bool done = zelvano::files::TranslatePath(request, settings, run);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = CpuSeconds() - cpuStart;
 
     const std::size_t folders = (count + kFilesPerFolder - 1) / kFilesPerFolder;
     if (!done || failures != 0 || changes != 2 * count + folders) {
         std::fprintf(stderr, "unexpected run: done %d, %zu changes, %zu failures\n", done, changes, failures);
         return 1;
     }
-    std::printf("tree: %zu files in %zu folders, names and contents: %.3f s, %.0f files/s, peak RSS %ld KiB\n", count,
-                folders, seconds, static_cast<double>(count) / seconds, PeakRssKib());
+    // On a busy machine the wall-clock figure mostly measures the wait for a processor; the
+    // processor time the run used is the figure that other programs do not move.
+    std::printf("tree: %zu files in %zu folders, names and contents: %.3f s, %.0f files/s; processor time %.3f s, "
+                "%.0f files per processor-second; peak RSS %ld KiB\n",
+                count, folders, seconds, static_cast<double>(count) / seconds, cpu, static_cast<double>(count) / cpu,
+                PeakRssKib());
     return 0;
 }
 

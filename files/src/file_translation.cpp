@@ -1,6 +1,7 @@
 #include "zelvano/files/file_translation.h"
 
 #include "content_conversion.h"
+#include "deferred_closer.h"
 #include "safe_replace.h"
 #include "unique_fd.h"
 #include "zelvano/files/id3v1_tag.h"
@@ -247,16 +248,16 @@ private:
         if (::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode))
             return;
         if (step == FileStep::Content) {
-            RewriteContent(folder, path, name, file.Get(), st);
+            RewriteContent(folder, path, name, file, st);
         } else {
             RewriteTag(path, file.Get(), st);
         }
     }
 
-    void RewriteContent(Folder& folder, const std::string& path, const std::string& name, int file,
+    void RewriteContent(Folder& folder, const std::string& path, const std::string& name, UniqueFd& file,
                         const struct stat& st) {
         if (run_.dryRun) {
-            const auto result = content_.Convert(file, st.st_size, nullptr);
+            const auto result = content_.Convert(file.Get(), st.st_size, nullptr);
             if (!result.error.empty()) {
                 Fail(path, result.error);
             } else if (result.changed) {
@@ -274,11 +275,12 @@ private:
             Fail(path, error);
             return;
         }
-        const auto result = content_.Convert(file, st.st_size, &*replacement);
+        const auto result = content_.Convert(file.Get(), st.st_size, &*replacement);
         if (!result.error.empty()) {
             Fail(path, result.error);
         } else if (result.changed) {
             if (replacement->Replace(name, st, folder.SetsGroup(), error)) {
+                closer_.Close(std::move(file)); // frees the replaced content
                 Report(FileChangeKind::ContentRewrite, path);
             } else {
                 Fail(path, error);
@@ -383,6 +385,7 @@ private:
     ConversionStream tagStream_;
     NameConverter names_;
     ContentConverter content_;
+    DeferredCloser closer_;
     std::size_t done_ = 0;
     std::size_t found_ = 0;
     bool cancelled_ = false;
