@@ -1,0 +1,264 @@
+#!/usr/bin/env python3
+"""End-to-end test of the desktop program under Xvfb with the openbox window manager.
+
+Starts its own X server and window manager, runs the built `zelvano` with a private
+settings store (ZELVANO_REGISTRY), lock folder and configuration folder, types into the
+top pane with xdotool and reads what was saved from the store with sqlite3.
+
+Usage: desktop_e2e.py PATH_TO_ZELVANO
+"""
+
+import os
+import shutil
+import signal
+import sqlite3
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+PROGRAM = None
+APP_KEY = ["Software", "Orlaso", "Zelvano"]
+
+
+def wait_for(predicate, timeout=15.0, interval=0.1):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        result = predicate()
+        if result:
+            return result
+        time.sleep(interval)
+    return None
+
+
+def free_display():
+    for n in range(91, 200):
+        if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
+            return n
+    raise RuntimeError("no free X display number")
+
+
+class Desktop:
+    """Xvfb and openbox for the whole test run."""
+
+    def __init__(self):
+        self.number = free_display()
+        self.display = f":{self.number}"
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", self.display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if not wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{self.number}")):
+            raise RuntimeError("Xvfb did not start")
+        env = dict(os.environ, DISPLAY=self.display)
+        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # openbox is ready when it has claimed the root window for EWMH.
+        wait_for(lambda: b"_NET_SUPPORTING_WM_CHECK(WINDOW)" in subprocess.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True).stdout)
+
+    def close(self):
+        for p in (self.wm, self.xvfb):
+            p.terminate()
+            try:
+                p.wait(5)
+            except subprocess.TimeoutExpired:
+                p.kill()
+
+
+DESKTOP = None
+
+
+class Store:
+    """Reads the settings store the program wrote."""
+
+    def __init__(self, path):
+        self.path = path
+
+    def _key(self, db, names):
+        key = 1
+        for name in names:
+            row = db.execute("SELECT id FROM registry_keys WHERE parent = ? AND name = ?", (key, name)).fetchone()
+            if row is None:
+                return None
+            key = row[0]
+        return key
+
+    def value(self, names, value_name):
+        if not os.path.exists(self.path):
+            return None
+        db = sqlite3.connect(self.path)
+        try:
+            key = self._key(db, names)
+            if key is None:
+                return None
+            row = db.execute("SELECT type, data FROM registry_values WHERE key = ? AND name = ?",
+                             (key, value_name)).fetchone()
+            return None if row is None else (row[0], bytes(row[1]))
+        finally:
+            db.close()
+
+    def pane_text(self, name):
+        found = self.value(APP_KEY, name)
+        if found is None:
+            return None
+        data = found[1].decode("utf-16-le")
+        return data[:-1] if data.endswith("\0") else data
+
+    def placement(self):
+        found = self.value(APP_KEY, "Options")
+        if found is None or len(found[1]) != 308:
+            return None
+        fields = struct.unpack_from("<3I8i", found[1], 4)
+        return {"length": fields[0], "showCmd": fields[2], "rect": fields[7:11]}
+
+
+class DesktopProgramTest(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="zelvano-e2e-")
+        runtime = os.path.join(self.tmp, "runtime")
+        os.mkdir(runtime, 0o700)
+        self.env = dict(os.environ, DISPLAY=DESKTOP.display, ZELVANO_REGISTRY=os.path.join(self.tmp, "registry.db"),
+                        XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(self.tmp, "config"),
+                        LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        self.env.pop("QT_QPA_PLATFORM", None)
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.store = Store(self.env["ZELVANO_REGISTRY"])
+        self.processes = []
+
+    def tearDown(self):
+        for p in self.processes:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    # -- helpers ---------------------------------------------------------------------------
+    def start(self, *args):
+        p = subprocess.Popen([PROGRAM, *args], env=self.env, cwd=self.tmp,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.processes.append(p)
+        return p
+
+    def xdotool(self, *args, check=True):
+        result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True)
+        if check and result.returncode != 0:
+            self.fail(f"xdotool {' '.join(args)} failed: {result.stderr}")
+        return result.stdout.strip()
+
+    def visible_windows(self, name):
+        result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], env=self.env,
+                                capture_output=True, text=True)
+        return result.stdout.split()
+
+    def main_window(self, process):
+        windows = wait_for(lambda: process.poll() is None and self.visible_windows("^Zelvano"), timeout=20)
+        self.assertTrue(windows, "the main window did not appear")
+        return windows[0]
+
+    def click_top_pane(self, window):
+        geometry = self.xdotool("getwindowgeometry", "--shell", window)
+        values = dict(line.split("=") for line in geometry.splitlines())
+        width, height = int(values["WIDTH"]), int(values["HEIGHT"])
+        self.xdotool("windowactivate", "--sync", window, check=False)
+        self.xdotool("mousemove", "--window", window, str(width // 2), str(height * 3 // 10))
+        self.xdotool("click", "1")
+
+    def type_text(self, text):
+        self.xdotool("type", "--delay", "40", text)
+        time.sleep(0.3)
+
+    def finish(self, process, timeout=15):
+        try:
+            code = process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            self.fail("the program did not end")
+        return code
+
+    def close_window(self, process, window):
+        self.xdotool("windowactivate", "--sync", window, check=False)
+        self.xdotool("key", "--window", window, "alt+F4")
+        return self.finish(process)
+
+    # -- tests -----------------------------------------------------------------------------
+    def test_texts_and_placement_survive_a_restart(self):
+        first = self.start()
+        window = self.main_window(first)
+        self.click_top_pane(window)
+        self.type_text("Privet mir")
+        self.assertEqual(self.close_window(first, window), 0)
+        self.assertEqual(self.store.pane_text("TopText.txt"), "Privet mir")
+        self.assertEqual(self.store.pane_text("BottomText.txt"), "Привет мир")
+        placement = self.store.placement()
+        self.assertIsNotNone(placement)
+        self.assertEqual(placement["length"], 44)
+        self.assertEqual(placement["showCmd"], 1)
+        left, top, right, bottom = placement["rect"]
+        self.assertGreater(right - left, 100)
+        self.assertGreater(bottom - top, 100)
+        # The first run centres the window on the 1280 x 1024 screen.
+        self.assertLess(abs((left + right) / 2 - 640), 40, placement)
+
+        # Restored at the next start: typing goes on after the stored text and converts it all.
+        second = self.start()
+        window = self.main_window(second)
+        self.click_top_pane(window)
+        self.xdotool("key", "ctrl+End")
+        self.type_text("!")
+        self.assertEqual(self.close_window(second, window), 0)
+        self.assertEqual(self.store.pane_text("TopText.txt"), "Privet mir!")
+        self.assertEqual(self.store.pane_text("BottomText.txt"), "Привет мир!")
+        self.assertEqual(self.store.placement()["rect"], placement["rect"], "the saved placement was not restored")
+
+    def test_a_second_copy_is_refused_while_the_first_runs(self):
+        first = self.start()
+        window = self.main_window(first)
+        second = self.start()
+        message = wait_for(lambda: self.visible_windows("^Error$"), timeout=20)
+        self.assertTrue(message, "the second copy showed no message")
+        self.xdotool("windowactivate", "--sync", message[0], check=False)
+        self.xdotool("key", "--window", message[0], "Return")
+        self.assertEqual(self.finish(second), 0)
+        self.assertIsNone(first.poll(), "the first copy ended")
+        self.assertIn(window, self.visible_windows("^Zelvano"))
+        self.assertEqual(self.close_window(first, window), 0)
+
+    def test_sigterm_saves_the_texts(self):
+        p = self.start()
+        window = self.main_window(p)
+        self.click_top_pane(window)
+        self.type_text("Da")
+        p.send_signal(signal.SIGTERM)
+        self.assertEqual(self.finish(p), 0)
+        self.assertEqual(self.store.pane_text("TopText.txt"), "Da")
+        self.assertEqual(self.store.pane_text("BottomText.txt"), "Да")
+
+    def test_hide_starts_without_a_visible_window(self):
+        p = self.start("-hide")
+        # The program is running once it holds its lock; give it time to show anything.
+        time.sleep(2.5)
+        self.assertIsNone(p.poll(), "the program ended")
+        self.assertEqual(self.visible_windows("^Zelvano"), [])
+        p.send_signal(signal.SIGTERM)
+        self.assertEqual(self.finish(p), 0)
+        self.assertIsNotNone(self.store.value(APP_KEY, "Options"), "nothing was saved")
+
+
+def main():
+    global PROGRAM, DESKTOP
+    if len(sys.argv) < 2:
+        print(__doc__)
+        return 2
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    DESKTOP = Desktop()
+    try:
+        result = unittest.main(exit=False, verbosity=2).result
+    finally:
+        DESKTOP.close()
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
