@@ -136,8 +136,9 @@ class DesktopProgramTest(unittest.TestCase):
 
     # -- helpers ---------------------------------------------------------------------------
     def start(self, *args):
-        p = subprocess.Popen([PROGRAM, *args], env=self.env, cwd=self.tmp,
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        log = open(os.path.join(self.tmp, f"run{len(self.processes)}.log"), "wb")
+        p = subprocess.Popen([PROGRAM, *args], env=self.env, cwd=self.tmp, stdout=log, stderr=subprocess.STDOUT)
+        log.close()
         self.processes.append(p)
         return p
 
@@ -155,6 +156,7 @@ class DesktopProgramTest(unittest.TestCase):
     def main_window(self, process):
         windows = wait_for(lambda: process.poll() is None and self.visible_windows("^Zelvano"), timeout=20)
         self.assertTrue(windows, "the main window did not appear")
+        time.sleep(0.5)  # let the window manager finish placing and focusing it
         return windows[0]
 
     def click_top_pane(self, window):
@@ -179,7 +181,7 @@ class DesktopProgramTest(unittest.TestCase):
 
     def close_window(self, process, window):
         self.xdotool("windowactivate", "--sync", window, check=False)
-        self.xdotool("key", "--window", window, "alt+F4")
+        self.xdotool("key", "alt+F4")
         return self.finish(process)
 
     # -- tests -----------------------------------------------------------------------------
@@ -218,11 +220,16 @@ class DesktopProgramTest(unittest.TestCase):
         second = self.start()
         message = wait_for(lambda: self.visible_windows("^Error$"), timeout=20)
         self.assertTrue(message, "the second copy showed no message")
-        self.xdotool("windowactivate", "--sync", message[0], check=False)
-        self.xdotool("key", "--window", message[0], "Return")
+        # The window manager may not focus the box at once: press Enter until it is gone.
+        def dismissed():
+            self.xdotool("windowactivate", "--sync", message[0], check=False)
+            self.xdotool("key", "Return", check=False)
+            return second.poll() is not None
+        self.assertTrue(wait_for(dismissed, timeout=15, interval=0.5), "the message box did not close")
         self.assertEqual(self.finish(second), 0)
         self.assertIsNone(first.poll(), "the first copy ended")
-        self.assertIn(window, self.visible_windows("^Zelvano"))
+        # A search can miss windows while another window is being destroyed: look again.
+        self.assertTrue(wait_for(lambda: window in self.visible_windows("^Zelvano"), timeout=5))
         self.assertEqual(self.close_window(first, window), 0)
 
     def test_sigterm_saves_the_texts(self):
