@@ -73,7 +73,8 @@ MainWindow::MainWindow(storage::PersistentState& state, QWidget* parent)
     // The template's size (185 x 190 dialog units of an 8-point font) is also the minimum.
     const QFontMetrics metrics(font());
     const QSize templateSize(185 * metrics.averageCharWidth() / 4, 190 * metrics.height() / 8);
-    resize(templateSize.expandedTo(sizeHint()));
+    // Wide enough for the whole menu bar in the interface language.
+    resize(templateSize.expandedTo(sizeHint()).expandedTo(QSize(menuBar()->sizeHint().width() + 8, 0)));
     setMinimumSize(size());
 
     ApplySettings();
