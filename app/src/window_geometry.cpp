@@ -13,11 +13,13 @@ QFont FontFromLogFont(const storage::LogFontA& font, const QFont& base) {
     QFont result(base);
     const std::string face = font.faceNameText();
     if (!face.empty()) result.setFamilies({QString::fromStdString(face)});
+    // A damaged record must not ask for a font larger than any screen.
+    constexpr std::int64_t kLargest = 1000;
     if (font.height < 0) {
-        result.setPixelSize(std::max(1, -font.height));
+        result.setPixelSize(static_cast<int>(std::min(kLargest, -static_cast<std::int64_t>(font.height))));
     } else if (font.height > 0) {
         // A cell height includes the internal leading, about a fifth of it.
-        result.setPixelSize(std::max(1, static_cast<int>(std::lround(font.height * 0.8))));
+        result.setPixelSize(static_cast<int>(std::clamp<std::int64_t>(font.height * 4 / 5, 1, kLargest)));
     }
     const int weight = font.weight == 0 ? 400 : std::clamp(font.weight, 100, 900);
     result.setWeight(static_cast<QFont::Weight>(weight));

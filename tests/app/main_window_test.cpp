@@ -6,6 +6,7 @@
 #include "pane_edit.h"
 #include "profile_details_window.h"
 #include "test_text.h"
+#include "window_geometry.h"
 #include "zelvano/core/builtin_profiles.h"
 
 #include <QAction>
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 namespace zelvano::app {
@@ -332,6 +334,79 @@ TEST(MainWindowStart, ShowStatesAndPlacement) {
         EXPECT_TRUE(window.isVisible());
         EXPECT_FALSE(window.isMinimized());
     }
+}
+
+TEST_F(MainWindowTest, MinimisingWithTheTrayIconOnHidesTheWindowAndShowRestoresIt) {
+    state.settings.showTrayIcon = 1;
+    window->ApplySettings();
+    window->showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, 2000));
+    EXPECT_EQ(state.settings.windowPlacement.showCmd, 2u) << "the placement records the minimised state";
+    EXPECT_EQ(window->TrayMenu().defaultAction(), window->Action(kShowWindow));
+    window->Action(kShowWindow)->trigger();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_EQ(window->TrayMenu().defaultAction(), window->Action(kHideWindow));
+
+    // Without the tray icon a minimised window stays minimised.
+    state.settings.showTrayIcon = 0;
+    window->ApplySettings();
+    window->showMinimized();
+    QTest::qWait(50);
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, AHighlightedMenuItemShowsItsPromptInTheStatusBar) {
+    window->Action(kInsertIgnore)->showStatusText(window.get());
+    EXPECT_EQ(window->statusBar()->currentMessage(), "Insert ignore symbols");
+    EXPECT_FALSE(window->StatusPane(kStatusTop).isVisible()) << "the prompt takes the whole status bar";
+    window->Action(kFirstProfile + 2)->showStatusText(window.get());
+    EXPECT_EQ(window->statusBar()->currentMessage(), "GOST");
+    window->statusBar()->clearMessage();
+    EXPECT_TRUE(window->StatusPane(kStatusTop).isVisible());
+}
+
+TEST(WindowGeometry, FontsFromStoredRecords) {
+    const QFont base;
+    storage::LogFontA font = storage::defaultPaneFont();
+    QFont f = FontFromLogFont(font, base);
+    EXPECT_EQ(f.pixelSize(), 14);
+    EXPECT_EQ(f.family(), "Verdana");
+    EXPECT_EQ(f.weight(), QFont::Normal);
+    EXPECT_FALSE(f.italic());
+
+    font.weight = 700;
+    font.italic = 1;
+    font.strikeOut = 1;
+    font.height = 20; // a cell height
+    f = FontFromLogFont(font, base);
+    EXPECT_EQ(f.weight(), QFont::Bold);
+    EXPECT_TRUE(f.italic());
+    EXPECT_TRUE(f.strikeOut());
+    EXPECT_EQ(f.pixelSize(), 16);
+
+    font.height = std::numeric_limits<std::int32_t>::min(); // a damaged record
+    font.weight = -5;
+    f = FontFromLogFont(font, base);
+    EXPECT_EQ(f.pixelSize(), 1000);
+    EXPECT_EQ(f.weight(), 100);
+
+    const storage::LogFontA back = LogFontFromFont(FontFromLogFont(storage::defaultDetailsFont(), base));
+    EXPECT_EQ(back.height, -10);
+    EXPECT_EQ(back.weight, 400);
+    EXPECT_EQ(back.faceNameText(), "Verdana");
+}
+
+TEST(WindowGeometry, NormalRectangleOfAPlacement) {
+    storage::WindowPlacement p;
+    EXPECT_FALSE(NormalRect(p).has_value()) << "never saved";
+    p.normalLeft = 100;
+    p.normalTop = 50;
+    p.normalRight = 90; // inverted: damaged
+    p.normalBottom = 400;
+    EXPECT_FALSE(NormalRect(p).has_value());
+    p.normalRight = 500;
+    EXPECT_EQ(NormalRect(p), QRect(100, 50, 400, 350));
 }
 
 } // namespace
