@@ -10,6 +10,7 @@
 #include "tray_icon.h"
 #include "window_geometry.h"
 #include "x11_window_state.h"
+#include "zelvano/storage/pane_texts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,13 +36,6 @@ constexpr std::uint16_t ProfileCommand(std::size_t slot) { return static_cast<st
 
 bool IsProfileCommand(std::uint16_t id) { return id >= kFirstProfile && id < kFirstProfile + kProfileSlotCount; }
 
-// A pane-text buffer holds the text followed by one NUL, or nothing.
-std::u16string TextOfBuffer(const std::u16string& buffer) { return buffer.substr(0, buffer.find(u'\0')); }
-std::u16string BufferOfText(std::u16string text) {
-    text.push_back(u'\0');
-    return text;
-}
-
 } // namespace
 
 MainWindow::MainWindow(storage::PersistentState& state, QWidget* parent)
@@ -57,8 +51,8 @@ MainWindow::MainWindow(storage::PersistentState& state, QWidget* parent)
     connect(bottom_, &QPlainTextEdit::textChanged, this, [this] { document_->OnPaneEdited(PaneSide::Bottom); });
 
     // The texts kept from the last run go into the panes as they were stored.
-    document_->PutTextsUnconverted(TextOfBuffer(state_.texts[0]),
-                                   TextOfBuffer(state_.texts[1]));
+    document_->PutTextsUnconverted(storage::paneTextFromBuffer(state_.texts[0]),
+                                   storage::paneTextFromBuffer(state_.texts[1]));
     state_.texts[0].clear();
     state_.texts[1].clear();
 
@@ -472,9 +466,12 @@ void MainWindow::UpdateTray() {
 }
 
 void MainWindow::ShowAtStartUp(std::uint32_t showCmd) {
-    if (const auto rect = NormalRect(state_.settings.windowPlacement)) {
+    const auto rect = NormalRect(state_.settings.windowPlacement);
+    if (rect && QApplication::screenAt(rect->center()) != nullptr) {
         setGeometry(*rect);
     } else if (const QScreen* screen = QApplication::primaryScreen()) {
+        // A saved rectangle off every screen (a monitor since removed) is sized but centred.
+        if (rect) resize(rect->size().boundedTo(screen->availableGeometry().size()));
         // First run: centred on the work area, at the template size.
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
@@ -521,8 +518,8 @@ void MainWindow::ShowWindow(bool applyTaskBarRule) {
 
 void MainWindow::CaptureForSave() {
     if (state_.settings.saveTextOnExit != 0) {
-        state_.texts[0] = BufferOfText(top_->Text());
-        state_.texts[1] = BufferOfText(bottom_->Text());
+        state_.texts[0] = storage::bufferFromPaneText(top_->Text());
+        state_.texts[1] = storage::bufferFromPaneText(bottom_->Text());
     } else {
         state_.texts[0].clear();
         state_.texts[1].clear();

@@ -5,6 +5,7 @@
 #include "main_window.h"
 #include "pane_edit.h"
 #include "profile_details_window.h"
+#include "start_up.h"
 #include "test_text.h"
 #include "window_geometry.h"
 #include "zelvano/core/builtin_profiles.h"
@@ -395,6 +396,27 @@ TEST(WindowGeometry, FontsFromStoredRecords) {
     EXPECT_EQ(back.height, -10);
     EXPECT_EQ(back.weight, 400);
     EXPECT_EQ(back.faceNameText(), "Verdana");
+}
+
+TEST(StartUp, OnlyTheExactFirstArgumentChoosesTheShowState) {
+    EXPECT_EQ(ShowCommandFromArgument("-min"), 6u);
+    EXPECT_EQ(ShowCommandFromArgument("-max"), 3u);
+    EXPECT_EQ(ShowCommandFromArgument("-hide"), 0u);
+    EXPECT_FALSE(ShowCommandFromArgument("-HIDE").has_value());
+    EXPECT_FALSE(ShowCommandFromArgument("hide").has_value());
+    EXPECT_FALSE(ShowCommandFromArgument(std::nullopt).has_value());
+}
+
+TEST(MainWindowStart, ASavedRectangleOffEveryScreenIsCentred) {
+    storage::PersistentState state = FreshState();
+    state.settings.windowPlacement.normalLeft = -30000;
+    state.settings.windowPlacement.normalTop = -30000;
+    state.settings.windowPlacement.normalRight = -29400;
+    state.settings.windowPlacement.normalBottom = -29450;
+    MainWindow window(state);
+    window.ShowAtStartUp(1);
+    EXPECT_NE(QApplication::screenAt(window.geometry().center()), nullptr);
+    EXPECT_EQ(window.size(), QSize(600, 550));
 }
 
 TEST(WindowGeometry, NormalRectangleOfAPlacement) {
