@@ -5,11 +5,24 @@
 #include <QAction>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace zelvano::app {
 
 TrayIcon::TrayIcon(QMenu& menu, QAction& showAction, QAction& hideAction, QObject* parent)
-    : QObject(parent), menu_(menu), show_(showAction), hide_(hideAction) {}
+    : QObject(parent), menu_(menu), show_(showAction), hide_(hideAction), hostWatch_(new QTimer(this)) {
+    // Qt picks the tray protocol when the icon is made. When no tray host was there yet
+    // (a panel still starting at login), the icon is made again once one appears.
+    hostWatch_->setInterval(2000);
+    connect(hostWatch_, &QTimer::timeout, this, [this] {
+        if (!shown_ || !QSystemTrayIcon::isSystemTrayAvailable()) return;
+        hostWatch_->stop();
+        const QString tip = icon_ != nullptr ? icon_->toolTip() : QString();
+        delete icon_;
+        icon_ = nullptr;
+        Create(tip);
+    });
+}
 
 TrayIcon::~TrayIcon() { delete icon_; }
 
@@ -26,6 +39,7 @@ void TrayIcon::Create(const QString& tip) {
         if (reason == QSystemTrayIcon::Trigger) emit activated();
     });
     icon_->show();
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) hostWatch_->start();
 }
 
 void TrayIcon::Update(bool shown, bool windowVisible, const QString& tip) {
@@ -33,6 +47,7 @@ void TrayIcon::Update(bool shown, bool windowVisible, const QString& tip) {
         Create(tip);
         shown_ = true;
     } else if (!shown && shown_) {
+        hostWatch_->stop();
         delete icon_;
         icon_ = nullptr;
         shown_ = false;

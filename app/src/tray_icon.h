@@ -7,6 +7,7 @@
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
+class QTimer;
 
 namespace zelvano::app {
 
@@ -32,6 +33,7 @@ private:
     QMenu& menu_;
     QAction& show_;
     QAction& hide_;
+    QTimer* hostWatch_;
     QSystemTrayIcon* icon_ = nullptr;
     bool shown_ = false;
 };
