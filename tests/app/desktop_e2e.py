@@ -106,6 +106,20 @@ class Store:
         data = found[1].decode("utf-16-le")
         return data[:-1] if data.endswith("\0") else data
 
+    def patch_options(self, **fields):
+        """Rewrites u32 fields of the stored "Options" record, by byte offset."""
+        db = sqlite3.connect(self.path)
+        try:
+            key = self._key(db, APP_KEY)
+            data = bytearray(db.execute("SELECT data FROM registry_values WHERE key = ? AND name = 'Options'",
+                                        (key,)).fetchone()[0])
+            for offset, value in fields.values():
+                struct.pack_into("<I", data, offset, value)
+            db.execute("UPDATE registry_values SET data = ? WHERE key = ? AND name = 'Options'", (bytes(data), key))
+            db.commit()
+        finally:
+            db.close()
+
     def placement(self):
         found = self.value(APP_KEY, "Options")
         if found is None or len(found[1]) != 308:
@@ -213,6 +227,22 @@ class DesktopProgramTest(unittest.TestCase):
         self.assertEqual(self.store.pane_text("TopText.txt"), "Privet mir!")
         self.assertEqual(self.store.pane_text("BottomText.txt"), "Привет мир!")
         self.assertEqual(self.store.placement()["rect"], placement["rect"], "the saved placement was not restored")
+
+    def test_stored_window_options_apply_at_start(self):
+        first = self.start()
+        window = self.main_window(first)
+        self.assertEqual(self.close_window(first, window), 0)
+        # No task-bar button, On Top, and a placement saved maximised.
+        self.store.patch_options(showTaskBarButton=(92, 0), placementMode=(96, 1), showCmd=(12, 3))
+        second = self.start()
+        window = self.main_window(second)
+        def states():
+            return subprocess.run(["xprop", "-id", window, "_NET_WM_STATE"], env=self.env,
+                                  capture_output=True, text=True).stdout
+        for state in ("_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_MAXIMIZED_VERT"):
+            self.assertTrue(wait_for(lambda: state in states(), timeout=5), f"{state} missing: {states()}")
+        self.assertEqual(self.close_window(second, window), 0)
+        self.assertEqual(self.store.placement()["showCmd"], 3, "the maximised state was not saved again")
 
     def test_a_second_copy_is_refused_while_the_first_runs(self):
         first = self.start()
