@@ -297,6 +297,7 @@ TEST(TranslatePath, LinksAreRenamedButNeverFollowedOrWrittenThrough) {
     tree.Write("tam/dom.txt", "dom");
     fs::create_symlink("../outside/dom.txt", tree.Root() / "tam/tad");
     fs::create_symlink("../outside/mod", tree.Root() / "tam/mod");
+    ASSERT_EQ(::mkfifo(tree.Path("tam/dad").c_str(), 0600), 0); // opening it for its content would block
     FileTranslationRequest request;
     request.path = tree.Path("tam");
     request.allFiles = request.allFolders = request.allSubFolders = true;
@@ -309,7 +310,8 @@ TEST(TranslatePath, LinksAreRenamedButNeverFollowedOrWrittenThrough) {
     EXPECT_EQ(snapshot.at("tam/тад"), "-> ../outside/dom.txt");
     EXPECT_EQ(snapshot.at("tam/мод"), "-> ../outside/mod");
     EXPECT_EQ(snapshot.at("tam/дом.txt"), "дом");
-    EXPECT_EQ(snapshot.size(), 8u);
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(tree.Path("tam/дад"))));
+    EXPECT_EQ(snapshot.size(), 9u);
 
     // A link named as the path itself is renamed, not followed.
     FileTranslationRequest link;

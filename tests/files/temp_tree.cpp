@@ -57,6 +57,8 @@ std::map<std::string, std::string> TempTree::Snapshot() const {
             items[relative] = "-> " + fs::read_symlink(entry.path()).string();
         } else if (entry.is_directory()) {
             items[relative] = "/";
+        } else if (!entry.is_regular_file()) {
+            items[relative] = "(special file)";
         } else {
             items[relative] = Read(relative);
         }

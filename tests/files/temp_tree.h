@@ -26,7 +26,7 @@ public:
     bool Exists(const std::string& relative) const;
 
     // Every item below the root by its relative path: a folder maps to "/", a link to
-    // "-> target", a file to its content.
+    // "-> target", a file to its content, anything else to "(special file)".
     std::map<std::string, std::string> Snapshot() const;
 
 private:
