@@ -279,7 +279,7 @@ private:
         if (!result.error.empty()) {
             Fail(path, result.error);
         } else if (result.changed) {
-            if (replacement->Replace(name, st, folder.SetsGroup(), error)) {
+            if (replacement->Replace(name, file.Get(), st, folder.SetsGroup(), error)) {
                 closer_.Close(std::move(file)); // frees the replaced content
                 Report(FileChangeKind::ContentRewrite, path);
             } else {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace zelvano::files {
@@ -19,6 +20,33 @@ std::string TemporaryName() {
     static std::atomic<unsigned long> counter{0};
     static const std::string process = std::to_string(::getpid());
     return ".zelvano-" + process + "-" + std::to_string(counter.fetch_add(1)) + ".tmp";
+}
+
+// Access control lists, labels and user attributes live in extended attributes. One the
+// new file cannot take (a file system without them, a name that needs privileges) is left
+// out rather than holding the conversion back.
+void CopyExtendedAttributes(int from, int to) {
+    ssize_t size = ::flistxattr(from, nullptr, 0);
+    if (size <= 0)
+        return;
+    std::string names(static_cast<std::size_t>(size), '\0');
+    size = ::flistxattr(from, names.data(), names.size());
+    if (size <= 0)
+        return;
+    names.resize(static_cast<std::size_t>(size));
+    std::string value;
+    for (std::size_t at = 0; at < names.size();) {
+        const char* attribute = names.c_str() + at;
+        at += std::strlen(attribute) + 1;
+        const ssize_t length = ::fgetxattr(from, attribute, nullptr, 0);
+        if (length < 0)
+            continue;
+        value.resize(static_cast<std::size_t>(length));
+        const ssize_t got = ::fgetxattr(from, attribute, value.data(), value.size());
+        if (got < 0)
+            continue;
+        ::fsetxattr(to, attribute, value.data(), static_cast<std::size_t>(got), 0);
+    }
 }
 
 bool RenameFlagUnsupported(int error) {
@@ -116,8 +144,8 @@ bool ReplacementFile::GiveName(std::string& error) {
     return false;
 }
 
-bool ReplacementFile::Replace(const std::string& name, const struct stat& original, bool folderSetsGroup,
-                              std::string& error) {
+bool ReplacementFile::Replace(const std::string& name, int originalFd, const struct stat& original,
+                              bool folderSetsGroup, std::string& error) {
     // The owner first: changing it may clear set-id bits that the mode then restores. A new
     // file is already ours, with our group unless the folder gives it its own.
     static const uid_t user = ::geteuid();
@@ -126,6 +154,7 @@ bool ReplacementFile::Replace(const std::string& name, const struct stat& origin
     if (!sameOwner && ::fchown(fd_.Get(), original.st_uid, original.st_gid) != 0) {
         ::fchown(fd_.Get(), static_cast<uid_t>(-1), original.st_gid); // a group we belong to, at least
     }
+    CopyExtendedAttributes(originalFd, fd_.Get());
     if (::fchmod(fd_.Get(), original.st_mode & 07777) != 0) {
         error = ErrorText("cannot give the new content the file's permissions", errno);
         return false;

@@ -28,10 +28,12 @@ public:
     int Fd() const { return fd_.Get(); }
     // Empties the file to start the content again.
     bool Restart(std::string& error);
-    // Gives the new content the original's permissions (and owner where allowed) and renames
-    // it over `name`. `folderSetsGroup`: the folder is set-group-id, so new files in it take
+    // Gives the new content the original's permissions, extended attributes (access control
+    // lists among them) and owner, as far as allowed, and renames it over `name`, which is
+    // open as `originalFd`. `folderSetsGroup`: the folder is set-group-id, so new files in it take
     // its group instead of ours.
-    bool Replace(const std::string& name, const struct stat& original, bool folderSetsGroup, std::string& error);
+    bool Replace(const std::string& name, int originalFd, const struct stat& original, bool folderSetsGroup,
+                 std::string& error);
 
 private:
     ReplacementFile(int dirFd, UniqueFd fd, std::string name)

@@ -9,6 +9,7 @@
 
 #include <random>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 namespace zelvano::files {
 namespace {
@@ -83,19 +84,26 @@ TEST(ContentStep, UnchangedTextLeavesTheFileAlone) {
     EXPECT_EQ(tree.Read("file"), "xyz\xE4 ?");
 }
 
-TEST(ContentStep, KeepsPermissionsAndLeavesNoTemporaryFile) {
+TEST(ContentStep, KeepsPermissionsAttributesAndLeavesNoTemporaryFile) {
     TempTree tree;
     tree.Write("f/script", "dom");
-    ::chmod(tree.Path("f/script").c_str(), 0751);
+    const std::string path = tree.Path("f/script");
+    ::chmod(path.c_str(), 0751);
+    const bool attributes = ::setxattr(path.c_str(), "user.zelvano.test", "kept", 4, 0) == 0;
     FileTranslationRequest request;
-    request.path = tree.Path("f/script");
+    request.path = path;
     request.entry = true;
     Translate(request);
     struct stat st {};
-    ::stat(tree.Path("f/script").c_str(), &st);
+    ::stat(path.c_str(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0751u);
     EXPECT_EQ(tree.Snapshot().size(), 2u);
     EXPECT_EQ(tree.Read("f/script"), "дом");
+    if (!attributes)
+        GTEST_SKIP() << "the file system holds no user attributes";
+    char value[16] = {};
+    EXPECT_EQ(::getxattr(path.c_str(), "user.zelvano.test", value, sizeof value), 4);
+    EXPECT_STREQ(value, "kept");
 }
 
 // Large texts cross the reader's chunks with multi-byte characters, UTF-16 units and keys
