@@ -70,7 +70,9 @@ AboutBox::AboutBox(const storage::PersistentState& state, QWidget* parent) : QDi
     Localize();
 }
 
-QString AboutBox::MailTarget(const QString& address) { return QStringLiteral("mailto:") + address; }
+QString AboutBox::MailTarget(const QString& address) {
+    return QStringLiteral("mailto:") + address;
+}
 
 QString AboutBox::SiteTarget(const QString& address) {
     return address.contains(QStringLiteral("://")) ? address : QStringLiteral("https://") + address;
@@ -85,7 +87,8 @@ void AboutBox::SetLink(QLabel& label, const QString& text, const QString& target
 
 void AboutBox::OpenLink(QLabel& label, const QString& target) {
     // A failure to open (no mail program, no browser) is not reported.
-    if (!QDesktopServices::openUrl(QUrl(target))) return;
+    if (!QDesktopServices::openUrl(QUrl(target)))
+        return;
     bool& visited = &label == mailLink_ ? mailVisited_ : siteVisited_;
     visited = true;
     Localize();

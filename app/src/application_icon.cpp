@@ -2,7 +2,9 @@
 
 // The icon lives in the resources of this static library, which the linker would
 // otherwise leave out of a program that never names them.
-static void InitialiseIconResource() { Q_INIT_RESOURCE(zelvano); }
+static void InitialiseIconResource() {
+    Q_INIT_RESOURCE(zelvano);
+}
 
 namespace zelvano::app {
 

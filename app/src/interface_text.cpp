@@ -3,7 +3,8 @@
 namespace zelvano::app {
 namespace {
 
-std::string Lookup(const storage::PersistentState& state, StringSet set, std::uint16_t id, const std::string& fallback) {
+std::string Lookup(const storage::PersistentState& state, StringSet set, std::uint16_t id,
+                   const std::string& fallback) {
     auto text = loadString(state.interfaceLanguage, set, id);
     return text ? *text : fallback;
 }

@@ -17,7 +17,9 @@ std::string ControlText(const storage::PersistentState& state, std::uint16_t id,
 // The status-bar prompt of a command: its message string up to the first line feed.
 std::string CommandPrompt(const storage::PersistentState& state, std::uint16_t id);
 
-inline QString ToQt(const std::string& utf8) { return QString::fromStdString(utf8); }
+inline QString ToQt(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
 // A text shown in a menu item or a group-box title, where '&' marks a mnemonic.
 inline QString ToQtLabel(const std::string& utf8) {
     return QString::fromStdString(utf8).replace(QLatin1Char('&'), QStringLiteral("&&"));

@@ -4,13 +4,13 @@
 #include "application_icon.h"
 #include "command_ids.h"
 #include "interface_text.h"
-#include "zelvano/ui/localizer.h"
 #include "pane_edit.h"
 #include "profile_details_window.h"
 #include "tray_icon.h"
 #include "window_geometry.h"
 #include "x11_window_state.h"
 #include "zelvano/storage/pane_texts.h"
+#include "zelvano/ui/localizer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,9 +32,13 @@ namespace {
 
 using namespace ids;
 
-constexpr std::uint16_t ProfileCommand(std::size_t slot) { return static_cast<std::uint16_t>(kFirstProfile + slot); }
+constexpr std::uint16_t ProfileCommand(std::size_t slot) {
+    return static_cast<std::uint16_t>(kFirstProfile + slot);
+}
 
-bool IsProfileCommand(std::uint16_t id) { return id >= kFirstProfile && id < kFirstProfile + kProfileSlotCount; }
+bool IsProfileCommand(std::uint16_t id) {
+    return id >= kFirstProfile && id < kFirstProfile + kProfileSlotCount;
+}
 
 } // namespace
 
@@ -85,13 +89,33 @@ MainWindow::MainWindow(storage::PersistentState& state, QWidget* parent)
 MainWindow::~MainWindow() = default;
 
 void MainWindow::CreateActions() {
-    const std::uint16_t commands[] = {kExit,           kUndo,           kRedo,         kCut,          kCopy,
-                                      kPaste,          kDelete,         kDeleteAll,    kSelectAll,    kInsertIgnore,
-                                      kRemoveIgnore,   kCopyTopToBottom, kCopyBottomToTop, kProfileDetails,
-                                      kTranslateFiles, kOptions,        kTransliteration, kIgnore,    kIgnoreText,
-                                      kCopyIgnore,     kShowWindow,     kHideWindow,   kAbout};
-    for (const std::uint16_t id : commands) actions_[id] = new QAction(this);
-    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) actions_[ProfileCommand(slot)] = new QAction(this);
+    const std::uint16_t commands[] = {kExit,
+                                      kUndo,
+                                      kRedo,
+                                      kCut,
+                                      kCopy,
+                                      kPaste,
+                                      kDelete,
+                                      kDeleteAll,
+                                      kSelectAll,
+                                      kInsertIgnore,
+                                      kRemoveIgnore,
+                                      kCopyTopToBottom,
+                                      kCopyBottomToTop,
+                                      kProfileDetails,
+                                      kTranslateFiles,
+                                      kOptions,
+                                      kTransliteration,
+                                      kIgnore,
+                                      kIgnoreText,
+                                      kCopyIgnore,
+                                      kShowWindow,
+                                      kHideWindow,
+                                      kAbout};
+    for (const std::uint16_t id : commands)
+        actions_[id] = new QAction(this);
+    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot)
+        actions_[ProfileCommand(slot)] = new QAction(this);
 
     const std::pair<std::uint16_t, QKeySequence> keys[] = {
         {kExit, QKeySequence(Qt::ALT | Qt::Key_F4)},
@@ -102,16 +126,19 @@ void MainWindow::CreateActions() {
         {kInsertIgnore, QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_I)},
         {kRemoveIgnore, QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_R)},
     };
-    for (const auto& [id, key] : keys) actions_[id]->setShortcut(key);
+    for (const auto& [id, key] : keys)
+        actions_[id]->setShortcut(key);
     for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) {
         const int digit = static_cast<int>((slot + 1) % 10);
         actions_[ProfileCommand(slot)]->setShortcut(QKeySequence(Qt::CTRL | (Qt::Key_0 + digit)));
     }
 
-    const std::uint16_t checkable[] = {kProfileDetails, kTranslateFiles, kOptions,   kAbout,
-                                       kTransliteration, kIgnore,        kIgnoreText, kCopyIgnore};
-    for (const std::uint16_t id : checkable) actions_[id]->setCheckable(true);
-    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) actions_[ProfileCommand(slot)]->setCheckable(true);
+    const std::uint16_t checkable[] = {kProfileDetails,  kTranslateFiles, kOptions,    kAbout,
+                                       kTransliteration, kIgnore,         kIgnoreText, kCopyIgnore};
+    for (const std::uint16_t id : checkable)
+        actions_[id]->setCheckable(true);
+    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot)
+        actions_[ProfileCommand(slot)]->setCheckable(true);
 
     for (auto& [id, action] : actions_) {
         ui::SetCommandId(action, id);
@@ -132,26 +159,29 @@ void MainWindow::AddCommands(QMenu& menu, std::initializer_list<std::uint16_t> c
 }
 
 void MainWindow::AddProfileCommands(QMenu& menu) {
-    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) menu.addAction(actions_.at(ProfileCommand(slot)));
+    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot)
+        menu.addAction(actions_.at(ProfileCommand(slot)));
 }
 
-QMenu* MainWindow::AddPopup(QMenu& parent) { return parent.addMenu(QString()); }
+QMenu* MainWindow::AddPopup(QMenu& parent) {
+    return parent.addMenu(QString());
+}
 
 void MainWindow::CreateMenus() {
-    // Menu 100, the menu bar. Popups are numbered depth first, as their titles are listed.
+    // Menu 100, the menu bar; the localiser titles its popups depth first.
     QMenuBar* bar = menuBar();
-    auto topPopup = [bar](int) { return bar->addMenu(QString()); };
-    QMenu* main = topPopup(0);
+    auto topPopup = [bar] { return bar->addMenu(QString()); };
+    QMenu* main = topPopup();
     AddCommands(*main, {kExit});
-    QMenu* edit = topPopup(1);
+    QMenu* edit = topPopup();
     AddCommands(*edit, {kUndo, kRedo, 0, kCut, kCopy, kPaste, kDelete, kDeleteAll, 0, kSelectAll, 0});
     AddCommands(*AddPopup(*edit), {kInsertIgnore, kRemoveIgnore});
     AddCommands(*AddPopup(*edit), {kCopyTopToBottom, kCopyBottomToTop});
-    AddProfileCommands(*topPopup(4));
-    QMenu* tools = topPopup(5);
+    AddProfileCommands(*topPopup());
+    QMenu* tools = topPopup();
     AddCommands(*tools, {kProfileDetails, kTranslateFiles, 0, kOptions, 0});
     AddCommands(*AddPopup(*tools), {kTransliteration, kIgnore, kIgnoreText, 0, kCopyIgnore});
-    AddCommands(*topPopup(7), {kAbout});
+    AddCommands(*topPopup(), {kAbout});
 
     // Menu 220, the status-bar menu.
     statusMenu_ = new QMenu(this);
@@ -173,7 +203,8 @@ void MainWindow::CreateMenus() {
 
     // Every menu shows the command states of the moment it opens.
     const auto menus = findChildren<QMenu*>();
-    for (QMenu* menu : menus) connect(menu, &QMenu::aboutToShow, this, &MainWindow::UpdateCommandStates);
+    for (QMenu* menu : menus)
+        connect(menu, &QMenu::aboutToShow, this, &MainWindow::UpdateCommandStates);
 }
 
 void MainWindow::CreateStatusBar() {
@@ -233,7 +264,9 @@ QAction* MainWindow::Action(std::uint16_t command) const {
     return it == actions_.end() ? nullptr : it->second;
 }
 
-QLabel& MainWindow::StatusPane(std::uint16_t id) const { return *statusPanes_.at(id); }
+QLabel& MainWindow::StatusPane(std::uint16_t id) const {
+    return *statusPanes_.at(id);
+}
 
 void MainWindow::Localize() {
     const InterfaceStrings strings(state_.interfaceLanguage);
@@ -245,7 +278,8 @@ void MainWindow::Localize() {
     details_->Localize();
     statusPanes_.at(kStatusIdleText)->setText(ToQt(MessageText(state_, kStatusIdleText, " ")));
     for (auto& [id, action] : actions_) {
-        if (IsProfileCommand(id)) continue;
+        if (IsProfileCommand(id))
+            continue;
         const auto prompt = commandPrompt(strings, id);
         action->setStatusTip(prompt ? QString::fromStdU16String(*prompt) : QString());
     }
@@ -261,7 +295,9 @@ void MainWindow::ShowStatusTexts(const StatusTexts& texts) {
     statusPanes_.at(kStatusProfile)->setText(ToQt(texts[2]));
 }
 
-void MainWindow::ShowCaption(const std::string& caption) { setWindowTitle(ToQt(caption)); }
+void MainWindow::ShowCaption(const std::string& caption) {
+    setWindowTitle(ToQt(caption));
+}
 
 void MainWindow::ShowGroupTitles(const std::string& top, const std::string& bottom) {
     topGroup_->setTitle(ToQtLabel(top));
@@ -269,8 +305,10 @@ void MainWindow::ShowGroupTitles(const std::string& top, const std::string& bott
 }
 
 PaneEdit* MainWindow::FocusedPane() const {
-    if (top_->hasFocus()) return top_;
-    if (bottom_->hasFocus()) return bottom_;
+    if (top_->hasFocus())
+        return top_;
+    if (bottom_->hasFocus())
+        return bottom_;
     return nullptr;
 }
 
@@ -326,22 +364,28 @@ void MainWindow::RunCommand(std::uint16_t command) {
         Exit();
         return;
     case kUndo:
-        if (pane) pane->undo();
+        if (pane)
+            pane->undo();
         break;
     case kRedo:
-        if (pane) pane->redo();
+        if (pane)
+            pane->redo();
         break;
     case kCut:
-        if (pane) pane->cut();
+        if (pane)
+            pane->cut();
         break;
     case kCopy:
-        if (pane) pane->copy();
+        if (pane)
+            pane->copy();
         break;
     case kPaste:
-        if (pane) pane->paste();
+        if (pane)
+            pane->paste();
         break;
     case kDelete:
-        if (pane) pane->textCursor().removeSelectedText();
+        if (pane)
+            pane->textCursor().removeSelectedText();
         break;
     case kDeleteAll:
         if (pane) {
@@ -350,7 +394,8 @@ void MainWindow::RunCommand(std::uint16_t command) {
         }
         break;
     case kSelectAll:
-        if (pane) pane->selectAll();
+        if (pane)
+            pane->selectAll();
         break;
     case kInsertIgnore:
         document_->InsertIgnore();
@@ -389,7 +434,8 @@ void MainWindow::RunCommand(std::uint16_t command) {
         HideWindow();
         break;
     default:
-        if (IsProfileCommand(command)) document_->SelectProfile(command - kFirstProfile);
+        if (IsProfileCommand(command))
+            document_->SelectProfile(command - kFirstProfile);
         break;
     }
     UpdateCommandStates();
@@ -415,16 +461,12 @@ void MainWindow::ApplyFonts() {
 void MainWindow::ApplySettings() {
     storage::SettingsChanges& changes = state_.changes;
     const storage::Settings& settings = state_.settings;
-    if (changes.controlsChanged) {
-        // The panes keep their texts, unconverted; only their wrapping changes.
-        top_->SetWrapWords(settings.wrapWords != 0);
-        bottom_->SetWrapWords(settings.wrapWords != 0);
+    // Qt re-wraps a text box in place, keeping its text unconverted, so a changed "Wrap
+    // words" needs no new boxes; "Scroll text" is read at each edit.
+    top_->SetWrapWords(settings.wrapWords != 0);
+    bottom_->SetWrapWords(settings.wrapWords != 0);
+    if (changes.controlsChanged || changes.fontsChanged)
         ApplyFonts();
-    } else {
-        top_->SetWrapWords(settings.wrapWords != 0);
-        bottom_->SetWrapWords(settings.wrapWords != 0);
-        if (changes.fontsChanged) ApplyFonts();
-    }
     if (changes.profileChanged[state_.profiles.current]) {
         document_->ReconvertFromFocus();
         ShowGroupTitles(document_->CurrentProfile().LangTop, document_->CurrentProfile().LangBottom);
@@ -435,11 +477,14 @@ void MainWindow::ApplySettings() {
     ShowCaption(document_->CaptionText());
     // Hot keys are registered by the hot-key service, which this program does not have yet.
     ApplyZOrder();
-    if (changes.languageChanged) Localize();
+    if (changes.languageChanged)
+        Localize();
     changes.clear();
 }
 
-void MainWindow::ApplyTaskBarRule() { SetSkipTaskBar(*this, state_.settings.showTaskBarButton == 0); }
+void MainWindow::ApplyTaskBarRule() {
+    SetSkipTaskBar(*this, state_.settings.showTaskBarButton == 0);
+}
 
 void MainWindow::ApplyZOrder() {
     const std::uint32_t mode = state_.settings.placementMode;
@@ -471,7 +516,8 @@ void MainWindow::ShowAtStartUp(std::uint32_t showCmd) {
         setGeometry(*rect);
     } else if (const QScreen* screen = QApplication::primaryScreen()) {
         // A saved rectangle off every screen (a monitor since removed) is sized but centred.
-        if (rect) resize(rect->size().boundedTo(screen->availableGeometry().size()));
+        if (rect)
+            resize(rect->size().boundedTo(screen->availableGeometry().size()));
         // First run: centred on the work area, at the template size.
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
@@ -512,7 +558,8 @@ void MainWindow::ShowWindow(bool applyTaskBarRule) {
     raise();
     activateWindow();
     UpdateTray();
-    if (applyTaskBarRule) ApplyTaskBarRule();
+    if (applyTaskBarRule)
+        ApplyTaskBarRule();
     UpdateCommandStates();
 }
 
@@ -529,7 +576,8 @@ void MainWindow::CaptureForSave() {
 }
 
 void MainWindow::Exit() {
-    if (exiting_) return;
+    if (exiting_)
+        return;
     exiting_ = true;
     CaptureForSave();
     about_->hide();
@@ -551,14 +599,16 @@ void MainWindow::changeEvent(QEvent* event) {
         state_.settings.showTrayIcon != 0 && !exiting_) {
         // Minimised with the tray icon on: into the tray, keeping the minimised placement.
         QTimer::singleShot(0, this, [this] {
-            if (isMinimized() && isVisible()) HideWindow();
+            if (isMinimized() && isVisible())
+                HideWindow();
         });
     }
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    if (!isMinimized()) ShowStatusTexts(document_->StatusPaneTexts());
+    if (!isMinimized())
+        ShowStatusTexts(document_->StatusPaneTexts());
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

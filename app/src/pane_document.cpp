@@ -12,10 +12,16 @@ Direction DirectionFrom(PaneSide source) {
     return source == PaneSide::Top ? Direction::TopToBottom : Direction::BottomToTop;
 }
 
-PaneSide Other(PaneSide side) { return side == PaneSide::Top ? PaneSide::Bottom : PaneSide::Top; }
+PaneSide Other(PaneSide side) {
+    return side == PaneSide::Top ? PaneSide::Bottom : PaneSide::Top;
+}
 
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool IsHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 } // namespace
 
@@ -25,7 +31,8 @@ std::size_t WindowTextLength(std::u16string_view text) {
         const char16_t c = text[i];
         if (c == u'\r' || c == u'\n') {
             count += 2;
-            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
         } else if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
             ++count;
             ++i;
@@ -71,7 +78,8 @@ void PaneDocument::ConvertPane(PaneSide source) {
 }
 
 void PaneDocument::OnPaneEdited(PaneSide side) {
-    if (!context_.Switches().useTransliteration || converting_) return;
+    if (!context_.Switches().useTransliteration || converting_)
+        return;
     converting_ = true;
     struct Clear {
         bool& flag;
@@ -96,8 +104,12 @@ void PaneDocument::ReconvertFromFocus() {
     }
 }
 
-void PaneDocument::InsertIgnore() { EditMarkers(MarkerEdit::Insert); }
-void PaneDocument::RemoveIgnore() { EditMarkers(MarkerEdit::Remove); }
+void PaneDocument::InsertIgnore() {
+    EditMarkers(MarkerEdit::Insert);
+}
+void PaneDocument::RemoveIgnore() {
+    EditMarkers(MarkerEdit::Remove);
+}
 
 void PaneDocument::EditMarkers(MarkerEdit edit) {
     PaneSide side;
@@ -119,8 +131,9 @@ void PaneDocument::EditMarkers(MarkerEdit edit) {
         std::u16string composed;
         PaneSelection after;
         if (a == b) {
-            const std::u16string x = edit == MarkerEdit::Insert ? ToggleIgnoreMarker(view.substr(0, a), side, profile)
-                                                                : RemoveLastIgnoreMarker(view.substr(0, a), side, profile);
+            const std::u16string x = edit == MarkerEdit::Insert
+                                         ? ToggleIgnoreMarker(view.substr(0, a), side, profile)
+                                         : RemoveLastIgnoreMarker(view.substr(0, a), side, profile);
             composed.reserve(x.size() + text.size() - a);
             composed.append(x).append(view.substr(a));
             after = {x.size(), x.size()};
@@ -154,14 +167,17 @@ void PaneDocument::CopyPane(Direction direction) {
 }
 
 void PaneDocument::SelectProfile(std::size_t index) {
-    if (index >= kProfileSlotCount) return;
+    if (index >= kProfileSlotCount)
+        return;
     profiles_.current = index;
     context_.SetCurrentProfile(index);
     ReconvertFromFocus();
     ShowProfile();
 }
 
-void PaneDocument::NextProfile() { SelectProfile((profiles_.current + 1) % kProfileSlotCount); }
+void PaneDocument::NextProfile() {
+    SelectProfile((profiles_.current + 1) % kProfileSlotCount);
+}
 
 void PaneDocument::ShowProfile() {
     view_.ShowStatusTexts(StatusPaneTexts());
@@ -193,10 +209,13 @@ void PaneDocument::ToggleSwitch(ConversionSwitch member) {
 
 void PaneDocument::RefreshCounts() {
     view_.ShowStatusTexts(StatusPaneTexts());
-    if (context_.ViewOptions().captionSymbolCount) view_.ShowCaption(CaptionText());
+    if (context_.ViewOptions().captionSymbolCount)
+        view_.ShowCaption(CaptionText());
 }
 
-std::size_t PaneDocument::SymbolCount(PaneSide side) const { return Box(side).WindowTextLength(); }
+std::size_t PaneDocument::SymbolCount(PaneSide side) const {
+    return Box(side).WindowTextLength();
+}
 
 StatusTexts PaneDocument::StatusPaneTexts() const {
     const Profile& profile = profiles_.Current();
@@ -212,7 +231,8 @@ std::string PaneDocument::CaptionText() const {
     const PaneViewOptions options = context_.ViewOptions();
     const Profile& profile = profiles_.Current();
     std::string caption = context_.ApplicationTitle();
-    if (options.captionProfile) caption += " - " + context_.ProfileName(profiles_.current);
+    if (options.captionProfile)
+        caption += " - " + context_.ProfileName(profiles_.current);
     if (options.captionSymbolCount) {
         caption += " - " + profile.LangTop + " - " + std::to_string(SymbolCount(PaneSide::Top)) + " , " +
                    profile.LangBottom + " - " + std::to_string(SymbolCount(PaneSide::Bottom));

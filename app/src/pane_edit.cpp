@@ -28,7 +28,9 @@ PaneEdit::PaneEdit(QWidget* parent) : QPlainTextEdit(parent) {
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
 }
 
-std::u16string PaneEdit::Text() const { return PaneTextFromQt(toPlainText()); }
+std::u16string PaneEdit::Text() const {
+    return PaneTextFromQt(toPlainText());
+}
 
 PaneSelection PaneEdit::Selection() const {
     const QTextCursor cursor = textCursor();
@@ -59,9 +61,13 @@ void PaneEdit::ScrollLines(std::ptrdiff_t lines) {
     bar->setValue(bar->value() + static_cast<int>(lines));
 }
 
-std::size_t PaneEdit::WindowTextLength() const { return app::WindowTextLength(Text()); }
+std::size_t PaneEdit::WindowTextLength() const {
+    return app::WindowTextLength(Text());
+}
 
-bool PaneEdit::HasFocus() const { return hasFocus(); }
+bool PaneEdit::HasFocus() const {
+    return hasFocus();
+}
 
 void PaneEdit::SetWrapWords(bool wrap) {
     setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);

@@ -2,9 +2,9 @@
 
 #include "command_ids.h"
 #include "interface_text.h"
-#include "zelvano/ui/localizer.h"
 #include "zelvano/core/profile_listing.h"
 #include "zelvano/resources/listing_strings.h"
+#include "zelvano/ui/localizer.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -58,7 +58,8 @@ ProfileDetailsWindow::ProfileDetailsWindow(const storage::PersistentState& state
     layout->setRowStretch(3, 1);
 
     const auto rebuild = [this] {
-        if (!refilling_) BuildListing();
+        if (!refilling_)
+            BuildListing();
     };
     connect(profile_, &QComboBox::currentIndexChanged, this, rebuild);
     connect(view_, &QComboBox::currentIndexChanged, this, rebuild);
@@ -73,14 +74,17 @@ void ProfileDetailsWindow::Localize() {
     refilling_ = true;
     ui::localizeWindow(this, ids::kProfileDetailsWindow, state_.interfaceLanguage);
     profile_->clear();
-    for (const std::string& name : state_.storage.profileNames) profile_->addItem(ToQt(name));
+    for (const std::string& name : state_.storage.profileNames)
+        profile_->addItem(ToQt(name));
     profile_->addItem(ToQt(MessageText(state_, kAllString, "All")));
     profile_->setCurrentIndex(0);
     view_->setCurrentIndex(0);
     refilling_ = false;
 }
 
-void ProfileDetailsWindow::SetListingFont(const QFont& font) { listing_->setFont(font); }
+void ProfileDetailsWindow::SetListingFont(const QFont& font) {
+    listing_->setFont(font);
+}
 
 void ProfileDetailsWindow::BuildListing() {
     const int profileIndex = std::max(0, profile_->currentIndex());
@@ -94,7 +98,8 @@ void ProfileDetailsWindow::BuildListing() {
 
 void ProfileDetailsWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!built_) BuildListing();
+    if (!built_)
+        BuildListing();
 }
 
 } // namespace zelvano::app

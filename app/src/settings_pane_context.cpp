@@ -5,7 +5,9 @@
 
 namespace zelvano::app {
 
-ConversionSwitches SettingsPaneContext::Switches() const { return state_.settings.switches(); }
+ConversionSwitches SettingsPaneContext::Switches() const {
+    return state_.settings.switches();
+}
 
 void SettingsPaneContext::SetSwitches(const ConversionSwitches& s) {
     state_.settings.useTransliteration = s.useTransliteration ? 1 : 0;
@@ -28,6 +30,8 @@ std::string SettingsPaneContext::ProfileName(std::size_t slot) const {
     return slot < state_.storage.profileNames.size() ? state_.storage.profileNames[slot] : std::string();
 }
 
-std::string SettingsPaneContext::ApplicationTitle() const { return MessageText(state_, ids::kMainWindow, "Zelvano"); }
+std::string SettingsPaneContext::ApplicationTitle() const {
+    return MessageText(state_, ids::kMainWindow, "Zelvano");
+}
 
 } // namespace zelvano::app

@@ -56,10 +56,14 @@ bool DisplayAvailable() {
 } // namespace
 
 std::optional<std::uint32_t> ShowCommandFromArgument(std::optional<std::string_view> arg) {
-    if (!arg) return std::nullopt;
-    if (*arg == "-min") return kMinimize;
-    if (*arg == "-max") return kShowMaximized;
-    if (*arg == "-hide") return kShowHide;
+    if (!arg)
+        return std::nullopt;
+    if (*arg == "-min")
+        return kMinimize;
+    if (*arg == "-max")
+        return kShowMaximized;
+    if (*arg == "-hide")
+        return kShowHide;
     return std::nullopt;
 }
 
@@ -83,8 +87,8 @@ int RunDesktop(int argc, char** argv) {
     // The settings are not read yet: messages use the user's default language.
     platform::SingleInstanceLock lock;
     if (lock.Status() == platform::SingleInstanceLock::State::HeldByOther) {
-        Warn(kLanguageUserDefault, Text(kLanguageUserDefault, StringSet::Message, ids::kAlreadyRunning,
-                                        "Zelvano is already runs"));
+        Warn(kLanguageUserDefault,
+             Text(kLanguageUserDefault, StringSet::Message, ids::kAlreadyRunning, "Zelvano is already runs"));
         return 0;
     }
 
@@ -98,19 +102,21 @@ int RunDesktop(int argc, char** argv) {
     }
     storage::StorageEnvironment environment;
     environment.registry = opened.store.get();
-    environment.autostart = storage::AutostartTarget{platform::AutostartEntryPath(),
-                                                     QApplication::applicationFilePath().toStdString()};
+    environment.autostart =
+        storage::AutostartTarget{platform::AutostartEntryPath(), QApplication::applicationFilePath().toStdString()};
 
     auto state = std::make_unique<storage::PersistentState>(storage::defaultState());
     const auto askReset = [] {
-        QMessageBox box(QMessageBox::Information, Text(kLanguageUserDefault, StringSet::Message, ids::kMainWindow, "Zelvano"),
+        QMessageBox box(QMessageBox::Information,
+                        Text(kLanguageUserDefault, StringSet::Message, ids::kMainWindow, "Zelvano"),
                         Text(kLanguageUserDefault, StringSet::Message, ids::kResetQuestion,
                              "You have used other version of Zelvano.\nIn order to use this version the settings must "
                              "be reset\nDo you want to use this version ?"),
                         QMessageBox::Yes | QMessageBox::No);
         return box.exec() == QMessageBox::Yes;
     };
-    if (!storage::load(environment, *state, askReset)) return 0;
+    if (!storage::load(environment, *state, askReset))
+        return 0;
 
     int result = 0;
     {
@@ -130,7 +136,8 @@ int RunDesktop(int argc, char** argv) {
                                  storage::save(environment, *state);
                              });
             TerminationSignals terminationSignals;
-            QObject::connect(&terminationSignals, &TerminationSignals::received, window.get(), [&window] { window->Exit(); });
+            QObject::connect(&terminationSignals, &TerminationSignals::received, window.get(),
+                             [&window] { window->Exit(); });
 
             window->ShowAtStartUp(showOverride.value_or(state->settings.windowPlacement.showCmd));
             result = QApplication::exec();

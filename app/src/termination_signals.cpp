@@ -24,25 +24,30 @@ extern "C" void OnSignal(int signalNumber) {
 } // namespace
 
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pipeFds) != 0) return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pipeFds) != 0)
+        return;
     notifier_ = new QSocketNotifier(pipeFds[1], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] {
         unsigned char byte = 0;
-        while (::read(pipeFds[1], &byte, 1) == 1) emit received(byte);
+        while (::read(pipeFds[1], &byte, 1) == 1)
+            emit received(byte);
     });
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int s : kSignals) ::sigaction(s, &action, nullptr);
+    for (const int s : kSignals)
+        ::sigaction(s, &action, nullptr);
 }
 
 TerminationSignals::~TerminationSignals() {
-    if (notifier_ == nullptr) return;
+    if (notifier_ == nullptr)
+        return;
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
-    for (const int s : kSignals) ::sigaction(s, &action, nullptr);
+    for (const int s : kSignals)
+        ::sigaction(s, &action, nullptr);
     ::close(pipeFds[0]);
     ::close(pipeFds[1]);
     pipeFds[0] = pipeFds[1] = -1;

@@ -15,7 +15,8 @@ TrayIcon::TrayIcon(QMenu& menu, QAction& showAction, QAction& hideAction, QObjec
     // (a panel still starting at login), the icon is made again once one appears.
     hostWatch_->setInterval(2000);
     connect(hostWatch_, &QTimer::timeout, this, [this] {
-        if (!shown_ || !QSystemTrayIcon::isSystemTrayAvailable()) return;
+        if (!shown_ || !QSystemTrayIcon::isSystemTrayAvailable())
+            return;
         hostWatch_->stop();
         const QString tip = icon_ != nullptr ? icon_->toolTip() : QString();
         delete icon_;
@@ -24,9 +25,13 @@ TrayIcon::TrayIcon(QMenu& menu, QAction& showAction, QAction& hideAction, QObjec
     });
 }
 
-TrayIcon::~TrayIcon() { delete icon_; }
+TrayIcon::~TrayIcon() {
+    delete icon_;
+}
 
-bool TrayIcon::Accepted() const { return icon_ != nullptr && icon_->isVisible(); }
+bool TrayIcon::Accepted() const {
+    return icon_ != nullptr && icon_->isVisible();
+}
 
 void TrayIcon::Create(const QString& tip) {
     icon_ = new QSystemTrayIcon(ApplicationIcon());
@@ -36,10 +41,12 @@ void TrayIcon::Create(const QString& tip) {
     // A StatusNotifierItem host reports a single click only, and an XEmbed tray reports
     // the first click of a double click as one: a click runs the default item, once.
     connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger) emit activated();
+        if (reason == QSystemTrayIcon::Trigger)
+            emit activated();
     });
     icon_->show();
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) hostWatch_->start();
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        hostWatch_->start();
 }
 
 void TrayIcon::Update(bool shown, bool windowVisible, const QString& tip) {

@@ -7,12 +7,15 @@
 
 namespace zelvano::app {
 
-bool IsMinimizedShowCommand(std::uint32_t showCmd) { return showCmd == kShowMinimized || showCmd == kMinimize; }
+bool IsMinimizedShowCommand(std::uint32_t showCmd) {
+    return showCmd == kShowMinimized || showCmd == kMinimize;
+}
 
 QFont FontFromLogFont(const storage::LogFontA& font, const QFont& base) {
     QFont result(base);
     const std::string face = font.faceNameText();
-    if (!face.empty()) result.setFamilies({QString::fromStdString(face)});
+    if (!face.empty())
+        result.setFamilies({QString::fromStdString(face)});
     // A damaged record must not ask for a font larger than any screen.
     constexpr std::int64_t kLargest = 1000;
     if (font.height < 0) {
@@ -32,7 +35,8 @@ QFont FontFromLogFont(const storage::LogFontA& font, const QFont& base) {
 storage::LogFontA LogFontFromFont(const QFont& font) {
     storage::LogFontA out;
     int pixels = font.pixelSize();
-    if (pixels <= 0) pixels = static_cast<int>(std::lround(font.pointSizeF() * 96.0 / 72.0));
+    if (pixels <= 0)
+        pixels = static_cast<int>(std::lround(font.pointSizeF() * 96.0 / 72.0));
     out.height = -pixels;
     out.weight = static_cast<std::int32_t>(font.weight());
     out.italic = font.italic() ? 1 : 0;
@@ -43,8 +47,10 @@ storage::LogFontA LogFontFromFont(const QFont& font) {
 }
 
 std::optional<QRect> NormalRect(const storage::WindowPlacement& p) {
-    if (p.normalLeft == 0 && p.normalTop == 0 && p.normalRight == 0 && p.normalBottom == 0) return std::nullopt;
-    if (p.normalRight <= p.normalLeft || p.normalBottom <= p.normalTop) return std::nullopt;
+    if (p.normalLeft == 0 && p.normalTop == 0 && p.normalRight == 0 && p.normalBottom == 0)
+        return std::nullopt;
+    if (p.normalRight <= p.normalLeft || p.normalBottom <= p.normalTop)
+        return std::nullopt;
     return QRect(QPoint(p.normalLeft, p.normalTop), QPoint(p.normalRight - 1, p.normalBottom - 1));
 }
 

@@ -35,11 +35,13 @@ xcb_connection_t* QtConnection() {
 
 void SetSkipTaskBar(QWidget& window, bool skip) {
     xcb_connection_t* c = QtConnection();
-    if (c == nullptr || window.windowHandle() == nullptr) return;
+    if (c == nullptr || window.windowHandle() == nullptr)
+        return;
     const auto id = static_cast<xcb_window_t>(window.winId());
     const xcb_atom_t state = Atom(c, "_NET_WM_STATE");
     const xcb_atom_t skipTaskbar = Atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
-    if (state == XCB_ATOM_NONE || skipTaskbar == XCB_ATOM_NONE) return;
+    if (state == XCB_ATOM_NONE || skipTaskbar == XCB_ATOM_NONE)
+        return;
 
     if (window.isVisible()) {
         // A mapped window asks the window manager (EWMH _NET_WM_STATE client message).
@@ -65,7 +67,8 @@ void SetSkipTaskBar(QWidget& window, bool skip) {
             atoms.assign(data, data + xcb_get_property_value_length(reply.get()) / 4);
         }
         atoms.erase(std::remove(atoms.begin(), atoms.end(), skipTaskbar), atoms.end());
-        if (skip) atoms.push_back(skipTaskbar);
+        if (skip)
+            atoms.push_back(skipTaskbar);
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32,
                             static_cast<std::uint32_t>(atoms.size()), atoms.data());
     }
@@ -74,7 +77,8 @@ void SetSkipTaskBar(QWidget& window, bool skip) {
 
 bool CanOpenX11Display() {
     const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') return false;
+    if (display == nullptr || *display == '\0')
+        return false;
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     const bool ok = xcb_connection_has_error(c) == 0;
     xcb_disconnect(c);

@@ -28,13 +28,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Milliseconds(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 long ResidentKilobytes() {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
     }
     return -1;
 }
@@ -98,7 +101,8 @@ int main(int argc, char** argv) {
         QApplication::sendEvent(&top, &press);
         const Clock::time_point t1 = Clock::now();
         QApplication::sendEvent(&top, &release);
-        if (bottom.document()->characterCount() == before) ++unchanged;
+        if (bottom.document()->characterCount() == before)
+            ++unchanged;
         times.push_back(Milliseconds(t1 - t0));
         // Layout and painting of both panes run from the event loop afterwards.
         top.viewport()->repaint();
@@ -113,8 +117,8 @@ int main(int argc, char** argv) {
 
     std::printf("start-up to first paint (offscreen, in process): %.1f ms\n", startUp);
     std::printf("resident memory after start-up: %.1f MB\n", static_cast<double>(rss) / 1024.0);
-    std::printf("keystroke in a pane of %zu KB, %d keystrokes: median %.2f ms, p90 %.2f ms, max %.2f ms%s\n",
-                kilobytes, keystrokes, median, p90, times.back(),
+    std::printf("keystroke in a pane of %zu KB, %d keystrokes: median %.2f ms, p90 %.2f ms, max %.2f ms%s\n", kilobytes,
+                keystrokes, median, p90, times.back(),
                 unchanged != 0 ? " (WARNING: some keystrokes did not change the other pane)" : "");
     std::printf("the same keystroke including the repaint of both panes: median %.2f ms\n",
                 withPaint[withPaint.size() / 2]);

@@ -40,7 +40,9 @@ storage::PersistentState FreshState() {
     return state;
 }
 
-std::string Text(const PaneEdit& pane) { return Utf8(pane.Text()); }
+std::string Text(const PaneEdit& pane) {
+    return Utf8(pane.Text());
+}
 
 // Types each character as one key press with that text (QTest's own helper takes ASCII only).
 void Type(QWidget* widget, const QString& text) {
@@ -103,7 +105,8 @@ TEST_F(MainWindowTest, CtrlDigitSwitchesProfileAndReconvertsFromTheFocusedPane) 
 
     Focus(Top());
     QTest::keyClick(&Top(), Qt::Key_5, Qt::ControlModifier); // QWER
-    EXPECT_EQ(Bottom().Text(), Convert(Top().Text(), Direction::TopToBottom, BuiltinProfile(4), state.settings.switches()));
+    EXPECT_EQ(Bottom().Text(),
+              Convert(Top().Text(), Direction::TopToBottom, BuiltinProfile(4), state.settings.switches()));
     QTest::keyClick(&Top(), Qt::Key_0, Qt::ControlModifier); // the tenth
     EXPECT_EQ(state.profiles.current, 9u);
 }
@@ -148,8 +151,8 @@ TEST_F(MainWindowTest, CopyTopToBottomTurnsTransliterationOff) {
 TEST_F(MainWindowTest, CommandStatesFollowTheState) {
     window->setFocus();
     window->UpdateCommandStates();
-    for (const std::uint16_t id : {kUndo, kRedo, kCut, kCopy, kPaste, kDelete, kDeleteAll, kSelectAll, kInsertIgnore,
-                                   kRemoveIgnore}) {
+    for (const std::uint16_t id :
+         {kUndo, kRedo, kCut, kCopy, kPaste, kDelete, kDeleteAll, kSelectAll, kInsertIgnore, kRemoveIgnore}) {
         EXPECT_FALSE(window->Action(id)->isEnabled()) << id << " is enabled without a focused pane";
     }
 
@@ -207,12 +210,14 @@ TEST_F(MainWindowTest, MenusCarryTheirTextsAndKeys) {
     EXPECT_EQ(window->Action(kAbout)->shortcut(), QKeySequence(Qt::Key_F1));
 
     QStringList titles;
-    for (QAction* a : window->menuBar()->actions()) titles << a->text();
+    for (QAction* a : window->menuBar()->actions())
+        titles << a->text();
     EXPECT_EQ(titles.join(","), "Main,Edit,Profile,Tools,Help");
     EXPECT_EQ(window->PaneMenu().actions().size(), 15);
     QStringList trayItems;
     for (QAction* a : window->TrayMenu().actions()) {
-        if (!a->isSeparator()) trayItems << a->text();
+        if (!a->isSeparator())
+            trayItems << a->text();
     }
     EXPECT_EQ(trayItems.join("|"), "About...\tF1|Profile Details...\tF3|Translate Files...\tF4|Options...\tF2|Profile|"
                                    "Show window|Hide window|Exit\tAlt+F4");

@@ -22,7 +22,8 @@ public:
         text = std::u16string(t);
         selection = {0, 0};
         ++setTextCalls;
-        if (onChange) onChange();
+        if (onChange)
+            onChange();
     }
     void SetSelection(std::size_t start, std::size_t end) override { selection = {start, end}; }
     std::size_t FirstVisibleLine() const override { return firstVisibleLine; }
@@ -33,7 +34,8 @@ public:
     // A user edit: the text changes, then the box reports it.
     void Type(std::u16string_view t) {
         text = std::u16string(t);
-        if (onChange) onChange();
+        if (onChange)
+            onChange();
     }
 
     std::u16string text;
@@ -264,10 +266,20 @@ TEST_F(PaneDocumentTest, CaptionAndStatusTexts) {
         StatusTexts status;
     };
     const Case cases[] = {
-        {true, true, true, u"abcdefghijkl", u"абвгдеёжзийк", "Zelvano - Standard - Translit - 12 , Cyrillic - 12",
+        {true,
+         true,
+         true,
+         u"abcdefghijkl",
+         u"абвгдеёжзийк",
+         "Zelvano - Standard - Translit - 12 , Cyrillic - 12",
          {"Translit - 12", "Cyrillic - 12", "Standard"}},
         {false, false, true, u"abc", u"", "Zelvano", {"Translit - 3", "Cyrillic - 0", "Standard"}},
-        {false, true, false, u"abc\rdef", u"абв\r\nгде", "Zelvano - Translit - 8 , Cyrillic - 8",
+        {false,
+         true,
+         false,
+         u"abc\rdef",
+         u"абв\r\nгде",
+         "Zelvano - Translit - 8 , Cyrillic - 8",
          {"Translit", "Cyrillic", "Standard"}},
     };
     context.switches.useTransliteration = false;
