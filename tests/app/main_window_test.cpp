@@ -7,6 +7,7 @@
 #include "profile_details_window.h"
 #include "start_up.h"
 #include "test_text.h"
+#include "tray_icon.h"
 #include "window_geometry.h"
 #include "zelvano/core/builtin_profiles.h"
 
@@ -370,6 +371,116 @@ TEST_F(MainWindowTest, AHighlightedMenuItemShowsItsPromptInTheStatusBar) {
     EXPECT_EQ(window->statusBar()->currentMessage(), "GOST");
     window->statusBar()->clearMessage();
     EXPECT_TRUE(window->StatusPane(kStatusTop).isVisible());
+}
+
+TEST_F(MainWindowTest, ARightClickFocusesThePaneBeforeItsMenuOpens) {
+    Focus(Top());
+    QTest::keyClicks(&Top(), "abv");
+    QTest::mousePress(Bottom().viewport(), Qt::RightButton);
+    EXPECT_TRUE(Bottom().hasFocus());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window->PaneMenu().isVisible(); }, 2000));
+    EXPECT_TRUE(window->Action(kInsertIgnore)->isEnabled());
+    window->PaneMenu().close();
+    QTest::mouseRelease(Bottom().viewport(), Qt::RightButton);
+    Bottom().SetSelection(0, 3);
+    window->Action(kInsertIgnore)->trigger();
+    EXPECT_EQ(Text(Bottom()), "**абв**") << "the markers went into the pane that was clicked";
+}
+
+TEST_F(MainWindowTest, PanesShareTheHeightAndKeepTheirTextsWhenWrappingChanges) {
+    window->resize(window->width() + 200, window->height() + 300);
+    QTest::qWait(20);
+    const QWidget* topGroup = Top().parentWidget();
+    const QWidget* bottomGroup = Bottom().parentWidget();
+    EXPECT_LE(std::abs(topGroup->height() - bottomGroup->height()), 1);
+    EXPECT_EQ(topGroup->width(), bottomGroup->width());
+    window->resize(10, 10);
+    EXPECT_EQ(window->size(), window->minimumSize()) << "smaller than at creation";
+
+    Focus(Top());
+    QTest::keyClicks(&Top(), "Privet");
+    state.settings.wrapWords = 0;
+    state.changes.controlsChanged = true;
+    window->ApplySettings();
+    EXPECT_EQ(Top().lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(Bottom().lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(Text(Top()), "Privet");
+    EXPECT_EQ(Text(Bottom()), "Привет");
+    EXPECT_FALSE(state.changes.controlsChanged) << "the changes are cleared once applied";
+}
+
+TEST_F(MainWindowTest, TrayIconAndZOrderFollowTheOptions) {
+    state.settings.showTrayIcon = 1;
+    window->ApplySettings();
+    EXPECT_TRUE(window->Tray().Shown());
+    window->HideWindow();
+    state.settings.showTrayIcon = 0;
+    window->ApplySettings();
+    EXPECT_FALSE(window->Tray().Shown());
+    EXPECT_FALSE(window->isVisible()) << "removing the icon leaves the window hidden";
+    window->ShowWindow(true);
+
+    state.settings.placementMode = storage::kPlacementOnTop;
+    window->ApplySettings();
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(window->isVisible()) << "changing the flag must not leave the window hidden";
+    state.settings.placementMode = storage::kPlacementOnBottom;
+    window->ApplySettings();
+    EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnBottomHint));
+    state.settings.placementMode = 7; // any other value acts as Normal
+    window->ApplySettings();
+    EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowStaysOnBottomHint));
+    EXPECT_TRUE(window->isVisible());
+
+    // The close box exits also while the tray icon is shown.
+    state.settings.showTrayIcon = 1;
+    window->ApplySettings();
+    bool exited = false;
+    QObject::connect(window.get(), &MainWindow::exitRequested, [&exited] { exited = true; });
+    window->close();
+    EXPECT_TRUE(exited);
+    EXPECT_FALSE(window->Tray().Shown()) << "the icon goes with the window";
+}
+
+TEST_F(MainWindowTest, AboutBoxTogglesWithF1AndEscapeHidesIt) {
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    AboutBox& about = window->About();
+    ASSERT_TRUE(about.isVisible());
+    window->UpdateCommandStates();
+    EXPECT_TRUE(window->Action(kAbout)->isChecked());
+    QTest::keyClick(&about, Qt::Key_Escape);
+    EXPECT_FALSE(about.isVisible());
+    window->UpdateCommandStates();
+    EXPECT_FALSE(window->Action(kAbout)->isChecked());
+
+    state.interfaceLanguage = storage::kLanguageRussian;
+    state.changes.languageChanged = true;
+    window->ApplySettings();
+    QStringList labels;
+    for (const QLabel* label : about.findChildren<QLabel*>())
+        labels << label->text();
+    EXPECT_TRUE(labels.contains("Эл.Почта:")) << labels.join("|").toStdString();
+    EXPECT_TRUE(labels.contains("Сайт:"));
+}
+
+TEST_F(MainWindowTest, ALanguageChangeResetsTheDetailsChoicesButNotTheListing) {
+    ProfileDetailsWindow& details = window->ProfileDetails();
+    details.show();
+    details.ProfileChoice().setCurrentIndex(3);
+    details.ViewChoice().setCurrentIndex(2);
+    const QString listing = details.Listing().toPlainText();
+    EXPECT_TRUE(listing.startsWith("Symbols:"));
+    state.interfaceLanguage = storage::kLanguageTranslit;
+    state.changes.languageChanged = true;
+    window->ApplySettings();
+    EXPECT_EQ(details.ProfileChoice().currentIndex(), 0);
+    EXPECT_EQ(details.ViewChoice().currentIndex(), 0);
+    EXPECT_EQ(details.ProfileChoice().count(), 11);
+    EXPECT_EQ(details.Listing().toPlainText(), listing) << "the listing waits for the next selection";
+    details.ProfileChoice().setCurrentIndex(10); // All
+    EXPECT_TRUE(details.Listing().toPlainText().startsWith("Standard:"));
+    EXPECT_TRUE(details.Listing().toPlainText().contains("\nUser2:"));
 }
 
 TEST(WindowGeometry, FontsFromStoredRecords) {
