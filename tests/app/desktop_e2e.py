@@ -244,6 +244,26 @@ class DesktopProgramTest(unittest.TestCase):
         self.assertEqual(self.close_window(second, window), 0)
         self.assertEqual(self.store.placement()["showCmd"], 3, "the maximised state was not saved again")
 
+    def test_min_starts_minimised_and_other_switches_are_ignored(self):
+        p = self.start("-min")
+        def iconic():
+            for window in subprocess.run(["xdotool", "search", "--name", "^Zelvano"], env=self.env,
+                                         capture_output=True, text=True).stdout.split():
+                state = subprocess.run(["xprop", "-id", window, "WM_STATE"], env=self.env,
+                                       capture_output=True, text=True).stdout
+                if "Iconic" in state:
+                    return True
+            return False
+        self.assertTrue(wait_for(iconic, timeout=20), "-min did not start minimised")
+        p.send_signal(signal.SIGTERM)
+        self.assertEqual(self.finish(p), 0)
+        self.assertEqual(self.store.placement()["showCmd"], 2, "the minimised state was not saved")
+        # Written in capitals the switch is not one: the saved show state (minimised) applies.
+        q = self.start("-HIDE")
+        self.assertTrue(wait_for(iconic, timeout=20), "the saved minimised state was not used")
+        q.send_signal(signal.SIGTERM)
+        self.assertEqual(self.finish(q), 0)
+
     def test_a_second_copy_is_refused_while_the_first_runs(self):
         first = self.start()
         window = self.main_window(first)
