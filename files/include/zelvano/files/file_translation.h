@@ -7,8 +7,12 @@
 // directory is never changed, so a run may go on a worker thread. A folder is listed
 // completely before anything in it is renamed, and a subfolder gets its new name only after
 // its own contents were processed. Contents are rewritten through a temporary file in the
-// same folder that replaces the original in one rename, so an interrupted run leaves every
-// file either untouched or completely converted.
+// same folder that replaces the original in one rename (keeping its permissions, owner where
+// allowed, and extended attributes), so an interrupted run leaves every file either untouched
+// or completely converted; a file whose text does not change is not rewritten at all. A text
+// ends at its first NUL character; the bytes from there on are kept as they are. No item is
+// ever renamed onto another, and symbolic links are renamed but never followed or written
+// through.
 
 #include "zelvano/core/engine.h"
 #include "zelvano/core/profile.h"
