@@ -14,10 +14,12 @@ namespace zelvano::bench {
 
 std::u16string RussianProse(std::size_t bytes) {
     std::ifstream seed(ZELVANO_BENCH_DATA_DIR "/seed_ru.txt", std::ios::binary);
-    if (!seed) throw std::runtime_error("cannot read " ZELVANO_BENCH_DATA_DIR "/seed_ru.txt");
+    if (!seed)
+        throw std::runtime_error("cannot read " ZELVANO_BENCH_DATA_DIR "/seed_ru.txt");
     std::vector<std::string> sentences;
     for (std::string line; std::getline(seed, line);) {
-        if (!line.empty()) sentences.push_back(line);
+        if (!line.empty())
+            sentences.push_back(line);
     }
     std::mt19937 rng(6000);
     std::uniform_int_distribution<std::size_t> pick(0, sentences.size() - 1);
@@ -25,7 +27,8 @@ std::u16string RussianProse(std::size_t bytes) {
     std::string text;
     while (text.size() < bytes) {
         const int n = paragraphLength(rng);
-        for (int i = 0; i < n; ++i) (text += sentences[pick(rng)]) += i + 1 < n ? " " : "\n";
+        for (int i = 0; i < n; ++i)
+            (text += sentences[pick(rng)]) += i + 1 < n ? " " : "\n";
     }
     return Utf8ToUtf16(text);
 }

@@ -15,9 +15,13 @@
 namespace zelvano::bench {
 namespace {
 
-const Profile& Standard() { return BuiltinProfile(0); }
+const Profile& Standard() {
+    return BuiltinProfile(0);
+}
 
-const std::u16string& Source(Direction d) { return d == Direction::TopToBottom ? Latin8MB() : Cyrillic8MB(); }
+const std::u16string& Source(Direction d) {
+    return d == Direction::TopToBottom ? Latin8MB() : Cyrillic8MB();
+}
 
 void SetCounters(benchmark::State& state, std::size_t characters) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(characters));

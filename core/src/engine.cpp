@@ -26,11 +26,13 @@ public:
     ~Sink() { out_.resize(length_); }
 
     void Put(char16_t c) {
-        if (length_ == capacity_) Grow(1);
+        if (length_ == capacity_)
+            Grow(1);
         data_[length_++] = c;
     }
     void Put(const char16_t* s, std::size_t n) {
-        if (capacity_ - length_ < n) Grow(n);
+        if (capacity_ - length_ < n)
+            Grow(n);
         std::memcpy(data_ + length_, s, n * sizeof(char16_t));
         length_ += n;
     }
@@ -39,7 +41,8 @@ public:
     // Room for `n` characters written straight through the returned cursor; Commit
     // takes the cursor back once they are written.
     char16_t* Reserve(std::size_t n) {
-        if (capacity_ - length_ < n) Grow(n);
+        if (capacity_ - length_ < n)
+            Grow(n);
         return data_ + length_;
     }
     void Commit(const char16_t* cursor) { length_ = static_cast<std::size_t>(cursor - data_); }
@@ -109,17 +112,18 @@ struct Plan {
     bool passThrough = false; // a profile without rows leaves text unchanged
     std::u16string beginIn, endIn, beginOut, endOut;
     KeyIndex table;
-    std::u16string replacements;                            // all replacements, back to back
+    std::u16string replacements;                                        // all replacements, back to back
     std::vector<std::pair<std::uint32_t, std::uint32_t>> replacementAt; // offset, length per value
     KeyIndex ignoreTexts;
     std::size_t lookahead = 1;
     Dispatch dispatch;
-    bool generalOnly = false;    // an empty begin marker starts a passage at every position
+    bool generalOnly = false;      // an empty begin marker starts a passage at every position
     std::size_t maxFastOutput = 1; // the longest output of one dispatched step: 1 or a replacement
 
     Plan(const Profile& profile, Direction direction, const ConversionSwitches& sw) : switches(sw) {
         passThrough = profile.translation.empty();
-        if (passThrough) return;
+        if (passThrough)
+            return;
         const PaneSide source = SourceSide(direction);
         const PaneSide target = TargetSide(direction);
         beginIn = profile.markers.Begin(source);
@@ -131,7 +135,8 @@ struct Plan {
         if (switches.useTransliteration) {
             replacementAt.reserve(profile.translation.size());
             for (const auto& row : profile.translation) {
-                if ((row.directions & bit) == 0 || KeyOf(row, direction).empty()) continue;
+                if ((row.directions & bit) == 0 || KeyOf(row, direction).empty())
+                    continue;
                 const auto& replacement = ReplacementOf(row, direction);
                 const auto value = static_cast<std::int32_t>(replacementAt.size());
                 replacementAt.emplace_back(static_cast<std::uint32_t>(replacements.size()),
@@ -143,7 +148,8 @@ struct Plan {
         if (switches.useIgnoreText) {
             std::int32_t index = 0;
             for (const auto& entry : profile.ignoreText) {
-                if ((entry.directions & bit) != 0) ignoreTexts.Insert(entry.text, index);
+                if ((entry.directions & bit) != 0)
+                    ignoreTexts.Insert(entry.text, index);
                 ++index;
             }
         }
@@ -153,10 +159,13 @@ struct Plan {
     }
 
     void BuildDispatch() {
-        for (const auto& [offset, length] : replacementAt) maxFastOutput = std::max<std::size_t>(maxFastOutput, length);
+        for (const auto& [offset, length] : replacementAt)
+            maxFastOutput = std::max<std::size_t>(maxFastOutput, length);
         for (const auto& root : table.Roots()) {
-            if (root.hasLongerKeys) dispatch.SetNode(root.ch, root.node);
-            if (root.value == KeyIndex::kNoValue) continue; // copied unless a longer key matches
+            if (root.hasLongerKeys)
+                dispatch.SetNode(root.ch, root.node);
+            if (root.value == KeyIndex::kNoValue)
+                continue; // copied unless a longer key matches
             const auto [offset, length] = replacementAt[static_cast<std::size_t>(root.value)];
             if (length == 1) {
                 dispatch.SetAction(root.ch, Dispatch::kChar | replacements[offset]);
@@ -166,7 +175,8 @@ struct Plan {
                 dispatch.SetGeneral(root.ch);
             }
         }
-        for (const auto& root : ignoreTexts.Roots()) dispatch.SetGeneral(root.ch);
+        for (const auto& root : ignoreTexts.Roots())
+            dispatch.SetGeneral(root.ch);
         if (switches.useIgnore) {
             if (beginIn.empty()) {
                 generalOnly = true;
@@ -196,19 +206,24 @@ public:
         std::size_t p = 0;
         for (;;) {
             if (phase == Phase::InPassage) {
-                while (p < limit_ && !StartsWith(p, plan_.endIn)) out_.Put(text_[p++]);
-                if (p >= limit_) return p;
+                while (p < limit_ && !StartsWith(p, plan_.endIn))
+                    out_.Put(text_[p++]);
+                if (p >= limit_)
+                    return p;
                 p += plan_.endIn.size();
-                if (plan_.switches.copyIgnore) out_.Put(plan_.endOut);
+                if (plan_.switches.copyIgnore)
+                    out_.Put(plan_.endOut);
                 phase = Phase::AfterEnd;
             }
             if (phase == Phase::AfterEnd) {
-                if (p >= limit_) return p;
+                if (p >= limit_)
+                    return p;
                 phase = Phase::Cycle;
                 p = TextAndTableSteps(p);
             }
             p = CycleSteps(p, phase);
-            if (phase == Phase::Cycle) return p;
+            if (phase == Phase::Cycle)
+                return p;
         }
     }
 
@@ -216,7 +231,8 @@ private:
     // Whole cycles from `p` until the limit, or until a begin marker opens a passage.
     std::size_t CycleSteps(std::size_t p, Phase& phase) {
         if (plan_.generalOnly) {
-            while (p < limit_ && phase == Phase::Cycle) p = GeneralCycle(p, phase);
+            while (p < limit_ && phase == Phase::Cycle)
+                p = GeneralCycle(p, phase);
             return p;
         }
         const Dispatch& dispatch = plan_.dispatch;
@@ -244,7 +260,8 @@ private:
                     } else {
                         const auto [offset, length] = plan_.replacementAt[static_cast<std::size_t>(m.value)];
                         const char16_t* r = replacements + offset;
-                        for (std::uint32_t n = length; n != 0; --n) *d++ = *r++;
+                        for (std::uint32_t n = length; n != 0; --n)
+                            *d++ = *r++;
                         p += m.length;
                     }
                     continue;
@@ -256,17 +273,21 @@ private:
                     ++p;
                 } else if (action < Dispatch::kGeneral) {
                     const char16_t* r = replacements + (action & Dispatch::kMaxOffset);
-                    for (std::uint32_t n = (action >> 20) & Dispatch::kMaxLength; n != 0; --n) *d++ = *r++;
+                    for (std::uint32_t n = (action >> 20) & Dispatch::kMaxLength; n != 0; --n)
+                        *d++ = *r++;
                     ++p;
                 } else {
                     break;
                 }
             }
             out_.Commit(d);
-            if (p >= blockEnd && p < fastLimit) continue;
-            if (p >= limit_) break;
+            if (p >= blockEnd && p < fastLimit)
+                continue;
+            if (p >= limit_)
+                break;
             p = GeneralCycle(p, phase);
-            if (phase != Phase::Cycle) return p;
+            if (phase != Phase::Cycle)
+                return p;
         }
         return p;
     }
@@ -275,7 +296,8 @@ private:
     std::size_t GeneralCycle(std::size_t p, Phase& phase) {
         if (plan_.switches.useIgnore && StartsWith(p, plan_.beginIn)) {
             p += plan_.beginIn.size();
-            if (plan_.switches.copyIgnore) out_.Put(plan_.beginOut);
+            if (plan_.switches.copyIgnore)
+                out_.Put(plan_.beginOut);
             phase = Phase::InPassage;
             return p;
         }
@@ -283,8 +305,10 @@ private:
     }
 
     bool StartsWith(std::size_t p, const std::u16string& s) const {
-        if (s.empty()) return true;
-        if (text_[p] != s[0] || size_ - p < s.size()) return false;
+        if (s.empty())
+            return true;
+        if (text_[p] != s[0] || size_ - p < s.size())
+            return false;
         return std::memcmp(text_ + p, s.data(), s.size() * sizeof(char16_t)) == 0;
     }
 
@@ -327,10 +351,12 @@ std::u16string_view UpToFirstNul(std::u16string_view text) {
     for (; i + 4 <= text.size(); i += 4) {
         std::uint64_t word;
         std::memcpy(&word, data + i, sizeof word);
-        if (((word - kLow) & ~word & kHigh) != 0) break;
+        if (((word - kLow) & ~word & kHigh) != 0)
+            break;
     }
     for (; i < text.size(); ++i) {
-        if (data[i] == u'\0') return text.substr(0, i);
+        if (data[i] == u'\0')
+            return text.substr(0, i);
     }
     return text;
 }
@@ -340,8 +366,10 @@ std::u16string_view UpToFirstNul(std::u16string_view text) {
 std::u16string Convert(std::u16string_view text, Direction direction, const Profile& profile,
                        const ConversionSwitches& switches) {
     text = UpToFirstNul(text);
-    if (text.empty()) return {};
-    if (profile.translation.empty()) return std::u16string(text);
+    if (text.empty())
+        return {};
+    if (profile.translation.empty())
+        return std::u16string(text);
     const Plan plan(profile, direction, switches);
     std::u16string result;
     {
@@ -358,7 +386,8 @@ std::u16string Convert(std::u16string_view text, Direction direction, const Prof
 }
 
 std::size_t OutputCapacity(std::size_t length, Direction direction, bool useMarkers, const Profile* profile) {
-    if (profile == nullptr) return 0;
+    if (profile == nullptr)
+        return 0;
     const std::size_t r = MaxReplacementLength(*profile, direction);
     const std::size_t m = useMarkers ? MaxMarkerLength(*profile) : 1;
     return (std::max(r, m) + 1) * length + 1;
@@ -367,10 +396,12 @@ std::size_t OutputCapacity(std::size_t length, Direction direction, bool useMark
 Direction ResolveAutoDirection(std::u16string_view text, const Profile& profile, Direction fallback) {
     const std::u16string_view probe = text.substr(0, std::min<std::size_t>(1, text.size()));
     for (const auto& row : profile.translation) {
-        if (CompareStrings(row.top, probe) == 0) return Direction::TopToBottom;
+        if (CompareStrings(row.top, probe) == 0)
+            return Direction::TopToBottom;
     }
     for (const auto& row : profile.translation) {
-        if (CompareStrings(row.bottom, probe) == 0) return Direction::BottomToTop;
+        if (CompareStrings(row.bottom, probe) == 0)
+            return Direction::BottomToTop;
     }
     return fallback;
 }
@@ -406,7 +437,8 @@ struct ConversionStream::Impl {
     }
 
     void EndText(Sink& sink) {
-        if (!carry.empty()) Runner(plan, carry.data(), carry.size(), true, sink).Run(phase);
+        if (!carry.empty())
+            Runner(plan, carry.data(), carry.size(), true, sink).Run(phase);
         carry.clear();
         phase = Phase::Cycle;
     }
@@ -423,10 +455,12 @@ void ConversionStream::Feed(std::u16string_view chunk, std::u16string& out) {
     for (;;) {
         const auto nul = chunk.find(u'\0');
         if (nul == std::u16string_view::npos) {
-            if (!chunk.empty()) impl_->Take(chunk, sink);
+            if (!chunk.empty())
+                impl_->Take(chunk, sink);
             return;
         }
-        if (nul != 0) impl_->Take(chunk.substr(0, nul), sink);
+        if (nul != 0)
+            impl_->Take(chunk.substr(0, nul), sink);
         impl_->EndText(sink);
         sink.Put(u'\0');
         chunk.remove_prefix(nul + 1);

@@ -5,7 +5,8 @@
 namespace zelvano::detail {
 
 void KeyIndex::Insert(std::u16string_view key, std::int32_t value) {
-    if (key.empty()) return;
+    if (key.empty())
+        return;
     const char16_t first = key[0];
     std::uint16_t& page = pageOf_[first >> 8];
     if (page == 0) {
@@ -21,7 +22,8 @@ void KeyIndex::Insert(std::u16string_view key, std::int32_t value) {
     std::uint32_t node = rootSlot;
     for (std::size_t i = 1; i < key.size(); ++i) {
         std::uint32_t child = nodes_[node].firstChild;
-        while (child != 0 && nodes_[child].ch != key[i]) child = nodes_[child].nextSibling;
+        while (child != 0 && nodes_[child].ch != key[i])
+            child = nodes_[child].nextSibling;
         if (child == 0) {
             child = static_cast<std::uint32_t>(nodes_.size());
             nodes_.push_back(Node{kNoValue, 0, nodes_[node].firstChild, key[i], 0});
@@ -30,7 +32,8 @@ void KeyIndex::Insert(std::u16string_view key, std::int32_t value) {
         }
         node = child;
     }
-    if (nodes_[node].value == kNoValue) nodes_[node].value = value;
+    if (nodes_[node].value == kNoValue)
+        nodes_[node].value = value;
     depth_ = std::max(depth_, key.size());
 }
 

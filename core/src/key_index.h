@@ -44,7 +44,8 @@ public:
 
     Match Longest(const char16_t* text, const char16_t* end) const {
         const std::uint32_t node = RootChild(*text);
-        if (node == 0) return Match{};
+        if (node == 0)
+            return Match{};
         return LongestFrom(node, text, end);
     }
 
@@ -58,12 +59,16 @@ public:
                 best.length = static_cast<std::size_t>(q - text) + 1;
                 best.value = n.value;
             }
-            if (++q == end) return best;
+            if (++q == end)
+                return best;
             // Most characters continue no key: one bit test settles them.
-            if (((n.nextCharacters >> (*q & 63u)) & 1u) == 0) return best;
+            if (((n.nextCharacters >> (*q & 63u)) & 1u) == 0)
+                return best;
             std::uint32_t child = n.firstChild;
-            while (child != 0 && nodes_[child].ch != *q) child = nodes_[child].nextSibling;
-            if (child == 0) return best;
+            while (child != 0 && nodes_[child].ch != *q)
+                child = nodes_[child].nextSibling;
+            if (child == 0)
+                return best;
             node = child;
         }
     }
@@ -83,7 +88,7 @@ private:
     }
 
     std::vector<Node> nodes_ = std::vector<Node>(1); // node 0 stands for "none"
-    std::array<std::uint16_t, 256> pageOf_{};          // page number + 1, or 0
+    std::array<std::uint16_t, 256> pageOf_{};        // page number + 1, or 0
     std::vector<std::uint32_t> pages_;
     std::vector<std::uint32_t> roots_;
     std::size_t depth_ = 0;

@@ -17,7 +17,8 @@ public:
     LetterSet(const Profile& profile, PaneSide side) {
         for (const auto& row : profile.translation) {
             const auto& s = side == PaneSide::Top ? row.top : row.bottom;
-            if (!s.empty()) letters_.push_back(s[0]);
+            if (!s.empty())
+                letters_.push_back(s[0]);
         }
         std::sort(letters_.begin(), letters_.end());
         letters_.erase(std::unique(letters_.begin(), letters_.end()), letters_.end());
@@ -28,7 +29,9 @@ private:
     std::vector<char16_t> letters_;
 };
 
-PaneSide Other(PaneSide side) { return side == PaneSide::Top ? PaneSide::Bottom : PaneSide::Top; }
+PaneSide Other(PaneSide side) {
+    return side == PaneSide::Top ? PaneSide::Bottom : PaneSide::Top;
+}
 
 } // namespace
 
@@ -36,7 +39,8 @@ std::u16string InsertIgnoreMarkers(std::u16string_view input, PaneSide side, con
     const std::u16string_view text = UpToFirstNul(input);
     const std::u16string& b = profile.markers.Begin(side);
     const std::u16string& e = profile.markers.End(side);
-    if (text.empty() || profile.translation.empty()) return b;
+    if (text.empty() || profile.translation.empty())
+        return b;
 
     const LetterSet own(profile, side);
     const LetterSet other(profile, Other(side));
@@ -52,19 +56,25 @@ std::u16string InsertIgnoreMarkers(std::u16string_view input, PaneSide side, con
         if (MatchesAt(text, p, b)) {
             p += b.size();
             out += b;
-            if (p == n) return out + e;
-            while (p < n && !MatchesAt(text, p, e)) out.push_back(text[p++]);
-            if (p == n) return out + e;
+            if (p == n)
+                return out + e;
+            while (p < n && !MatchesAt(text, p, e))
+                out.push_back(text[p++]);
+            if (p == n)
+                return out + e;
             p += e.size();
             out += e;
-            if (p == n) return out;
+            if (p == n)
+                return out;
         }
         // A new passage: own letters, and the neutral characters between and after them.
         if (isOwn(text[p])) {
             out += b;
-            while (p < n && (isOwn(text[p]) || isNeither(text[p]))) out.push_back(text[p++]);
+            while (p < n && (isOwn(text[p]) || isNeither(text[p])))
+                out.push_back(text[p++]);
             out += e;
-            if (p == n) return out;
+            if (p == n)
+                return out;
             out.push_back(text[p++]);
             continue;
         }
@@ -75,8 +85,10 @@ std::u16string InsertIgnoreMarkers(std::u16string_view input, PaneSide side, con
 
 std::u16string RemoveIgnoreMarkers(std::u16string_view input, PaneSide side, const Profile& profile) {
     const std::u16string_view text = UpToFirstNul(input);
-    if (text.empty()) return {};
-    if (profile.translation.empty()) return std::u16string(text);
+    if (text.empty())
+        return {};
+    if (profile.translation.empty())
+        return std::u16string(text);
     const std::u16string& b = profile.markers.Begin(side);
     const std::u16string& e = profile.markers.End(side);
 
@@ -88,12 +100,16 @@ std::u16string RemoveIgnoreMarkers(std::u16string_view input, PaneSide side, con
         if (MatchesAt(text, p, b)) {
             const std::size_t start = p;
             p += b.size();
-            if (p == n) break;
-            while (p < n && !MatchesAt(text, p, e)) out.push_back(text[p++]);
-            if (p == n) break;
+            if (p == n)
+                break;
+            while (p < n && !MatchesAt(text, p, e))
+                out.push_back(text[p++]);
+            if (p == n)
+                break;
             p += e.size();
             // Two empty markers fence nothing; without this the scan would never move.
-            if (p == start) out.push_back(text[p++]);
+            if (p == start)
+                out.push_back(text[p++]);
             continue;
         }
         out.push_back(text[p++]);
@@ -105,8 +121,10 @@ std::u16string ToggleIgnoreMarker(std::u16string_view input, PaneSide side, cons
     const std::u16string_view text = UpToFirstNul(input);
     const std::u16string& b = profile.markers.Begin(side);
     const std::u16string& e = profile.markers.End(side);
-    if (text.empty()) return b;
-    if (profile.translation.empty()) return std::u16string(text);
+    if (text.empty())
+        return b;
+    if (profile.translation.empty())
+        return std::u16string(text);
 
     bool inside = false;
     std::size_t p = 0;
@@ -120,7 +138,8 @@ std::u16string ToggleIgnoreMarker(std::u16string_view input, PaneSide side, cons
             inside = false;
         }
         // The character after a skipped end marker is never tested for a begin marker.
-        if (p < text.size()) ++p;
+        if (p < text.size())
+            ++p;
     }
     std::u16string out(text);
     out += inside ? e : b;
@@ -133,8 +152,10 @@ std::u16string RemoveLastIgnoreMarker(std::u16string_view input, PaneSide side, 
     const std::u16string& e = profile.markers.End(side);
     std::u16string out(text);
     for (std::size_t r = text.size(); r-- > 0;) {
-        if (MatchesAt(text, r, e)) return out.erase(r, e.size());
-        if (MatchesAt(text, r, b)) return out.erase(r, b.size());
+        if (MatchesAt(text, r, e))
+            return out.erase(r, e.size());
+        if (MatchesAt(text, r, b))
+            return out.erase(r, b.size());
     }
     return out;
 }

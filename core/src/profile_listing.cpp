@@ -10,8 +10,7 @@ namespace {
 
 constexpr std::u16string_view kLineEnd = u"\r\n";
 
-void AppendLine(std::u16string& out, std::u16string_view a, std::u16string_view b = {},
-                std::u16string_view c = {}) {
+void AppendLine(std::u16string& out, std::u16string_view a, std::u16string_view b = {}, std::u16string_view c = {}) {
     out += a;
     out += b;
     out += c;
@@ -31,13 +30,16 @@ void AppendTranslation(std::u16string& out, const Profile& profile, const Listin
         AppendLine(out, DirectionHeading(profile, direction));
         std::vector<const TranslationPair*> rows;
         for (const auto& row : profile.translation) {
-            if ((row.directions & DirectionBit(direction)) != 0) rows.push_back(&row);
+            if ((row.directions & DirectionBit(direction)) != 0)
+                rows.push_back(&row);
         }
         std::stable_sort(rows.begin(), rows.end(), [direction](const TranslationPair* a, const TranslationPair* b) {
-            if (const int c = CompareStrings(KeyOf(*a, direction), KeyOf(*b, direction)); c != 0) return c < 0;
+            if (const int c = CompareStrings(KeyOf(*a, direction), KeyOf(*b, direction)); c != 0)
+                return c < 0;
             return CompareStrings(ReplacementOf(*a, direction), ReplacementOf(*b, direction)) < 0;
         });
-        for (const auto* row : rows) AppendLine(out, KeyOf(*row, direction), u" - ", ReplacementOf(*row, direction));
+        for (const auto* row : rows)
+            AppendLine(out, KeyOf(*row, direction), u" - ", ReplacementOf(*row, direction));
     }
 }
 
@@ -56,26 +58,33 @@ void AppendIgnoreText(std::u16string& out, const Profile& profile, const Listing
         AppendLine(out, DirectionHeading(profile, direction));
         std::vector<const std::u16string*> texts;
         for (const auto& entry : profile.ignoreText) {
-            if ((entry.directions & DirectionBit(direction)) != 0) texts.push_back(&entry.text);
+            if ((entry.directions & DirectionBit(direction)) != 0)
+                texts.push_back(&entry.text);
         }
         std::stable_sort(texts.begin(), texts.end(),
                          [](const std::u16string* a, const std::u16string* b) { return CompareStrings(*a, *b) < 0; });
-        for (const auto* text : texts) AppendLine(out, *text);
+        for (const auto* text : texts)
+            AppendLine(out, *text);
     }
 }
 
 } // namespace
 
-std::u16string BuildProfileListing(const ProfileSet& profiles, const std::array<std::string, kProfileSlotCount>& slotNames,
+std::u16string BuildProfileListing(const ProfileSet& profiles,
+                                   const std::array<std::string, kProfileSlotCount>& slotNames,
                                    std::size_t profileChoice, ListingView view, const ListingStrings& strings) {
     std::u16string out;
     for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) {
-        if (profileChoice != kAllProfilesChoice && profileChoice != slot) continue;
+        if (profileChoice != kAllProfilesChoice && profileChoice != slot)
+            continue;
         const Profile& profile = profiles.profiles[slot];
         AppendLine(out, Utf8ToUtf16(slotNames[slot]), u":");
-        if (profile.translation.empty()) continue;
-        if (view == ListingView::Translation || view == ListingView::All) AppendTranslation(out, profile, strings);
-        if (view == ListingView::Ignore || view == ListingView::All) AppendIgnore(out, profile, strings);
+        if (profile.translation.empty())
+            continue;
+        if (view == ListingView::Translation || view == ListingView::All)
+            AppendTranslation(out, profile, strings);
+        if (view == ListingView::Ignore || view == ListingView::All)
+            AppendIgnore(out, profile, strings);
         if ((view == ListingView::IgnoreText || view == ListingView::All) && !profile.ignoreText.empty()) {
             AppendIgnoreText(out, profile, strings);
         }

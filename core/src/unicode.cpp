@@ -5,8 +5,12 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool IsHighSurrogate(char32_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLowSurrogate(char32_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 void AppendUtf16(char32_t cp, std::u16string& out) {
     if (cp < 0x10000) {
@@ -20,10 +24,14 @@ void AppendUtf16(char32_t cp, std::u16string& out) {
 
 // Length of the sequence a lead byte starts, or 0 for a byte that cannot start one.
 int SequenceLength(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
     return 0;
 }
 
@@ -31,11 +39,16 @@ int SequenceLength(unsigned char lead) {
 // out overlong forms, surrogates and values above U+10FFFF.
 bool SecondByteValid(unsigned char lead, unsigned char second) {
     switch (lead) {
-    case 0xE0: return second >= 0xA0 && second <= 0xBF;
-    case 0xED: return second >= 0x80 && second <= 0x9F;
-    case 0xF0: return second >= 0x90 && second <= 0xBF;
-    case 0xF4: return second >= 0x80 && second <= 0x8F;
-    default: return second >= 0x80 && second <= 0xBF;
+    case 0xE0:
+        return second >= 0xA0 && second <= 0xBF;
+    case 0xED:
+        return second >= 0x80 && second <= 0x9F;
+    case 0xF0:
+        return second >= 0x90 && second <= 0xBF;
+    case 0xF4:
+        return second >= 0x80 && second <= 0x8F;
+    default:
+        return second >= 0x80 && second <= 0xBF;
     }
 }
 
@@ -68,18 +81,22 @@ std::optional<std::size_t> FindInvalidUtf8(std::string_view s) {
         while (i + 8 <= n) {
             std::uint64_t word;
             __builtin_memcpy(&word, bytes + i, 8);
-            if (word & 0x8080808080808080ULL) break;
+            if (word & 0x8080808080808080ULL)
+                break;
             i += 8;
         }
-        if (i >= n) break;
+        if (i >= n)
+            break;
         const unsigned char lead = bytes[i];
         const int len = SequenceLength(lead);
-        if (len == 0) return i;
+        if (len == 0)
+            return i;
         if (len == 1) {
             ++i;
             continue;
         }
-        if (i + 1 >= n || !SecondByteValid(lead, bytes[i + 1])) return i;
+        if (i + 1 >= n || !SecondByteValid(lead, bytes[i + 1]))
+            return i;
         for (int k = 2; k < len; ++k) {
             if (i + static_cast<std::size_t>(k) >= n || (bytes[i + static_cast<std::size_t>(k)] & 0xC0) != 0x80) {
                 return i;
@@ -161,7 +178,8 @@ bool Utf8StreamDecoder::Feed(std::string_view chunk, std::u16string& out) {
                 break;
             }
         }
-        if (i >= n) break;
+        if (i >= n)
+            break;
         const unsigned char b = bytes[i];
         if (needed_ == 0) {
             if (b < 0x80) {

@@ -27,7 +27,8 @@ std::u16string StreamConvert(std::u16string_view text, Direction d, const Profil
     std::u16string out;
     std::size_t at = 0;
     while (at < text.size()) {
-        const std::size_t cut = std::uniform_int_distribution<std::size_t>(0, std::min<std::size_t>(9, text.size() - at))(rng);
+        const std::size_t cut =
+            std::uniform_int_distribution<std::size_t>(0, std::min<std::size_t>(9, text.size() - at))(rng);
         stream.Feed(text.substr(at, cut), out);
         at += cut;
     }
@@ -53,7 +54,8 @@ TEST(EngineReference, StreamAgreesWithWholeTextForRandomCuts) {
         const Profile p = RandomProfile(rng);
         std::u16string text = RandomText(rng, p, 60);
         const auto nul = text.find(u'\0');
-        if (nul != std::u16string::npos) text.resize(nul);
+        if (nul != std::u16string::npos)
+            text.resize(nul);
         const Direction d = i % 2 == 0 ? Direction::TopToBottom : Direction::BottomToTop;
         const ConversionSwitches s = RandomSwitches(rng);
         const std::u16string whole = Convert(text, d, p, s);
@@ -74,7 +76,8 @@ TEST(EngineReference, StreamConvertsEachNulSeparatedTextWhole) {
         for (;;) {
             const auto nul = text.find(u'\0', start);
             expected += Convert(std::u16string_view(text).substr(start, nul - start), Direction::TopToBottom, p, s);
-            if (nul == std::u16string::npos) break;
+            if (nul == std::u16string::npos)
+                break;
             expected.push_back(u'\0');
             start = nul + 1;
         }
@@ -92,8 +95,7 @@ TEST(EngineReference, BuiltinProfilesOnLongTextsAgreeWithTheReference) {
             const Direction d = i % 2 == 0 ? Direction::TopToBottom : Direction::BottomToTop;
             const ConversionSwitches s = RandomSwitches(rng);
             ASSERT_EQ(Convert(text, d, p, s), NaiveConvert(text, d, p, s)) << "slot " << slot << " case " << i;
-            ASSERT_EQ(StreamConvert(text.substr(0, text.find(u'\0')), d, p, s, rng),
-                      Convert(text, d, p, s))
+            ASSERT_EQ(StreamConvert(text.substr(0, text.find(u'\0')), d, p, s, rng), Convert(text, d, p, s))
                 << "slot " << slot << " case " << i;
         }
     }

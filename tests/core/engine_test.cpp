@@ -9,7 +9,9 @@ namespace {
 constexpr auto T2B = Direction::TopToBottom;
 constexpr auto B2T = Direction::BottomToTop;
 
-const Profile& Standard() { return BuiltinProfile(0); }
+const Profile& Standard() {
+    return BuiltinProfile(0);
+}
 
 struct Case {
     const char* name;
@@ -80,14 +82,14 @@ TEST(Convert, IgnoreTextWinsOverTheTableAndTheLongestTextWins) {
 TEST(Convert, OddProfileData) {
     Profile p;
     p.translation = {
-        {u"", u"EMPTY", 3},   // an empty key never matches
-        {u"a", u"first", 3},  // duplicate keys: the first row wins
-        {u"a", u"second", 3},
-        {u"b", u"never", 0},  // no direction bits: never converts
-        {u"bb", u"two-b", 1}, // longest key wins over the earlier shorter one
-        {u"c", u"c-up", 2},   // bottom-to-top only
+        {u"", u"EMPTY", 3},                        // an empty key never matches
+        {u"a", u"first", 3},                       // duplicate keys: the first row wins
+        {u"a", u"second", 3}, {u"b", u"never", 0}, // no direction bits: never converts
+        {u"bb", u"two-b", 1},                      // longest key wins over the earlier shorter one
+        {u"c", u"c-up", 2},                        // bottom-to-top only
     };
-    for (auto& m : p.markers.marker) m = u"**";
+    for (auto& m : p.markers.marker)
+        m = u"**";
     EXPECT_EQ(Convert(u"a b bb bbb c", T2B, p, ConversionSwitches{}), u"first b two-b two-bb c");
     EXPECT_EQ(Convert(u"first c-up", B2T, p, ConversionSwitches{}), u"a c");
 }
@@ -131,7 +133,8 @@ TEST(OutputCapacity, FollowsTheFormulaAndBoundsTheResult) {
     EXPECT_EQ(OutputCapacity(10, T2B, true, &p), 3u * 10 + 1);
     EXPECT_EQ(OutputCapacity(10, T2B, false, &p), 2u * 10 + 1);
     const std::u16string text = u"ЩЩЩ **ъ** Щ";
-    EXPECT_LE(Convert(text, B2T, p, With(true, true, true, true)).size(), OutputCapacity(text.size() + 1, B2T, true, &p));
+    EXPECT_LE(Convert(text, B2T, p, With(true, true, true, true)).size(),
+              OutputCapacity(text.size() + 1, B2T, true, &p));
 }
 
 TEST(ResolveAutoDirection, UsesTheFirstCharacterAgainstWholeOneCharacterStrings) {

@@ -8,13 +8,15 @@ namespace {
 
 std::array<std::string, kProfileSlotCount> DefaultNames() {
     std::array<std::string, kProfileSlotCount> names;
-    for (std::size_t i = 0; i < kProfileSlotCount; ++i) names[i] = BuiltinProfileName(i);
+    for (std::size_t i = 0; i < kProfileSlotCount; ++i)
+        names[i] = BuiltinProfileName(i);
     return names;
 }
 
 std::u16string Lines(std::initializer_list<std::u16string_view> lines) {
     std::u16string out;
-    for (const auto line : lines) (out += line) += u"\r\n";
+    for (const auto line : lines)
+        (out += line) += u"\r\n";
     return out;
 }
 
@@ -26,8 +28,7 @@ TEST(ProfileListing, ListsOneSlotWithEverySection) {
     p.translation = {{u"x", u"х", 1}, {u"a", u"а", 3}, {u"z", u"з", 0}};
     EXPECT_EQ(BuildProfileListing(set, DefaultNames(), 8, ListingView::All, ListingStrings{}),
               Lines({u"User1:", u"Translation", u"Translit -> Cyrillic:", u"a - а", u"x - х", u"Cyrillic -> Translit:",
-                     u"а - a", u"Ignore:", u"Translit", u"Begin:**", u"End:**", u"Cyrillic", u"Begin:**",
-                     u"End:**"}));
+                     u"а - a", u"Ignore:", u"Translit", u"Begin:**", u"End:**", u"Cyrillic", u"Begin:**", u"End:**"}));
 
     p.ignoreText = {{u"zz", 2}, {u"Windows", 3}, {u"Linux", 1}};
     p.markers = {{u"[", u"]", u"<", u">"}};
@@ -35,9 +36,9 @@ TEST(ProfileListing, ListsOneSlotWithEverySection) {
     EXPECT_EQ(BuildProfileListing(set, DefaultNames(), 8, ListingView::IgnoreText, russian),
               Lines({u"User1:", u"Игнор-текст:", u"Translit -> Cyrillic:", u"Linux", u"Windows",
                      u"Cyrillic -> Translit:", u"Windows", u"zz"}));
-    EXPECT_EQ(BuildProfileListing(set, DefaultNames(), 8, ListingView::Ignore, russian),
-              Lines({u"User1:", u"Игнор:", u"Translit", u"Начало:[", u"Конец:]", u"Cyrillic", u"Начало:<",
-                     u"Конец:>"}));
+    EXPECT_EQ(
+        BuildProfileListing(set, DefaultNames(), 8, ListingView::Ignore, russian),
+        Lines({u"User1:", u"Игнор:", u"Translit", u"Начало:[", u"Конец:]", u"Cyrillic", u"Начало:<", u"Конец:>"}));
 }
 
 TEST(ProfileListing, EmptyTableListsOnlyTheName) {
@@ -51,19 +52,20 @@ TEST(ProfileListing, EmptyTableListsOnlyTheName) {
 TEST(ProfileListing, AllSlotsInOrderAndSortedCopies) {
     ProfileSet set = BuiltinProfileSet();
     const auto before = set.profiles[0].translation;
-    const std::u16string all = BuildProfileListing(set, DefaultNames(), kAllProfilesChoice, ListingView::Translation,
-                                                   ListingStrings{});
+    const std::u16string all =
+        BuildProfileListing(set, DefaultNames(), kAllProfilesChoice, ListingView::Translation, ListingStrings{});
     std::size_t last = 0;
     for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) {
         const std::u16string name = std::u16string(BuiltinProfileName(slot).begin(), BuiltinProfileName(slot).end());
         const auto at = all.find(u"\r\n" + name + u":\r\n") + 2;
         EXPECT_TRUE(slot == 0 ? all.starts_with(name + u":") : at > last) << slot;
-        if (slot > 0) last = at;
+        if (slot > 0)
+            last = at;
     }
     EXPECT_EQ(set.profiles[0].translation, before);
     // Standard bottom to top: sorted by the Cyrillic side; "щ" lists only its two-way row.
-    const std::u16string standard = BuildProfileListing(set, DefaultNames(), 0, ListingView::Translation,
-                                                        ListingStrings{});
+    const std::u16string standard =
+        BuildProfileListing(set, DefaultNames(), 0, ListingView::Translation, ListingStrings{});
     const auto reverse = standard.find(u"Cyrillic -> Translit:");
     ASSERT_NE(reverse, std::u16string::npos);
     EXPECT_NE(standard.find(u"\r\nщ - sch'\r\n", reverse), std::u16string::npos);

@@ -12,7 +12,7 @@ TEST(CompareStrings, OrdersByCodeUnitsThenLength) {
         int sign;
     };
     const Case cases[] = {
-        {u"ab", u"abc", -1}, {u"b", u"ab", 1}, {u"", u"", 0},   {u"", u"a", -1},
+        {u"ab", u"abc", -1}, {u"b", u"ab", 1}, {u"", u"", 0},     {u"", u"a", -1},
         {u"a", u"A", 1},     {u"я", u"z", 1},  {u"шч", u"шч", 0}, {u"ab", u"aC", 1},
     };
     for (const auto& c : cases) {
@@ -23,7 +23,8 @@ TEST(CompareStrings, OrdersByCodeUnitsThenLength) {
 
 TEST(MatchesAt, EmptyMatchesEverywhereAndNothingPastTheEndIsRead) {
     const std::u16string text = u"abc";
-    for (std::size_t p = 0; p <= text.size(); ++p) EXPECT_TRUE(MatchesAt(text, p, u""));
+    for (std::size_t p = 0; p <= text.size(); ++p)
+        EXPECT_TRUE(MatchesAt(text, p, u""));
     EXPECT_TRUE(MatchesAt(text, 1, u"bc"));
     EXPECT_FALSE(MatchesAt(text, 2, u"cd")); // the text ends before the string does
     EXPECT_FALSE(MatchesAt(text, 3, u"a"));
@@ -102,7 +103,8 @@ TEST(Resets, TouchOnlyTheirOwnPart) {
 
     Profile markers = p;
     ResetIgnoreMarkers(9, markers);
-    for (std::size_t m = 0; m < 4; ++m) EXPECT_EQ(markers.markers[m], u"**");
+    for (std::size_t m = 0; m < 4; ++m)
+        EXPECT_EQ(markers.markers[m], u"**");
     EXPECT_EQ(markers.ignoreText, p.ignoreText);
 
     Profile texts = p;

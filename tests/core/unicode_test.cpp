@@ -21,14 +21,15 @@ TEST(Unicode, FindsTheFirstInvalidByte) {
         {"plain ascii text longer than eight bytes", std::nullopt},
         {"abc\xD0\xB6", std::nullopt},
         {"abc\xFF", 3},
-        {"abcdefghij\xD0", 10},         // truncated sequence
-        {"\xC0\x80", 0},                // overlong NUL
-        {"\xED\xA0\x80", 0},            // a surrogate
-        {"\xF4\x90\x80\x80", 0},        // above U+10FFFF
+        {"abcdefghij\xD0", 10},  // truncated sequence
+        {"\xC0\x80", 0},         // overlong NUL
+        {"\xED\xA0\x80", 0},     // a surrogate
+        {"\xF4\x90\x80\x80", 0}, // above U+10FFFF
         {"\xE2\x84", 0},
-        {"ok\xE2\x84\x96\x80", 5},      // a stray continuation byte
+        {"ok\xE2\x84\x96\x80", 5}, // a stray continuation byte
     };
-    for (const auto& c : cases) EXPECT_EQ(FindInvalidUtf8(c.bytes), c.offset) << c.bytes;
+    for (const auto& c : cases)
+        EXPECT_EQ(FindInvalidUtf8(c.bytes), c.offset) << c.bytes;
 }
 
 TEST(Unicode, StreamDecoderHandlesSplitSequencesAndReportsOffsets) {
@@ -53,7 +54,8 @@ TEST(Unicode, StreamDecoderHandlesSplitSequencesAndReportsOffsets) {
 }
 
 TEST(Unicode, LoneSurrogatesBecomeReplacementCharacters) {
-    EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800)) + u"a"), "\xEF\xBF\xBD" "a");
+    EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800)) + u"a"), "\xEF\xBF\xBD"
+                                                                       "a");
     EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xDC00))), "\xEF\xBF\xBD");
     Utf8StreamEncoder encoder;
     std::string out;

@@ -25,29 +25,37 @@ struct NaiveRun {
     }
 
     bool MarkerStep() {
-        if (AtEnd()) return true;
+        if (AtEnd())
+            return true;
         const std::u16string& bin = SourceMarker(true);
         const std::u16string& ein = SourceMarker(false);
-        if (!MatchesAt(text, p, bin)) return false;
+        if (!MatchesAt(text, p, bin))
+            return false;
         p += bin.size();
-        if (switches.copyIgnore) out += TargetMarker(true);
+        if (switches.copyIgnore)
+            out += TargetMarker(true);
         while (!AtEnd() && !MatchesAt(text, p, ein)) {
             out.push_back(text[p]);
             ++p;
         }
-        if (AtEnd()) return true;
+        if (AtEnd())
+            return true;
         p += ein.size();
-        if (switches.copyIgnore) out += TargetMarker(false);
-        if (AtEnd()) return true;
+        if (switches.copyIgnore)
+            out += TargetMarker(false);
+        if (AtEnd())
+            return true;
         return false;
     }
 
     bool IgnoreTextStep() {
-        if (AtEnd()) return true;
+        if (AtEnd())
+            return true;
         const std::uint32_t bit = DirectionBit(direction);
         for (std::size_t n = T; n >= 1; --n) {
             for (const auto& entry : profile.ignoreText) {
-                if ((entry.directions & bit) == 0 || entry.text.size() != n) continue;
+                if ((entry.directions & bit) == 0 || entry.text.size() != n)
+                    continue;
                 if (MatchesAt(text, p, entry.text)) {
                     out += entry.text;
                     p += n;
@@ -59,13 +67,15 @@ struct NaiveRun {
     }
 
     bool TableStep() {
-        if (AtEnd()) return true;
+        if (AtEnd())
+            return true;
         const std::uint32_t bit = DirectionBit(direction);
         for (std::size_t n = K; n >= 1; --n) {
             for (const auto& row : profile.translation) {
                 const auto& key = direction == Direction::TopToBottom ? row.top : row.bottom;
                 const auto& replacement = direction == Direction::TopToBottom ? row.bottom : row.top;
-                if ((row.directions & bit) == 0 || key.size() != n) continue;
+                if ((row.directions & bit) == 0 || key.size() != n)
+                    continue;
                 if (MatchesAt(text, p, key)) {
                     out += replacement;
                     p += n;
@@ -82,14 +92,21 @@ struct NaiveRun {
 std::u16string NaiveConvert(std::u16string_view text, Direction direction, const Profile& profile,
                             const ConversionSwitches& switches) {
     const auto nul = text.find(u'\0');
-    if (nul != std::u16string_view::npos) text = text.substr(0, nul);
-    if (text.empty()) return {};
-    if (RowCount(profile) == 0) return std::u16string(text);
-    NaiveRun run{text, direction, profile, switches, MaxKeyLength(profile, direction), MaxIgnoreTextLength(profile), 0, {}};
+    if (nul != std::u16string_view::npos)
+        text = text.substr(0, nul);
+    if (text.empty())
+        return {};
+    if (RowCount(profile) == 0)
+        return std::u16string(text);
+    NaiveRun run{text, direction, profile, switches, MaxKeyLength(profile, direction), MaxIgnoreTextLength(profile),
+                 0,    {}};
     while (!run.AtEnd()) {
-        if (switches.useIgnore && run.MarkerStep()) continue;
-        if (switches.useIgnoreText && run.IgnoreTextStep()) continue;
-        if (switches.useTransliteration && run.TableStep()) continue;
+        if (switches.useIgnore && run.MarkerStep())
+            continue;
+        if (switches.useIgnoreText && run.IgnoreTextStep())
+            continue;
+        if (switches.useTransliteration && run.TableStep())
+            continue;
         run.out.push_back(text[run.p]);
         ++run.p;
     }

@@ -15,13 +15,16 @@ std::size_t Uniform(std::mt19937& rng, std::size_t lo, std::size_t hi) {
 std::u16string RandomString(std::mt19937& rng, std::size_t maxLength) {
     std::u16string s;
     const std::size_t length = Uniform(rng, 0, maxLength);
-    for (std::size_t i = 0; i < length; ++i) s.push_back(kAlphabet[Uniform(rng, 0, kAlphabet.size() - 2)]);
+    for (std::size_t i = 0; i < length; ++i)
+        s.push_back(kAlphabet[Uniform(rng, 0, kAlphabet.size() - 2)]);
     return s;
 }
 
 } // namespace
 
-std::string Utf8(std::u16string_view text) { return Utf16ToUtf8(text); }
+std::string Utf8(std::u16string_view text) {
+    return Utf16ToUtf8(text);
+}
 
 Profile RandomProfile(std::mt19937& rng) {
     Profile profile;
@@ -29,17 +32,29 @@ Profile RandomProfile(std::mt19937& rng) {
     for (std::size_t i = 0; i < rows; ++i) {
         TranslationPair row{RandomString(rng, 3), RandomString(rng, 3), static_cast<std::uint32_t>(Uniform(rng, 0, 3))};
         // Duplicate an earlier key now and then, so ties between equal keys are exercised.
-        if (i > 0 && Uniform(rng, 0, 4) == 0) row.top = profile.translation[Uniform(rng, 0, i - 1)].top;
-        if (i > 0 && Uniform(rng, 0, 4) == 0) row.bottom = profile.translation[Uniform(rng, 0, i - 1)].bottom;
+        if (i > 0 && Uniform(rng, 0, 4) == 0)
+            row.top = profile.translation[Uniform(rng, 0, i - 1)].top;
+        if (i > 0 && Uniform(rng, 0, 4) == 0)
+            row.bottom = profile.translation[Uniform(rng, 0, i - 1)].bottom;
         profile.translation.push_back(row);
     }
     for (std::size_t m = 0; m < 4; ++m) {
         switch (Uniform(rng, 0, 4)) {
-        case 0: profile.markers[m] = u""; break;
-        case 1: profile.markers[m] = u"*"; break;
-        case 2: profile.markers[m] = u"**"; break;
-        case 3: profile.markers[m] = m % 2 == 0 ? u"[" : u"]"; break;
-        default: profile.markers[m] = RandomString(rng, 2); break;
+        case 0:
+            profile.markers[m] = u"";
+            break;
+        case 1:
+            profile.markers[m] = u"*";
+            break;
+        case 2:
+            profile.markers[m] = u"**";
+            break;
+        case 3:
+            profile.markers[m] = m % 2 == 0 ? u"[" : u"]";
+            break;
+        default:
+            profile.markers[m] = RandomString(rng, 2);
+            break;
         }
     }
     const std::size_t texts = Uniform(rng, 0, 2) == 0 ? Uniform(rng, 1, 3) : 0;
@@ -52,14 +67,18 @@ Profile RandomProfile(std::mt19937& rng) {
 std::u16string RandomText(std::mt19937& rng, const Profile& profile, std::size_t maxLength) {
     std::u16string pool(kAlphabet.substr(0, kAlphabet.size() - 1));
     pool += u"xyz \n";
-    for (const auto& row : profile.translation) pool += row.top + row.bottom;
+    for (const auto& row : profile.translation)
+        pool += row.top + row.bottom;
     std::u16string text;
     const std::size_t length = Uniform(rng, 0, maxLength);
     while (text.size() < length) {
         switch (Uniform(rng, 0, 9)) {
-        case 0: text += profile.markers[Uniform(rng, 0, 3)]; break;
+        case 0:
+            text += profile.markers[Uniform(rng, 0, 3)];
+            break;
         case 1:
-            if (!profile.ignoreText.empty()) text += profile.ignoreText[Uniform(rng, 0, profile.ignoreText.size() - 1)].text;
+            if (!profile.ignoreText.empty())
+                text += profile.ignoreText[Uniform(rng, 0, profile.ignoreText.size() - 1)].text;
             break;
         case 2:
             if (!profile.translation.empty()) {
@@ -67,7 +86,9 @@ std::u16string RandomText(std::mt19937& rng, const Profile& profile, std::size_t
                 text += Uniform(rng, 0, 1) == 0 ? row.top : row.bottom;
             }
             break;
-        default: text.push_back(pool[Uniform(rng, 0, pool.size() - 1)]); break;
+        default:
+            text.push_back(pool[Uniform(rng, 0, pool.size() - 1)]);
+            break;
         }
     }
     return text;

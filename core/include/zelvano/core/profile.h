@@ -89,7 +89,9 @@ struct ProfileSet {
 };
 
 // Code-unit comparison: never depends on the locale.
-constexpr int CompareChars(char16_t a, char16_t b) { return static_cast<int>(a) - static_cast<int>(b); }
+constexpr int CompareChars(char16_t a, char16_t b) {
+    return static_cast<int>(a) - static_cast<int>(b);
+}
 int CompareStrings(std::u16string_view x, std::u16string_view y);
 // True when `s` stands in `text` at `position`; an empty `s` matches everywhere,
 // also at the end. Nothing past the end of `text` is read.
@@ -104,8 +106,12 @@ inline const std::u16string& ReplacementOf(const TranslationPair& row, Direction
     return d == Direction::TopToBottom ? row.bottom : row.top;
 }
 // Markers looked for in the source of a direction, and written to its output.
-inline PaneSide SourceSide(Direction d) { return d == Direction::TopToBottom ? PaneSide::Top : PaneSide::Bottom; }
-inline PaneSide TargetSide(Direction d) { return d == Direction::TopToBottom ? PaneSide::Bottom : PaneSide::Top; }
+inline PaneSide SourceSide(Direction d) {
+    return d == Direction::TopToBottom ? PaneSide::Top : PaneSide::Bottom;
+}
+inline PaneSide TargetSide(Direction d) {
+    return d == Direction::TopToBottom ? PaneSide::Bottom : PaneSide::Top;
+}
 
 std::size_t RowCount(const Profile& profile);
 std::size_t MaxKeyLength(const Profile& profile, Direction direction);

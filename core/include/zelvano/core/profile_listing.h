@@ -24,7 +24,8 @@ struct ListingStrings {
 // Lines end with CR LF. `profileChoice` is a slot 0..9 or kAllProfilesChoice; slot names
 // and language names are UTF-8. Rows and ignore texts are listed sorted; the profiles
 // themselves are not reordered.
-std::u16string BuildProfileListing(const ProfileSet& profiles, const std::array<std::string, kProfileSlotCount>& slotNames,
+std::u16string BuildProfileListing(const ProfileSet& profiles,
+                                   const std::array<std::string, kProfileSlotCount>& slotNames,
                                    std::size_t profileChoice, ListingView view, const ListingStrings& strings);
 
 } // namespace zelvano
