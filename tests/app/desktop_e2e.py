@@ -142,10 +142,13 @@ class DesktopProgramTest(unittest.TestCase):
         self.processes = []
 
     def tearDown(self):
-        for p in self.processes:
+        for n, p in enumerate(self.processes):
             if p.poll() is None:
                 p.kill()
                 p.wait()
+            if p.returncode != 0:
+                with open(os.path.join(self.tmp, f"run{n}.log"), errors="replace") as log:
+                    sys.stderr.write(f"--- run {n} ended with {p.returncode}:\n{log.read()}\n")
         shutil.rmtree(self.tmp, ignore_errors=True)
 
     # -- helpers ---------------------------------------------------------------------------
@@ -194,8 +197,14 @@ class DesktopProgramTest(unittest.TestCase):
         return code
 
     def close_window(self, process, window):
-        self.xdotool("windowactivate", "--sync", window, check=False)
-        self.xdotool("key", "alt+F4")
+        # Alt+F4 reaches the window manager, which asks the focused window to close. The
+        # focus can lag behind an activation, so press it again until the program ends.
+        def closed():
+            self.xdotool("windowactivate", "--sync", window, check=False)
+            self.xdotool("key", "alt+F4", check=False)
+            return wait_for(lambda: process.poll() is not None, timeout=2)
+        if not wait_for(closed, timeout=20, interval=0):
+            self.fail("the window did not close")
         return self.finish(process)
 
     # -- tests -----------------------------------------------------------------------------
