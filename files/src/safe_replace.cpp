@@ -55,16 +55,19 @@ bool RenameFlagUnsupported(int error) {
 
 } // namespace
 
-int RenameNoReplace(int dirFd, const std::string& from, const std::string& to, bool isFolder) {
-    if (::renameat2(dirFd, from.c_str(), dirFd, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    int error = errno;
-    if (!RenameFlagUnsupported(error))
-        return error;
-
+int RenameNoReplace(int dirFd, const std::string& from, const std::string& to, bool isFolder, RenameMethod method) {
+    int error = 0;
+    if (method == RenameMethod::NoReplaceFlag) {
+        if (::renameat2(dirFd, from.c_str(), dirFd, to.c_str(), RENAME_NOREPLACE) == 0)
+            return 0;
+        error = errno;
+        if (!RenameFlagUnsupported(error))
+            return error;
+        method = RenameMethod::HardLink;
+    }
     // A file system without RENAME_NOREPLACE. A file can take its new name as a second
     // hard link, which fails when the name is taken, and then drop the old one.
-    if (!isFolder) {
+    if (method == RenameMethod::HardLink && !isFolder) {
         if (::linkat(dirFd, from.c_str(), dirFd, to.c_str(), 0) == 0) {
             if (::unlinkat(dirFd, from.c_str(), 0) == 0)
                 return 0;
@@ -87,12 +90,12 @@ int RenameNoReplace(int dirFd, const std::string& from, const std::string& to, b
     return errno;
 }
 
-std::optional<ReplacementFile> ReplacementFile::Create(int dirFd, std::string& error) {
+std::optional<ReplacementFile> ReplacementFile::Create(int dirFd, std::string& error, bool mayBeUnnamed) {
     // An unnamed file first: if the process dies while writing, nothing is left behind.
     // It gets its name through /proc when its content is complete.
     static const bool canNameUnnamed = ::access("/proc/self/fd", X_OK) == 0;
     int fd = -1;
-    if (canNameUnnamed) {
+    if (canNameUnnamed && mayBeUnnamed) {
         fd = ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
         if (fd >= 0)
             return ReplacementFile(dirFd, UniqueFd(fd), {});

@@ -10,16 +10,26 @@
 
 namespace zelvano::files {
 
+// How a rename keeps off an existing name, best first: the kernel's RENAME_NOREPLACE; for a
+// file, a hard link under the new name (which fails when the name is taken) and the removal
+// of the old one; a check for the name just before an ordinary rename. Each falls back to the
+// next where the file system does not support it.
+enum class RenameMethod { NoReplaceFlag, HardLink, CheckThenRename };
+
 // Renames `from` to `to` in the folder `dirFd`; never replaces an existing `to`, on any
-// file system. Returns 0 or the errno of the failure (EEXIST when `to` is taken).
-int RenameNoReplace(int dirFd, const std::string& from, const std::string& to, bool isFolder);
+// file system. Returns 0 or the errno of the failure (EEXIST when `to` is taken). `method`
+// is where to start (tests start further down).
+int RenameNoReplace(int dirFd, const std::string& from, const std::string& to, bool isFolder,
+                    RenameMethod method = RenameMethod::NoReplaceFlag);
 
 // The new content of one file, written to a temporary file in the file's own folder. Until
 // `Replace` succeeds the original is untouched; a replacement file that is never put in place
 // is removed (an unnamed one never shows up in the folder at all).
 class ReplacementFile {
 public:
-    static std::optional<ReplacementFile> Create(int dirFd, std::string& error);
+    // `mayBeUnnamed` false: a named temporary file from the start, as on file systems without
+    // unnamed ones.
+    static std::optional<ReplacementFile> Create(int dirFd, std::string& error, bool mayBeUnnamed = true);
     ReplacementFile(ReplacementFile&& other) noexcept;
     ReplacementFile& operator=(ReplacementFile&&) = delete;
     ReplacementFile(const ReplacementFile&) = delete;
