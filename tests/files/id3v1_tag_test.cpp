@@ -83,6 +83,21 @@ TEST_F(Id3v1TagTest, Utf8TextIsCutOnACharacterBoundary) {
     EXPECT_EQ(Field(tag, 33, 7), std::string("дом\0", 7));
 }
 
+TEST_F(Id3v1TagTest, MultiByteCodePageIsCutOnACharacterBoundary) {
+    // CP932: "あ" and "д" take two bytes each. "z", "あ" and fourteen "д" need 31 bytes; the
+    // last "д" does not fit and is not cut in half.
+    auto cp932 = platform::LegacyCodec::Open("CP932");
+    ASSERT_TRUE(cp932);
+    Id3v1Tag tag = MakeTag("z\x82\xA0" + std::string(14, 'd'));
+    ConversionStream stream(profile_, Direction::TopToBottom, ConversionSwitches{});
+    ASSERT_TRUE(ConvertId3v1Tag(tag, stream, *cp932));
+    std::string expected = "z\x82\xA0";
+    for (int i = 0; i < 13; ++i)
+        expected += "\x84\x74";
+    expected += '\0';
+    EXPECT_EQ(Field(tag, 3), expected);
+}
+
 TEST_F(Id3v1TagTest, NoTagEmptyFieldsAndTrackNumber) {
     Id3v1Tag lower = MakeTag("dom");
     lower[0] = 't', lower[1] = 'a', lower[2] = 'g';
