@@ -291,15 +291,19 @@ class DesktopProgramTest(unittest.TestCase):
         self.assertTrue(wait_for(lambda: window in self.visible_windows("^Zelvano"), timeout=5))
         self.assertEqual(self.close_window(first, window), 0)
 
-    def test_sigterm_saves_the_texts(self):
-        p = self.start()
-        window = self.main_window(p)
-        self.click_top_pane(window)
-        self.type_text("Da")
-        p.send_signal(signal.SIGTERM)
-        self.assertEqual(self.finish(p), 0)
-        self.assertEqual(self.store.pane_text("TopText.txt"), "Da")
-        self.assertEqual(self.store.pane_text("BottomText.txt"), "Да")
+    def test_sigterm_sigint_and_sighup_save_the_texts(self):
+        for number, (sig, text, converted) in enumerate(
+                [(signal.SIGTERM, "Da", "Да"), (signal.SIGINT, "Net", "Нет"), (signal.SIGHUP, "Mir", "Мир")]):
+            with self.subTest(signal=sig.name):
+                p = self.start()
+                window = self.main_window(p)
+                self.click_top_pane(window)
+                self.xdotool("key", "ctrl+a")
+                self.type_text(text)
+                p.send_signal(sig)
+                self.assertEqual(self.finish(p), 0)
+                self.assertEqual(self.store.pane_text("TopText.txt"), text)
+                self.assertEqual(self.store.pane_text("BottomText.txt"), converted)
 
     def test_hide_starts_without_a_visible_window(self):
         p = self.start("-hide")
