@@ -120,6 +120,16 @@ class Store:
         finally:
             db.close()
 
+    def set_string(self, value_name, text):
+        db = sqlite3.connect(self.path)
+        try:
+            key = self._key(db, APP_KEY)
+            db.execute("UPDATE registry_values SET type = 1, data = ? WHERE key = ? AND name = ?",
+                       ((text + "\0").encode(), key, value_name))
+            db.commit()
+        finally:
+            db.close()
+
     def placement(self):
         found = self.value(APP_KEY, "Options")
         if found is None or len(found[1]) != 308:
@@ -272,6 +282,36 @@ class DesktopProgramTest(unittest.TestCase):
         self.assertTrue(wait_for(iconic, timeout=20), "the saved minimised state was not used")
         q.send_signal(signal.SIGTERM)
         self.assertEqual(self.finish(q), 0)
+
+    def test_settings_of_another_version_are_reset_only_when_the_user_agrees(self):
+        first = self.start()
+        window = self.main_window(first)
+        self.click_top_pane(window)
+        self.type_text("old")
+        self.assertEqual(self.close_window(first, window), 0)
+        self.store.set_string("Version", "5.00")
+
+        def answer(process, key):
+            box = wait_for(lambda: self.visible_windows("^Zelvano$"), timeout=20)
+            self.assertTrue(box, "no question was asked")
+            def gone():
+                self.xdotool("windowactivate", "--sync", box[0], check=False)
+                self.xdotool("key", key, check=False)
+                return wait_for(lambda: not self.visible_windows("^Zelvano$"), timeout=2)
+            self.assertTrue(wait_for(gone, timeout=15, interval=0), "the question stayed open")
+
+        declined = self.start()
+        answer(declined, "Escape")  # No
+        self.assertEqual(self.finish(declined), 0)
+        self.assertEqual(self.store.value(APP_KEY, "Version")[1], b"5.00\0", "a declined reset changed the store")
+        self.assertEqual(self.store.pane_text("TopText.txt"), "old")
+
+        accepted = self.start()
+        answer(accepted, "Return")  # Yes
+        window = self.main_window(accepted)
+        self.assertEqual(self.close_window(accepted, window), 0)
+        self.assertEqual(self.store.value(APP_KEY, "Version")[1], b"6.00\0")
+        self.assertEqual(self.store.pane_text("TopText.txt"), "", "the reset kept the old texts")
 
     def test_a_second_copy_is_refused_while_the_first_runs(self):
         first = self.start()
