@@ -523,6 +523,10 @@ void MainWindow::ShowAtStartUp(std::uint32_t showCmd) {
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
+    // The task-bar state goes on the window before it is mapped, where the window manager
+    // reads it.
+    winId();
+    ApplyTaskBarRule();
     if (IsMinimizedShowCommand(showCmd)) {
         if (state_.settings.showTrayIcon != 0) {
             // Starts in the tray: minimised but not shown, so Show restores it.
@@ -535,7 +539,6 @@ void MainWindow::ShowAtStartUp(std::uint32_t showCmd) {
     } else if (showCmd != kShowHide) {
         showNormal();
     }
-    ApplyTaskBarRule();
     UpdateTray();
     UpdateCommandStates();
 }
