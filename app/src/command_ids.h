@@ -59,7 +59,4 @@ inline constexpr std::uint16_t kErrorCaption = 62000;
 inline constexpr std::uint16_t kResetQuestion = 62011;
 inline constexpr std::uint16_t kAlreadyRunning = 62017;
 
-// The prompts of the system menu's commands start here.
-inline constexpr std::uint16_t kFirstSystemPrompt = 61184;
-
 } // namespace zelvano::app::ids

@@ -19,9 +19,4 @@ std::string ControlText(const storage::PersistentState& state, std::uint16_t id,
     return Lookup(state, StringSet::Control, id, fallback);
 }
 
-std::string CommandPrompt(const storage::PersistentState& state, std::uint16_t id) {
-    const std::string text = MessageText(state, id);
-    return text.substr(0, text.find('\n'));
-}
-
 } // namespace zelvano::app

@@ -14,8 +14,6 @@ namespace zelvano::app {
 std::string MessageText(const storage::PersistentState& state, std::uint16_t id, const std::string& fallback = {});
 // The string of the control set, or `fallback`.
 std::string ControlText(const storage::PersistentState& state, std::uint16_t id, const std::string& fallback = {});
-// The status-bar prompt of a command: its message string up to the first line feed.
-std::string CommandPrompt(const storage::PersistentState& state, std::uint16_t id);
 
 inline QString ToQt(const std::string& utf8) {
     return QString::fromStdString(utf8);
