@@ -1,9 +1,9 @@
 #include "zelvano/platform/autostart.h"
 
 #include "zelvano/platform/file_replace.h"
+#include "zelvano/platform/xdg_dirs.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <unistd.h>
 
 namespace zelvano::platform {
@@ -11,15 +11,7 @@ namespace zelvano::platform {
 namespace fs = std::filesystem;
 
 fs::path AutostartEntryPath() {
-    fs::path config;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
-        config = xdg;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        config = fs::path(home) / ".config";
-    } else {
-        config = ".config";
-    }
-    return config / "autostart" / "zelvano.desktop";
+    return XdgConfigHome() / "autostart" / "zelvano.desktop";
 }
 
 std::string AutostartExec(std::string_view programPath, bool hidden) {

@@ -1,5 +1,8 @@
 #include "zelvano/platform/registry_store.h"
 
+#include "zelvano/core/unicode.h"
+#include "zelvano/platform/xdg_dirs.h"
+
 #include <sqlite3.h>
 
 #include <array>
@@ -139,24 +142,6 @@ char32_t UpperCase(char32_t c) {
     return static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), l));
 }
 
-void AppendUtf8(char32_t c, std::string& out) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
 std::string TimeStamp() {
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
@@ -244,15 +229,7 @@ struct RegistryStore::Db {
 fs::path UserRegistryPath() {
     if (const char* forced = std::getenv("ZELVANO_REGISTRY"); forced != nullptr && *forced != '\0')
         return forced;
-    fs::path config;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
-        config = xdg;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        config = fs::path(home) / ".config";
-    } else {
-        config = ".config";
-    }
-    return config / "zelvano" / "registry.db";
+    return XdgConfigHome() / "zelvano" / "registry.db";
 }
 
 std::string FoldName(std::string_view name) {

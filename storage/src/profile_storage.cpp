@@ -151,7 +151,7 @@ ProfileParts readProfileRegistry(const RegistryStore& registry, RegistryStore::K
             const auto bytes = registry.GetBinary(*ignore, kMarkerValues[i]);
             all = bytes.has_value();
             if (!all)
-                break;
+                continue;
             std::u16string marker = unitsFromUtf16Le(*bytes);
             if (const auto nul = marker.find(u'\0'); nul != std::u16string::npos)
                 marker.resize(nul);

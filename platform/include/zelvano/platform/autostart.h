@@ -8,8 +8,7 @@
 
 namespace zelvano::platform {
 
-// $XDG_CONFIG_HOME/autostart/zelvano.desktop ($HOME/.config when XDG_CONFIG_HOME is unset
-// or not absolute).
+// $XDG_CONFIG_HOME/autostart/zelvano.desktop (see XdgConfigHome).
 std::filesystem::path AutostartEntryPath();
 
 // The Exec value: the program path in double quotes (with ", `, $ and \ escaped by a

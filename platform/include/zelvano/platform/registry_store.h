@@ -24,7 +24,7 @@ struct RegistryValue {
 };
 
 // $ZELVANO_REGISTRY when set and non-empty, else $XDG_CONFIG_HOME/zelvano/registry.db
-// ($HOME/.config when XDG_CONFIG_HOME is unset or not absolute).
+// (see XdgConfigHome).
 std::filesystem::path UserRegistryPath();
 
 // The name-folding rule of keys and values: each character's simple upper case (Unicode,
