@@ -89,6 +89,8 @@ TEST(CrashDuringSave, TheStoreHoldsTheOldOrTheNewStateNeverAMix) {
     std::mt19937 rng(20261213);
     std::uniform_int_distribution<int> delayUs(0, 60000);
     int sawA = 0, sawB = 0, hotJournals = 0;
+    std::size_t other = 1; // the state the store does not hold: the child saves it first
+    int rolledBack = 0;    // kills inside the child's first save: the store kept its state
     for (int i = 0; i < iterations; ++i) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
@@ -98,7 +100,7 @@ TEST(CrashDuringSave, TheStoreHoldsTheOldOrTheNewStateNeverAMix) {
             StorageEnvironment env;
             env.registry = opened.store.get();
             env.directory = dir.Path();
-            for (std::size_t n = 1;; ++n)
+            for (std::size_t n = other;; ++n)
                 save(env, states[n % 2]);
         }
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
@@ -112,17 +114,25 @@ TEST(CrashDuringSave, TheStoreHoldsTheOldOrTheNewStateNeverAMix) {
             ++hotJournals;
         }
         const std::string dump = Dump(store);
+        const std::size_t before = other;
         if (dump == dumpA) {
             ++sawA;
+            other = 1;
         } else if (dump == dumpB) {
             ++sawB;
+            other = 0;
         } else {
             FAIL() << "after kill " << i << " the store holds neither state:\n" << dump.substr(0, 2000);
         }
+        if (other == before)
+            ++rolledBack;
     }
-    std::cout << "kills: " << iterations << ", old state " << sawA << ", new state " << sawB
-              << ", killed inside a transaction " << hotJournals << "\n";
+    std::cout << "kills: " << iterations << "; first state " << sawA << ", second state " << sawB
+              << "; killed inside a transaction " << hotJournals << ", store unchanged by the interrupted save "
+              << rolledBack << "\n";
     EXPECT_GT(hotJournals, 0);
+    EXPECT_GT(rolledBack, 0);
+    EXPECT_GT(sawA, 0);
     EXPECT_GT(sawB, 0);
 }
 
