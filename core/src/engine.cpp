@@ -106,6 +106,10 @@ private:
     std::vector<std::uint64_t> entries_ = std::vector<std::uint64_t>(256, kCopy);
 };
 
+// Characters the replacement pool carries past its end, so a short replacement can be
+// copied as one word wherever it lies.
+constexpr std::size_t kPackedCopyPadding = 4;
+
 // Everything one conversion needs, taken from the profile once per call.
 struct Plan {
     ConversionSwitches switches;
@@ -145,6 +149,7 @@ struct Plan {
                 table.Insert(KeyOf(row, direction), value);
             }
         }
+        replacements.append(kPackedCopyPadding, u'\0');
         if (switches.useIgnoreText) {
             std::int32_t index = 0;
             for (const auto& entry : profile.ignoreText) {
@@ -187,6 +192,9 @@ struct Plan {
     }
 };
 
+// Replacements of up to this many characters are copied as one 64-bit word.
+constexpr std::size_t kPackedCopy = 4;
+
 enum class Phase : std::uint8_t {
     Cycle,     // at the start of a cycle: markers, ignore texts, table, copy
     InPassage, // inside an ignored passage, looking for the end marker
@@ -221,7 +229,7 @@ public:
                 phase = Phase::Cycle;
                 p = TextAndTableSteps(p);
             }
-            p = CycleSteps(p, phase);
+            p = plan_.table.Depth() > 1 ? CycleSteps<true>(p, phase) : CycleSteps<false>(p, phase);
             if (phase == Phase::Cycle)
                 return p;
         }
@@ -229,7 +237,8 @@ public:
 
 private:
     // Whole cycles from `p` until the limit, or until a begin marker opens a passage.
-    std::size_t CycleSteps(std::size_t p, Phase& phase) {
+    // Without keys longer than one character the trie is never consulted.
+    template <bool kLongerKeys> std::size_t CycleSteps(std::size_t p, Phase& phase) {
         if (plan_.generalOnly) {
             while (p < limit_ && phase == Phase::Cycle)
                 p = GeneralCycle(p, phase);
@@ -246,12 +255,13 @@ private:
             // Output room for a block of dispatched characters is made once, so the loop
             // below writes without checks.
             const std::size_t blockEnd = std::min(fastLimit, p + block);
-            char16_t* d = out_.Reserve((blockEnd > p ? blockEnd - p : 0) * plan_.maxFastOutput);
+            // kPackedCopy more: short replacements are copied as one word.
+            char16_t* d = out_.Reserve((blockEnd > p ? blockEnd - p : 0) * plan_.maxFastOutput + kPackedCopy);
             while (p < blockEnd) {
                 const char16_t c = text_[p];
                 const std::uint64_t entry = dispatch.At(c);
                 const std::uint32_t node = Dispatch::Node(entry);
-                if (((table.NextCharacters(node) >> (text_[p + 1] & 63u)) & 1u) != 0) {
+                if (kLongerKeys && table.MayContinue(node, text_[p + 1])) {
                     // A longer key may start here: walk the trie.
                     const auto m = table.LongestFrom(node, text_ + p, end_);
                     if (m.length == 0) {
@@ -273,8 +283,13 @@ private:
                     ++p;
                 } else if (action < Dispatch::kGeneral) {
                     const char16_t* r = replacements + (action & Dispatch::kMaxOffset);
-                    for (std::uint32_t n = (action >> 20) & Dispatch::kMaxLength; n != 0; --n)
-                        *d++ = *r++;
+                    const std::uint32_t length = (action >> 20) & Dispatch::kMaxLength;
+                    if (length <= kPackedCopy) {
+                        std::memcpy(d, r, kPackedCopy * sizeof(char16_t)); // the pool is padded for this
+                    } else {
+                        std::memcpy(d, r, length * sizeof(char16_t));
+                    }
+                    d += length;
                     ++p;
                 } else {
                     break;

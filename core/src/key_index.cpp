@@ -17,7 +17,7 @@ void KeyIndex::Insert(std::u16string_view key, std::int32_t value) {
     if (rootSlot == 0) {
         rootSlot = static_cast<std::uint32_t>(nodes_.size());
         roots_.push_back(rootSlot);
-        nodes_.push_back(Node{kNoValue, 0, 0, first, 0});
+        nodes_.push_back(Node{kNoValue, 0, 0, first, {}});
     }
     std::uint32_t node = rootSlot;
     for (std::size_t i = 1; i < key.size(); ++i) {
@@ -26,9 +26,9 @@ void KeyIndex::Insert(std::u16string_view key, std::int32_t value) {
             child = nodes_[child].nextSibling;
         if (child == 0) {
             child = static_cast<std::uint32_t>(nodes_.size());
-            nodes_.push_back(Node{kNoValue, 0, nodes_[node].firstChild, key[i], 0});
+            nodes_.push_back(Node{kNoValue, 0, nodes_[node].firstChild, key[i], {}});
             nodes_[node].firstChild = child;
-            nodes_[node].nextCharacters |= std::uint64_t{1} << (key[i] & 63u);
+            nodes_[node].nextCharacters[(key[i] >> 6) & 1u] |= std::uint64_t{1} << (key[i] & 63u);
         }
         node = child;
     }

@@ -28,9 +28,9 @@ public:
     // Length of the longest key: how far a lookup may read past its start.
     std::size_t Depth() const { return depth_; }
 
-    // The mask of characters that continue a key past `node`: bit (c & 63) for each.
-    // Node 0, "none", has an empty mask.
-    std::uint64_t NextCharacters(std::uint32_t node) const { return nodes_[node].nextCharacters; }
+    // False when no key continues past `node` with `c` (true may be a false alarm
+    // outside ASCII). Node 0, "none", continues nothing.
+    bool MayContinue(std::uint32_t node, char16_t c) const { return nodes_[node].MayContinue(c); }
 
     // The keys' first characters, with what stands at each: the value of the
     // one-character key (or kNoValue) and whether longer keys start there too.
@@ -62,7 +62,7 @@ public:
             if (++q == end)
                 return best;
             // Most characters continue no key: one bit test settles them.
-            if (((n.nextCharacters >> (*q & 63u)) & 1u) == 0)
+            if (!n.MayContinue(*q))
                 return best;
             std::uint32_t child = n.firstChild;
             while (child != 0 && nodes_[child].ch != *q)
@@ -79,7 +79,11 @@ private:
         std::uint32_t firstChild = 0;
         std::uint32_t nextSibling = 0;
         char16_t ch = 0;
-        std::uint64_t nextCharacters = 0; // bit (c & 63) set for every child character c
+        // Bit (c & 127) set for every child character c: exact for ASCII, where most
+        // keys continue, and a cheap filter elsewhere.
+        std::array<std::uint64_t, 2> nextCharacters{};
+
+        bool MayContinue(char16_t c) const { return ((nextCharacters[(c >> 6) & 1u] >> (c & 63u)) & 1u) != 0; }
     };
 
     std::uint32_t RootChild(char16_t c) const {
