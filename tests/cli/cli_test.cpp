@@ -1,5 +1,5 @@
 // zelvano-cli commands run in this process, with standard input and output in temporary files.
-#include "cli_app.h"
+#include "cli_runner.h"
 
 #include <gtest/gtest.h>
 
@@ -12,54 +12,9 @@
 namespace zelvano::cli {
 namespace {
 
-namespace fs = std::filesystem;
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "zelvano-cli-test-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    const fs::path& Path() const { return path_; }
-    fs::path Write(const std::string& name, const std::string& bytes) const {
-        const fs::path p = path_ / name;
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p;
-    }
-
-private:
-    fs::path path_;
-};
-
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadFd(int fd) {
-    std::string data;
-    ::lseek(fd, 0, SEEK_SET);
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) data.append(buffer, static_cast<std::size_t>(n));
-    return data;
-}
-
-Result RunTool(const std::vector<std::string>& args, const std::string& input = "") {
-    std::FILE* in = std::tmpfile();
-    std::FILE* out = std::tmpfile();
-    std::fwrite(input.data(), 1, input.size(), in);
-    std::fflush(in);
-    ::lseek(::fileno(in), 0, SEEK_SET);
-    std::ostringstream err;
-    const int status = RunCli(args, {::fileno(in), ::fileno(out), err});
-    Result r{status, ReadFd(::fileno(out)), err.str()};
-    std::fclose(in);
-    std::fclose(out);
-    return r;
-}
+using testing::Result;
+using testing::RunTool;
+using testing::TempDir;
 
 TEST(CliConvert, ConvertsStandardInputWithOptions) {
     struct Case {
@@ -105,8 +60,7 @@ TEST(CliConvert, ConvertsFilesInTurnAndSkipsBadOnesWithoutOutput) {
     const auto good = dir.Write("good.txt", "mir\n");
     const auto bad = dir.Write("bad.txt", "abc\xD0mir");
     const auto odd = dir.Write("odd.txt", std::string("\xFF\xFE" "a", 3));
-    const Result r = RunTool({"convert", good.string(), bad.string(), (dir.Path() / "missing.txt").string(),
-                          odd.string(), dir.Path().string(), good.string()});
+    const Result r = RunTool({"convert", good, bad, dir.Path("missing.txt"), odd, dir.Path(), good});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "мир\nмир\n");
     std::istringstream lines(r.err);
@@ -114,7 +68,7 @@ TEST(CliConvert, ConvertsFilesInTurnAndSkipsBadOnesWithoutOutput) {
     std::vector<std::string> messages;
     while (std::getline(lines, line)) messages.push_back(line);
     ASSERT_EQ(messages.size(), 4u) << r.err;
-    EXPECT_EQ(messages[0], "zelvano-cli: " + bad.string() + ": invalid UTF-8 at byte offset 3");
+    EXPECT_EQ(messages[0], "zelvano-cli: " + bad + ": invalid UTF-8 at byte offset 3");
     EXPECT_NE(messages[1].find("missing.txt: cannot open"), std::string::npos);
     EXPECT_NE(messages[2].find("odd.txt: truncated UTF-16 at byte offset 2"), std::string::npos);
     EXPECT_NE(messages[3].find(": is a folder"), std::string::npos);

@@ -1,5 +1,5 @@
 // zelvano-cli translate-files, run in this process on temporary trees.
-#include "cli_app.h"
+#include "cli_runner.h"
 
 #include <gtest/gtest.h>
 
@@ -17,60 +17,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "zelvano-translate-files-test-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    std::string Path(const std::string& relative = "") const {
-        return relative.empty() ? path_.string() : (path_ / relative).string();
-    }
-    void Write(const std::string& relative, const std::string& bytes) const {
-        fs::create_directories((path_ / relative).parent_path());
-        std::ofstream(path_ / relative, std::ios::binary) << bytes;
-    }
-    std::string Read(const std::string& relative) const {
-        std::ifstream in(path_ / relative, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    // Relative path -> content ("/" for a folder).
-    std::map<std::string, std::string> Snapshot() const {
-        std::map<std::string, std::string> items;
-        for (const auto& entry : fs::recursive_directory_iterator(path_)) {
-            const std::string relative = entry.path().lexically_relative(path_).string();
-            items[relative] = entry.is_directory() ? "/" : Read(relative);
-        }
-        return items;
-    }
-
-private:
-    fs::path path_;
-};
-
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
+using testing::Result;
+using testing::TempDir;
 
 Result RunTool(const std::vector<std::string>& args, bool terminal = false) {
-    std::FILE* in = std::tmpfile();
-    std::FILE* out = std::tmpfile();
-    std::ostringstream err;
-    const int status = RunCli(args, {::fileno(in), ::fileno(out), err, terminal});
-    std::string output;
-    ::lseek(::fileno(out), 0, SEEK_SET);
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(::fileno(out), buffer, sizeof buffer)) > 0)
-        output.append(buffer, static_cast<std::size_t>(n));
-    std::fclose(in);
-    std::fclose(out);
-    return {status, output, err.str()};
+    return testing::RunTool(args, "", terminal);
 }
 
 std::vector<std::string> Lines(const std::string& text) {
