@@ -28,6 +28,25 @@ constexpr std::array<LocaleCodePage, 34> kCodePages = {{
 
 constexpr char16_t kReplacement = 0xFFFD;
 
+// iconv speaks UTF-16LE bytes; the codec's callers speak code units.
+char16_t LittleEndianUnit(const char* bytes) {
+    return static_cast<char16_t>(static_cast<unsigned char>(bytes[0]) | (static_cast<unsigned char>(bytes[1]) << 8));
+}
+
+void AppendLittleEndianUnits(const char* bytes, std::size_t size, std::u16string& out) {
+    for (std::size_t i = 0; i + 1 < size; i += 2)
+        out.push_back(LittleEndianUnit(bytes + i));
+}
+
+std::string LittleEndianBytes(std::u16string_view units) {
+    std::string bytes(units.size() * 2, '\0');
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        bytes[2 * i] = static_cast<char>(units[i] & 0xFF);
+        bytes[2 * i + 1] = static_cast<char>(units[i] >> 8);
+    }
+    return bytes;
+}
+
 class Iconv {
 public:
     Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
@@ -113,10 +132,7 @@ void LegacyCodec::Decode(std::string_view bytes, std::u16string& out) {
         std::size_t oLeft = buffer.size();
         const std::size_t r = iconv(impl_->toUtf16.Get(), &in, &inLeft, &o, &oLeft);
         const auto produced = static_cast<std::size_t>(o - buffer.data());
-        for (std::size_t i = 0; i + 1 < produced; i += 2) {
-            out.push_back(static_cast<char16_t>(static_cast<unsigned char>(buffer[i]) |
-                                                (static_cast<unsigned char>(buffer[i + 1]) << 8)));
-        }
+        AppendLittleEndianUnits(buffer.data(), produced, out);
         if (r != static_cast<std::size_t>(-1))
             break;
         if (errno == E2BIG)
@@ -143,11 +159,7 @@ void LegacyCodec::Encode(std::u16string_view text, std::string& out) {
     std::u16string units = std::move(impl_->pendingUnits);
     impl_->pendingUnits.clear();
     units.append(text);
-    std::string input(units.size() * 2, '\0');
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        input[2 * i] = static_cast<char>(units[i] & 0xFF);
-        input[2 * i + 1] = static_cast<char>(units[i] >> 8);
-    }
+    std::string input = LittleEndianBytes(units);
     char* in = input.data();
     std::size_t inLeft = input.size();
     std::array<char, 16384> buffer{};
@@ -161,16 +173,12 @@ void LegacyCodec::Encode(std::u16string_view text, std::string& out) {
         if (errno == E2BIG)
             continue;
         if (errno == EINVAL) { // a high surrogate at the end of the chunk
-            for (std::size_t i = 0; i + 1 < inLeft; i += 2) {
-                impl_->pendingUnits.push_back(static_cast<char16_t>(static_cast<unsigned char>(in[i]) |
-                                                                    (static_cast<unsigned char>(in[i + 1]) << 8)));
-            }
+            AppendLittleEndianUnits(in, inLeft, impl_->pendingUnits);
             break;
         }
         // EILSEQ: the code page cannot hold this character (or it is a lone surrogate).
         out.push_back('?');
-        const auto unit =
-            static_cast<char16_t>(static_cast<unsigned char>(in[0]) | (static_cast<unsigned char>(in[1]) << 8));
+        const char16_t unit = LittleEndianUnit(in);
         const std::size_t skip = (unit >= 0xD800 && unit <= 0xDBFF && inLeft >= 4) ? 4 : 2;
         in += skip;
         inLeft -= skip;
