@@ -57,19 +57,26 @@ int RunCli(const std::vector<std::string>& args, const CliIo& io) {
         std::size_t written = 0;
         while (written < help.size()) {
             const ssize_t n = ::write(io.out, help.data() + written, help.size() - written);
-            if (n <= 0) return kExitFailed;
+            if (n <= 0)
+                return kExitFailed;
             written += static_cast<std::size_t>(n);
         }
         return kExitOk;
     }
 
     const CliSettings settings = LoadCliSettings(io.err);
-    if (convert->parsed()) return RunConvert(convertOptions, settings, io);
-    if (show->parsed()) return RunProfilesShow(profilesOptions, settings, io);
-    if (exportCommand->parsed()) return RunProfilesExport(exportOptions, settings, io);
-    if (importCommand->parsed()) return RunProfilesImport(importOptions, settings, io);
-    if (profiles->parsed()) return RunProfilesList(settings, io);
-    if (translateFiles->parsed()) return RunTranslateFiles(translateFilesOptions, settings, io);
+    if (convert->parsed())
+        return RunConvert(convertOptions, settings, io);
+    if (show->parsed())
+        return RunProfilesShow(profilesOptions, settings, io);
+    if (exportCommand->parsed())
+        return RunProfilesExport(exportOptions, settings, io);
+    if (importCommand->parsed())
+        return RunProfilesImport(importOptions, settings, io);
+    if (profiles->parsed())
+        return RunProfilesList(settings, io);
+    if (translateFiles->parsed())
+        return RunTranslateFiles(translateFilesOptions, settings, io);
     return kExitUsage;
 }
 

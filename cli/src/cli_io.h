@@ -13,7 +13,9 @@ struct CliIo {
 };
 
 // Every message on standard error starts with the tool's name.
-inline std::ostream& Message(const CliIo& io) { return io.err << "zelvano-cli: "; }
+inline std::ostream& Message(const CliIo& io) {
+    return io.err << "zelvano-cli: ";
+}
 
 // Exit statuses.
 inline constexpr int kExitOk = 0;

@@ -27,8 +27,10 @@ CliSettings LoadCliSettings(std::ostream& err) {
     };
     const auto opened = RegistryStore::Open(path, RegistryStore::Mode::ReadOnly);
     if (!opened.store) {
-        if (opened.missing) return useDefaults("no settings store at " + path.string());
-        if (opened.damaged) return useDefaults("the settings store " + path.string() + " is damaged");
+        if (opened.missing)
+            return useDefaults("no settings store at " + path.string());
+        if (opened.damaged)
+            return useDefaults("the settings store " + path.string() + " is damaged");
         return useDefaults("cannot open the settings store " + path.string());
     }
     if (storage::readStoredVersion(opened.store.get()) != storage::StoredVersion::Current) {
@@ -53,12 +55,14 @@ CliSettings LoadCliSettings(std::ostream& err) {
 
 std::optional<std::size_t> FindProfileSlot(const CliSettings& settings, std::string_view nameOrNumber) {
     for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) {
-        if (settings.slotNames[slot] == nameOrNumber) return slot;
+        if (settings.slotNames[slot] == nameOrNumber)
+            return slot;
     }
     std::size_t number = 0;
     const auto* end = nameOrNumber.data() + nameOrNumber.size();
     const auto [ptr, ec] = std::from_chars(nameOrNumber.data(), end, number);
-    if (ec == std::errc() && ptr == end && number >= 1 && number <= kProfileSlotCount) return number - 1;
+    if (ec == std::errc() && ptr == end && number >= 1 && number <= kProfileSlotCount)
+        return number - 1;
     return std::nullopt;
 }
 

@@ -20,8 +20,10 @@ bool ReadFormProbe(InputFile& input, std::string& probe, std::string& error) {
     char buffer[2];
     while (probe.size() < 2) {
         std::size_t got = 0;
-        if (!input.Read(buffer, 2 - probe.size(), got, error)) return false;
-        if (got == 0) break;
+        if (!input.Read(buffer, 2 - probe.size(), got, error))
+            return false;
+        if (got == 0)
+            break;
         probe.append(buffer, got);
     }
     return true;
@@ -36,15 +38,20 @@ public:
     // Converts one input, or writes nothing and returns the reason it cannot.
     std::optional<std::string> Run(InputFile& input) {
         std::string error;
-        if (!input.EnsureRereadable(error)) return error;
+        if (!input.EnsureRereadable(error))
+            return error;
         std::string probe;
-        if (!ReadFormProbe(input, probe, error)) return error;
+        if (!ReadFormProbe(input, probe, error))
+            return error;
         const TextForm form = DetectTextForm(probe);
         // First pass: nothing reaches the output unless the whole input decodes.
-        if (!Decode(input, probe, form, nullptr, error)) return error;
-        if (!input.Rewind(error)) return error;
+        if (!Decode(input, probe, form, nullptr, error))
+            return error;
+        if (!input.Rewind(error))
+            return error;
         probe.clear();
-        if (!Decode(input, probe, form, &output_, error)) return error;
+        if (!Decode(input, probe, form, &output_, error))
+            return error;
         return std::nullopt;
     }
 
@@ -60,14 +67,17 @@ private:
 
         const auto convert = [&](bool last) {
             if (!stream) {
-                if (!last && !DecidesDirection(pending)) return;
+                if (!last && !DecidesDirection(pending))
+                    return;
                 stream.emplace(profile_, ChooseDirection(pending), Switches());
             }
             stream->Feed(pending, converted);
             pending.clear();
-            if (last) stream->Finish(converted);
+            if (last)
+                stream->Finish(converted);
             encoder.Feed(converted, encoded);
-            if (last) encoder.Finish(encoded);
+            if (last)
+                encoder.Finish(encoded);
             converted.clear();
             output->Write(encoded);
             encoded.clear();
@@ -79,8 +89,10 @@ private:
         }
         for (;;) {
             std::size_t got = 0;
-            if (!input.Read(buffer_.data(), buffer_.size(), got, error)) return false;
-            if (got == 0) break;
+            if (!input.Read(buffer_.data(), buffer_.size(), got, error))
+                return false;
+            if (got == 0)
+                break;
             if (!decoder.Feed(std::string_view(buffer_.data(), got), pending)) {
                 error = decoder.Error();
                 return false;
@@ -95,21 +107,27 @@ private:
             error = decoder.Error();
             return false;
         }
-        if (output != nullptr) convert(true);
+        if (output != nullptr)
+            convert(true);
         return true;
     }
 
     ConversionSwitches Switches() const {
         ConversionSwitches s = settings_.switches;
-        if (options_.noTransliteration) s.useTransliteration = false;
-        if (options_.noIgnore) s.useIgnore = false;
-        if (options_.noIgnoreText) s.useIgnoreText = false;
-        if (options_.copyIgnore) s.copyIgnore = true;
+        if (options_.noTransliteration)
+            s.useTransliteration = false;
+        if (options_.noIgnore)
+            s.useIgnore = false;
+        if (options_.noIgnoreText)
+            s.useIgnoreText = false;
+        if (options_.copyIgnore)
+            s.copyIgnore = true;
         return s;
     }
 
     static std::u16string_view TextStart(std::u16string_view text) {
-        while (!text.empty() && text.front() == u'\uFEFF') text.remove_prefix(1); // a UTF-8 byte-order mark
+        while (!text.empty() && text.front() == u'\uFEFF')
+            text.remove_prefix(1); // a UTF-8 byte-order mark
         return text;
     }
 
@@ -118,7 +136,8 @@ private:
     }
 
     Direction ChooseDirection(const std::u16string& decoded) const {
-        if (options_.automatic) return ResolveAutoDirection(TextStart(decoded), profile_, settings_.autoDirection);
+        if (options_.automatic)
+            return ResolveAutoDirection(TextStart(decoded), profile_, settings_.autoDirection);
         return options_.reverse ? Direction::BottomToTop : Direction::TopToBottom;
     }
 
@@ -132,15 +151,16 @@ private:
 } // namespace
 
 void AddConvertOptions(CLI::App& command, ConvertOptions& options) {
-    auto* profile =
-        command.add_option("-p,--profile", options.profile, "Profile by slot name or number 1 to 10 (default: current)");
+    auto* profile = command.add_option("-p,--profile", options.profile,
+                                       "Profile by slot name or number 1 to 10 (default: current)");
     command
         .add_option("--profile-file", options.profileFile,
                     "Use the profile in this profile file (.ini form); parts it lacks are those of an empty user "
                     "profile")
         ->excludes(profile);
     auto* reverse = command.add_flag("-r,--reverse", options.reverse, "Convert bottom language to top");
-    command.add_flag("-a,--auto", options.automatic, "Choose the direction from the text, as Auto Transliteration does")
+    command
+        .add_flag("-a,--auto", options.automatic, "Choose the direction from the text, as Auto Transliteration does")
         ->excludes(reverse);
     command.add_flag("--no-transliteration", options.noTransliteration, "Switch the translation table off");
     command.add_flag("--no-ignore", options.noIgnore, "Do not treat ignore markers specially");
@@ -183,12 +203,13 @@ int RunConvert(const ConvertOptions& options, const CliSettings& settings, const
     const std::vector<std::string> files = options.files.empty() ? std::vector<std::string>{"-"} : options.files;
     for (const auto& path : files) {
         std::string error;
-        std::optional<InputFile> input =
-            path == "-" ? std::optional<InputFile>(InputFile::Borrow(io.in, "standard input"))
-                        : InputFile::Open(path, error);
+        std::optional<InputFile> input = path == "-"
+                                             ? std::optional<InputFile>(InputFile::Borrow(io.in, "standard input"))
+                                             : InputFile::Open(path, error);
         const std::string name = path == "-" ? "standard input" : path;
         if (input) {
-            if (auto failure = converter.Run(*input)) error = std::move(*failure);
+            if (auto failure = converter.Run(*input))
+                error = std::move(*failure);
         }
         if (!error.empty()) {
             Message(io) << name << ": " << error << "\n";

@@ -13,13 +13,16 @@ namespace {
 
 constexpr std::size_t kOutputBuffer = 1 << 20;
 
-std::string ErrnoText() { return std::strerror(errno); }
+std::string ErrnoText() {
+    return std::strerror(errno);
+}
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
         data += n;
@@ -31,7 +34,8 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 } // namespace
 
 std::optional<InputFile> InputFile::Open(const std::string& path, std::string& error) {
-    if (path == "-") return Borrow(STDIN_FILENO, "standard input");
+    if (path == "-")
+        return Borrow(STDIN_FILENO, "standard input");
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = "cannot open: " + ErrnoText();
@@ -46,7 +50,9 @@ std::optional<InputFile> InputFile::Open(const std::string& path, std::string& e
     return InputFile(fd, true, path);
 }
 
-InputFile InputFile::Borrow(int fd, std::string name) { return InputFile(fd, false, std::move(name)); }
+InputFile InputFile::Borrow(int fd, std::string name) {
+    return InputFile(fd, false, std::move(name));
+}
 
 InputFile::InputFile(InputFile&& other) noexcept
     : fd_(other.fd_), owned_(other.owned_), start_(other.start_), name_(std::move(other.name_)) {
@@ -55,7 +61,8 @@ InputFile::InputFile(InputFile&& other) noexcept
 }
 
 InputFile::~InputFile() {
-    if (owned_ && fd_ >= 0) ::close(fd_);
+    if (owned_ && fd_ >= 0)
+        ::close(fd_);
 }
 
 bool InputFile::Read(char* buffer, std::size_t capacity, std::size_t& got, std::string& error) {
@@ -65,7 +72,8 @@ bool InputFile::Read(char* buffer, std::size_t capacity, std::size_t& got, std::
             got = static_cast<std::size_t>(n);
             return true;
         }
-        if (errno == EINTR) continue;
+        if (errno == EINTR)
+            continue;
         error = "cannot read: " + ErrnoText();
         return false;
     }
@@ -75,7 +83,8 @@ bool InputFile::EnsureRereadable(std::string& error) {
     struct stat st {};
     if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
         start_ = ::lseek(fd_, 0, SEEK_CUR);
-        if (start_ >= 0) return true;
+        if (start_ >= 0)
+            return true;
     }
     return SpoolToTemporaryFile(error);
 }
@@ -106,14 +115,16 @@ bool InputFile::SpoolToTemporaryFile(std::string& error) {
             ::close(spool);
             return false;
         }
-        if (got == 0) break;
+        if (got == 0)
+            break;
         if (!WriteAll(spool, buffer.data(), got)) {
             error = "cannot write a temporary file: " + ErrnoText();
             ::close(spool);
             return false;
         }
     }
-    if (owned_) ::close(fd_);
+    if (owned_)
+        ::close(fd_);
     fd_ = spool;
     owned_ = true;
     start_ = 0;
@@ -122,11 +133,13 @@ bool InputFile::SpoolToTemporaryFile(std::string& error) {
 
 void OutputFile::Write(std::string_view bytes) {
     buffer_.append(bytes);
-    if (buffer_.size() >= kOutputBuffer) Flush();
+    if (buffer_.size() >= kOutputBuffer)
+        Flush();
 }
 
 bool OutputFile::Flush() {
-    if (!buffer_.empty() && !failed_) failed_ = !WriteAll(fd_, buffer_.data(), buffer_.size());
+    if (!buffer_.empty() && !failed_)
+        failed_ = !WriteAll(fd_, buffer_.data(), buffer_.size());
     buffer_.clear();
     return !failed_;
 }

@@ -4,7 +4,8 @@ namespace zelvano::cli {
 
 bool TextDecoder::Feed(std::string_view bytes, std::u16string& out) {
     if (form_ == TextForm::Utf8) {
-        if (utf8_.Feed(bytes, out)) return true;
+        if (utf8_.Feed(bytes, out))
+            return true;
         error_ = "invalid UTF-8 at byte offset " + std::to_string(utf8_.ErrorOffset());
         return false;
     }
@@ -14,7 +15,8 @@ bool TextDecoder::Feed(std::string_view bytes, std::u16string& out) {
             bytes.remove_prefix(1);
             ++offset_;
         }
-        if (offset_ < kUtf16LeMark.size()) return true;
+        if (offset_ < kUtf16LeMark.size())
+            return true;
         markSkipped_ = true;
     }
     offset_ += bytes.size();
@@ -25,7 +27,8 @@ bool TextDecoder::Feed(std::string_view bytes, std::u16string& out) {
         haveOddByte_ = false;
         i = 1;
     }
-    for (; i + 1 < bytes.size(); i += 2) out.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
+    for (; i + 1 < bytes.size(); i += 2)
+        out.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
     if (i < bytes.size()) {
         haveOddByte_ = true;
         oddByte_ = data[i];
@@ -35,7 +38,8 @@ bool TextDecoder::Feed(std::string_view bytes, std::u16string& out) {
 
 bool TextDecoder::Finish() {
     if (form_ == TextForm::Utf8) {
-        if (utf8_.Finish()) return true;
+        if (utf8_.Finish())
+            return true;
         error_ = "invalid UTF-8 at byte offset " + std::to_string(utf8_.ErrorOffset()) + " (truncated sequence)";
         return false;
     }

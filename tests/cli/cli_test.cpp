@@ -47,7 +47,9 @@ TEST(CliConvert, ConvertsStandardInputWithOptions) {
 }
 
 TEST(CliConvert, KeepsUtf16LeWithItsMark) {
-    const std::string input("\xFF\xFE" "m\0i\0r\0", 8);
+    const std::string input("\xFF\xFE"
+                            "m\0i\0r\0",
+                            8);
     const std::string expected("\xFF\xFE\x3C\x04\x38\x04\x40\x04", 8);
     const Result r = RunTool({"convert"}, input);
     EXPECT_EQ(r.status, 0);
@@ -59,14 +61,17 @@ TEST(CliConvert, ConvertsFilesInTurnAndSkipsBadOnesWithoutOutput) {
     TempDir dir;
     const auto good = dir.Write("good.txt", "mir\n");
     const auto bad = dir.Write("bad.txt", "abc\xD0mir");
-    const auto odd = dir.Write("odd.txt", std::string("\xFF\xFE" "a", 3));
+    const auto odd = dir.Write("odd.txt", std::string("\xFF\xFE"
+                                                      "a",
+                                                      3));
     const Result r = RunTool({"convert", good, bad, dir.Path("missing.txt"), odd, dir.Path(), good});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "мир\nмир\n");
     std::istringstream lines(r.err);
     std::string line;
     std::vector<std::string> messages;
-    while (std::getline(lines, line)) messages.push_back(line);
+    while (std::getline(lines, line))
+        messages.push_back(line);
     ASSERT_EQ(messages.size(), 4u) << r.err;
     EXPECT_EQ(messages[0], "zelvano-cli: " + bad + ": invalid UTF-8 at byte offset 3");
     EXPECT_NE(messages[1].find("missing.txt: cannot open"), std::string::npos);
@@ -75,9 +80,13 @@ TEST(CliConvert, ConvertsFilesInTurnAndSkipsBadOnesWithoutOutput) {
 }
 
 TEST(CliConvert, UsageErrors) {
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {"convert", "--bogus"}, {"convert", "-p", "Nope"}, {"convert", "-p", "11"}, {"convert", "-r", "-a"}, {},
-             {"frobnicate"}, {"profiles", "show", "--view", "sideways"}}) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{"convert", "--bogus"},
+                                                                  {"convert", "-p", "Nope"},
+                                                                  {"convert", "-p", "11"},
+                                                                  {"convert", "-r", "-a"},
+                                                                  {},
+                                                                  {"frobnicate"},
+                                                                  {"profiles", "show", "--view", "sideways"}}) {
         const Result r = RunTool(args, "mir");
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
@@ -91,7 +100,8 @@ TEST(CliProfiles, ListsTheTenSlots) {
     std::istringstream lines(r.out);
     std::string line;
     std::vector<std::string> all;
-    while (std::getline(lines, line)) all.push_back(line);
+    while (std::getline(lines, line))
+        all.push_back(line);
     ASSERT_EQ(all.size(), 10u);
     EXPECT_TRUE(all[0].starts_with(" 1  Standard ")) << all[0];
     EXPECT_NE(all[0].find("Translit -> Cyrillic"), std::string::npos);

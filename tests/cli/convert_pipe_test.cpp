@@ -27,7 +27,8 @@ Result ConvertThroughPipe(const std::vector<std::string>& args, const std::strin
             // Small, uneven writes: the reader sees the text in many short pieces.
             const std::size_t n = std::min<std::size_t>(input.size() - at, 1 + at % 4093);
             const ssize_t written = ::write(fd, input.data() + at, n);
-            if (written <= 0) break;
+            if (written <= 0)
+                break;
             at += static_cast<std::size_t>(written);
         }
         ::close(fd);
@@ -41,14 +42,16 @@ Result ConvertThroughPipe(const std::vector<std::string>& args, const std::strin
     std::rewind(out);
     char buffer[65536];
     std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0) data.append(buffer, n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0)
+        data.append(buffer, n);
     std::fclose(out);
     return {status, data, err.str()};
 }
 
 std::string Repeat(const std::string& s, std::size_t times) {
     std::string out;
-    for (std::size_t i = 0; i < times; ++i) out += s;
+    for (std::size_t i = 0; i < times; ++i)
+        out += s;
     return out;
 }
 
