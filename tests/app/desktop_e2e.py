@@ -23,8 +23,14 @@ PROGRAM = None
 APP_KEY = ["Software", "Orlaso", "Zelvano"]
 
 
+# Every wait is stretched by this factor: on a busy machine (a build flushing to disk, for
+# one) the X server and the window manager can stall for many seconds, and a wait that is
+# merely slow must not fail the test.
+PATIENCE = float(os.environ.get("ZELVANO_E2E_PATIENCE", "4"))
+
+
 def wait_for(predicate, timeout=15.0, interval=0.1):
-    deadline = time.monotonic() + timeout
+    deadline = time.monotonic() + timeout * PATIENCE
     while time.monotonic() < deadline:
         result = predicate()
         if result:
@@ -65,9 +71,6 @@ class Desktop:
                 p.wait(5)
             except subprocess.TimeoutExpired:
                 p.kill()
-
-
-DESKTOP = None
 
 
 class Store:
@@ -140,10 +143,13 @@ class Store:
 
 class DesktopProgramTest(unittest.TestCase):
     def setUp(self):
+        # A fresh X server and window manager for every test, so one that stalls or dies
+        # cannot take the following tests with it.
+        self.desktop = Desktop()
         self.tmp = tempfile.mkdtemp(prefix="zelvano-e2e-")
         runtime = os.path.join(self.tmp, "runtime")
         os.mkdir(runtime, 0o700)
-        self.env = dict(os.environ, DISPLAY=DESKTOP.display, ZELVANO_REGISTRY=os.path.join(self.tmp, "registry.db"),
+        self.env = dict(os.environ, DISPLAY=self.desktop.display, ZELVANO_REGISTRY=os.path.join(self.tmp, "registry.db"),
                         XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(self.tmp, "config"),
                         LANG="C.UTF-8", LC_ALL="C.UTF-8")
         self.env.pop("QT_QPA_PLATFORM", None)
@@ -160,6 +166,7 @@ class DesktopProgramTest(unittest.TestCase):
                 with open(os.path.join(self.tmp, f"run{n}.log"), errors="replace") as log:
                     sys.stderr.write(f"--- run {n} ended with {p.returncode}:\n{log.read()}\n")
         shutil.rmtree(self.tmp, ignore_errors=True)
+        self.desktop.close()
 
     # -- helpers ---------------------------------------------------------------------------
     def start(self, *args):
@@ -200,7 +207,7 @@ class DesktopProgramTest(unittest.TestCase):
 
     def finish(self, process, timeout=15):
         try:
-            code = process.wait(timeout)
+            code = process.wait(timeout * PATIENCE)
         except subprocess.TimeoutExpired:
             process.kill()
             self.fail("the program did not end")
@@ -357,16 +364,12 @@ class DesktopProgramTest(unittest.TestCase):
 
 
 def main():
-    global PROGRAM, DESKTOP
+    global PROGRAM
     if len(sys.argv) < 2:
         print(__doc__)
         return 2
     PROGRAM = os.path.abspath(sys.argv.pop(1))
-    DESKTOP = Desktop()
-    try:
-        result = unittest.main(exit=False, verbosity=2).result
-    finally:
-        DESKTOP.close()
+    result = unittest.main(exit=False, verbosity=2).result
     return 0 if result.wasSuccessful() else 1
 
 
