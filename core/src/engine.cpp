@@ -1,6 +1,7 @@
 #include "zelvano/core/engine.h"
 
 #include "key_index.h"
+#include "text_end.h"
 
 #include <algorithm>
 #include <array>
@@ -11,6 +12,7 @@ namespace zelvano {
 namespace {
 
 using detail::KeyIndex;
+using detail::UpToFirstNul;
 
 // Appends to a std::u16string through a raw pointer: the string is grown ahead and cut
 // to the written length when the sink closes, which keeps the per-character cost at a store.
@@ -356,25 +358,6 @@ private:
     std::size_t limit_;
     Sink& out_;
 };
-
-// The text up to its first U+0000, scanning four code units at a time.
-std::u16string_view UpToFirstNul(std::u16string_view text) {
-    const char16_t* data = text.data();
-    std::size_t i = 0;
-    constexpr std::uint64_t kLow = 0x0001000100010001ULL;
-    constexpr std::uint64_t kHigh = 0x8000800080008000ULL;
-    for (; i + 4 <= text.size(); i += 4) {
-        std::uint64_t word;
-        std::memcpy(&word, data + i, sizeof word);
-        if (((word - kLow) & ~word & kHigh) != 0)
-            break;
-    }
-    for (; i < text.size(); ++i) {
-        if (data[i] == u'\0')
-            return text.substr(0, i);
-    }
-    return text;
-}
 
 } // namespace
 

@@ -1,15 +1,14 @@
 #include "zelvano/core/marker_editing.h"
 
+#include "text_end.h"
+
 #include <algorithm>
 #include <vector>
 
 namespace zelvano {
 namespace {
 
-std::u16string_view UpToFirstNul(std::u16string_view text) {
-    const auto nul = text.find(u'\0');
-    return nul == std::u16string_view::npos ? text : text.substr(0, nul);
-}
+using detail::UpToFirstNul;
 
 // The first characters of the non-empty strings of one side over all rows.
 class LetterSet {

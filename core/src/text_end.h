@@ -1,0 +1,10 @@
+#pragma once
+// Conversion text ends at its first U+0000; nothing after it is read.
+
+#include <string_view>
+
+namespace zelvano::detail {
+
+std::u16string_view UpToFirstNul(std::u16string_view text);
+
+} // namespace zelvano::detail
