@@ -1,6 +1,6 @@
 // zelvano-cli convert reading a pipe, which cannot be read twice: the input is spooled so
 // a bad byte late in the stream still leaves the output empty.
-#include "cli_app.h"
+#include "cli_runner.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,7 @@
 namespace zelvano::cli {
 namespace {
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
+using testing::Result;
 
 Result ConvertThroughPipe(const std::vector<std::string>& args, const std::string& input) {
     int fds[2];
