@@ -7,8 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -442,6 +446,143 @@ TEST(TranslatePath, WhatCannotBeWrittenIsSkippedAndReported) {
     EXPECT_EQ(tree.Read("f/unwritable/dom.txt"), "dom");
     EXPECT_EQ(tree.Read("f/free/дом.txt"), "дом");
     EXPECT_EQ(Paths(tree).size(), 9u) << "no temporary file is left behind";
+}
+
+} // namespace
+} // namespace zelvano::files
+
+namespace zelvano::files {
+namespace {
+
+// A chain of `depth` folders named "0" under `root`, made and taken apart through
+// descriptors, as no path reaches that deep.
+void MakeDeepChain(const std::string& root, int depth, const std::string& fileName, const std::string& content) {
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int level = 0; level < depth; ++level) {
+        ::mkdirat(fd, "0", 0755);
+        const int sub = ::openat(fd, "0", O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = sub;
+    }
+    const int file = ::openat(fd, fileName.c_str(), O_WRONLY | O_CREAT, 0644);
+    EXPECT_EQ(::write(file, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+    ::close(file);
+    ::close(fd);
+}
+
+// The names in the deepest folder of the chain, with their contents.
+std::map<std::string, std::string> DeepestFolder(const std::string& root) {
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int sub; (sub = ::openat(fd, "0", O_RDONLY | O_DIRECTORY)) >= 0;) {
+        ::close(fd);
+        fd = sub;
+    }
+    std::map<std::string, std::string> items;
+    DIR* dir = ::fdopendir(fd);
+    while (const dirent* d = ::readdir(dir)) {
+        const std::string name = d->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const int file = ::openat(::dirfd(dir), d->d_name, O_RDONLY);
+        char buffer[256];
+        const ssize_t n = ::read(file, buffer, sizeof buffer);
+        ::close(file);
+        items[name] = std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    }
+    ::closedir(dir);
+    return items;
+}
+
+void RemoveDeepChain(const std::string& root) {
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int sub; (sub = ::openat(fd, "0", O_RDONLY | O_DIRECTORY)) >= 0;) {
+        ::close(fd);
+        fd = sub;
+    }
+    // Upwards through "..": each folder is empty once the one below it is gone.
+    for (;;) {
+        DIR* dir = ::fdopendir(::dup(fd));
+        std::vector<std::string> files;
+        while (const dirent* d = ::readdir(dir)) {
+            if (d->d_type == DT_REG)
+                files.push_back(d->d_name);
+        }
+        ::closedir(dir);
+        for (const auto& name : files)
+            ::unlinkat(fd, name.c_str(), 0);
+        const int parent = ::openat(fd, "..", O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = parent;
+        if (::unlinkat(fd, "0", AT_REMOVEDIR) != 0)
+            break;
+    }
+    ::close(fd);
+    fs::remove_all(root);
+}
+
+// The walk used to recurse, one call and one open folder per level: a deep enough tree
+// overflowed the stack, and with the usual 1,024 descriptors it stopped with "Too many open
+// files" at that depth.
+TEST(TranslatePath, AVeryDeepTreeIsWalkedWithBoundedDescriptors) {
+    // In memory where there is a tmpfs: removing 30,000 folders one by one from a disk that
+    // discards freed blocks takes minutes.
+    std::string root = "/dev/shm/zelvano-deep-XXXXXX";
+    if (::access("/dev/shm", W_OK) != 0 || ::mkdtemp(root.data()) == nullptr) {
+        root = (fs::temp_directory_path() / "zelvano-deep-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(root.data()), nullptr);
+    }
+    MakeDeepChain(root, 30000, "dom", "dom");
+
+    rlimit saved{};
+    ::getrlimit(RLIMIT_NOFILE, &saved);
+    rlimit few = saved;
+    few.rlim_cur = 128; // far fewer than the levels
+    ::setrlimit(RLIMIT_NOFILE, &few);
+    FileTranslationRequest request;
+    request.path = root;
+    request.allFiles = request.allFolders = request.allSubFolders = true;
+    request.entry = request.name = true;
+    const auto outcome = Translate(request);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+
+    EXPECT_TRUE(outcome.done);
+    EXPECT_TRUE(outcome.failures.empty()) << outcome.failures.front().reason;
+    ASSERT_EQ(outcome.changes.size(), 2u);
+    EXPECT_EQ(outcome.changes[0].kind, FileChangeKind::ContentRewrite);
+    EXPECT_EQ(std::count(outcome.changes[0].path.begin(), outcome.changes[0].path.end(), '/'),
+              std::count(root.begin(), root.end(), '/') + 30001);
+    EXPECT_EQ(DeepestFolder(root), (std::map<std::string, std::string>{{"дом", "дом"}}));
+    RemoveDeepChain(root);
+}
+
+// A folder that cannot be entered is reported, and the walk goes on around it.
+TEST(TranslatePath, WhatCannotBeReachedIsReported) {
+    TempTree tree;
+    tree.Write("f/a/dom.txt", "dom");
+    tree.Write("f/b/dom.txt", "dom");
+    ::mkfifo(tree.Path("f/a/pipe").c_str(), 0644); // never opened as a folder or a file
+    FileTranslationRequest request;
+    request.path = tree.Path("f");
+    request.allFiles = request.allSubFolders = true;
+    request.entry = true;
+    // "a" replaced by a file after the listing: it cannot be entered any more.
+    bool replaced = false;
+    FileTranslationRun run;
+    std::vector<FileFailure> failures;
+    run.onFailure = [&](const FileFailure& f) { failures.push_back(f); };
+    run.onProgress = [&](std::size_t, std::size_t) {
+        if (!replaced) {
+            replaced = true;
+            fs::remove_all(tree.Path("f/a"));
+            tree.Write("f/a", "now a file");
+        }
+    };
+    FileTranslationSettings settings = TestSettings();
+    EXPECT_TRUE(TranslatePath(request, settings, run));
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].path, tree.Path("f/a"));
+    EXPECT_NE(failures[0].reason.find("cannot enter the folder"), std::string::npos);
+    EXPECT_EQ(tree.Read("f/b/dom.txt"), "дом");
 }
 
 } // namespace
