@@ -17,6 +17,10 @@ class QGroupBox;
 class QLabel;
 class QMenu;
 
+namespace zelvano::ui {
+class OptionsDialog;
+}
+
 namespace zelvano::app {
 
 class AboutBox;
@@ -43,6 +47,7 @@ public:
     QLabel& StatusPane(std::uint16_t id) const;
     AboutBox& About() { return *about_; }
     ProfileDetailsWindow& ProfileDetails() { return *details_; }
+    ui::OptionsDialog& Options() { return *options_; }
     const TrayIcon& Tray() const { return *tray_; }
 
     // The settings-applied path: applies and then clears the settings changes.
@@ -110,6 +115,7 @@ private:
     TrayIcon* tray_ = nullptr;
     AboutBox* about_ = nullptr;
     ProfileDetailsWindow* details_ = nullptr;
+    ui::OptionsDialog* options_ = nullptr;
     bool exiting_ = false;
 };
 

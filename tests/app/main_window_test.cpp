@@ -189,7 +189,7 @@ TEST_F(MainWindowTest, CommandStatesFollowTheState) {
 
     EXPECT_FALSE(window->Action(kShowWindow)->isEnabled());
     EXPECT_TRUE(window->Action(kHideWindow)->isEnabled());
-    EXPECT_FALSE(window->Action(kOptions)->isEnabled()) << "Options is not available yet";
+    EXPECT_TRUE(window->Action(kOptions)->isEnabled());
     EXPECT_FALSE(window->Action(kTranslateFiles)->isEnabled());
 
     window->Action(kHideWindow)->trigger();
