@@ -14,7 +14,8 @@ Rule lines (lower-case letters; capitals are derived):
   before CYR NEXT LAT  CYR is LAT where one of the letters NEXT follows
   end CYR1CYR2 LAT1 LAT2   the pair at the end of a word
   word CYR LAT         a whole word written in its own way (as written, and in capitals)
-  reverse-only LAT CYR a Latin spelling read back only (reversible systems)
+  reverse-only LAT CYR a Latin spelling read back only (reversible systems); a word part
+                       in small letters is also read with a capital and in capitals
 
 Capitals: a letter whose transliteration has several letters is written with one capital
 ("Zh") before a small letter, all in capitals ("ZH") next to another capital.
@@ -123,14 +124,24 @@ class System:
             for a in dict.fromkeys((c, c.upper())):
                 self.letter_rows(a, plain, context, both, upper_set)
         if self.reversible:
-            # A sign without case (ISO 9's ʺ and ʹ) is read back as a capital after a capital.
-            latin_upper = "".join(sorted({ch for c in self.order for ch in self.letters[c].upper() if ch.isupper()}))
+            # A sign without case (ISO 9's ʺ and ʹ) is read back as a capital between two
+            # capitals: a capital before it and the Latin form of a capital after it.
+            upper_latin = "".join(sorted({ch for c in self.order for ch in self.letters[c].upper() if ch.isupper()}))
             for c in self.order:
                 a = c.upper()
-                if a != c and self.letters[c] and self.letters[c].upper() == self.letters[c]:
-                    context.append(("+", latin_upper, a, self.letters[c], "<"))
+                lat = self.letters[c]
+                if a == c or not lat or lat.upper() != lat:
+                    continue
+                for n in self.order:
+                    n_lat = title(self.letters[n])
+                    if n.upper() != n and n_lat and n_lat != n_lat.lower():
+                        context.append(("+", upper_latin, a + n.upper(), lat + n_lat, "<"))
         for latin, cyr in self.reverse_only:
-            plain.append((cyr, latin, "<"))
+            forms = [(latin, cyr)]
+            if latin.lower() == latin and len(latin) > 1:
+                forms += [(title(latin), title(cyr)), (latin.upper(), cyr.upper())]
+            for lat, cy in forms:
+                plain.append((cy, lat, "<"))
         return plain, context
 
     def letter_rows(self, a, plain, context, both, upper_set):
