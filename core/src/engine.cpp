@@ -209,8 +209,10 @@ enum class Phase : std::uint8_t {
 class Runner {
 public:
     Runner(const Plan& plan, const char16_t* text, std::size_t size, bool final, Sink& out)
-        : plan_(plan), text_(text), end_(text + size), size_(size),
-          limit_(final ? size : (size >= plan.lookahead ? size - plan.lookahead + 1 : 0)), out_(out) {}
+        : Runner(plan, text, size, final ? size : (size >= plan.lookahead ? size - plan.lookahead + 1 : 0), out) {}
+    // Decides the steps that start before `limit`, reading as far as `size` to do so.
+    Runner(const Plan& plan, const char16_t* text, std::size_t size, std::size_t limit, Sink& out)
+        : plan_(plan), text_(text), end_(text + size), size_(size), limit_(limit), out_(out) {}
 
     std::size_t Run(Phase& phase) {
         std::size_t p = 0;
@@ -425,6 +427,7 @@ struct ConversionStream::Impl {
             const std::size_t consumed = Runner(plan, carry.data(), carry.size(), false, sink).Run(phase);
             if (take == piece.size()) {
                 carry.erase(0, consumed);
+                Settle(sink);
                 return;
             }
             piece.remove_prefix(consumed - held);
@@ -432,6 +435,37 @@ struct ConversionStream::Impl {
         }
         const std::size_t consumed = Runner(plan, piece.data(), piece.size(), false, sink).Run(phase);
         carry.assign(piece.substr(consumed));
+        Settle(sink);
+    }
+
+    // The lookahead limit holds back the last characters of every piece, even where no
+    // key or marker could start there. A reader of a pipe or a terminal waits for them,
+    // so the tail is decided up to the first character from which the rest could still
+    // grow into a longer key, ignore text or marker.
+    void Settle(Sink& sink) {
+        if (carry.empty())
+            return;
+        const std::size_t open = FirstOpenPosition();
+        if (open == 0)
+            return;
+        const std::size_t consumed = Runner(plan, carry.data(), carry.size(), open, sink).Run(phase);
+        carry.erase(0, consumed);
+    }
+
+    std::size_t FirstOpenPosition() const {
+        const auto grows = [](std::u16string_view whole, std::u16string_view start) {
+            return whole.size() > start.size() && whole.starts_with(start);
+        };
+        const char16_t* const end = carry.data() + carry.size();
+        for (std::size_t p = 0; p < carry.size(); ++p) {
+            const std::u16string_view rest = std::u16string_view(carry).substr(p);
+            if (plan.table.StartsLongerKey(carry.data() + p, end) ||
+                plan.ignoreTexts.StartsLongerKey(carry.data() + p, end))
+                return p;
+            if (plan.switches.useIgnore && (grows(plan.beginIn, rest) || grows(plan.endIn, rest)))
+                return p;
+        }
+        return carry.size();
     }
 
     void EndText(Sink& sink) {
