@@ -14,7 +14,7 @@ packages=(
   libgtest-dev libgmock-dev python3 xvfb xauth openbox xdotool x11-utils desktop-file-utils id3v2 eyed3
   clang libclang-rt-14-dev
   # benchmarks
-  libbenchmark-dev libicu-dev valgrind
+  libbenchmark-dev libicu-dev valgrind icu-devtools
 )
 
 missing=()

@@ -485,8 +485,8 @@ ConversionStream& ConversionStream::operator=(ConversionStream&&) noexcept = def
 void ConversionStream::Feed(std::u16string_view chunk, std::u16string& out) {
     Sink sink(out, chunk.size() + chunk.size() / 4);
     for (;;) {
-        const auto nul = chunk.find(u'\0');
-        if (nul == std::u16string_view::npos) {
+        const std::size_t nul = UpToFirstNul(chunk).size();
+        if (nul == chunk.size()) {
             if (!chunk.empty())
                 impl_->Take(chunk, sink);
             return;
