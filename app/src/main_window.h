@@ -3,6 +3,7 @@
 // tray icon and the modeless windows. It turns window events into PaneDocument calls,
 // keeps the command states, and applies the settings.
 
+#include "hot_key_action.h"
 #include "settings_pane_context.h"
 #include "zelvano/app/pane_document.h"
 #include "zelvano/storage/settings_store.h"
@@ -57,6 +58,12 @@ public:
     // Runs a command as the menus and accelerators do.
     void RunCommand(std::uint16_t command);
 
+    // A hot key's action, also sent by `zelvano --action` (main_window_hot_keys.cpp).
+    void RunHotKeyAction(HotKeyAction action);
+    // A plain second start: shows this window when it can be reached no other way (hidden
+    // with no tray icon). Returns whether it did.
+    bool ShowIfUnreachable();
+
     // Shows the window at start-up as `showCmd` says, at the saved normal rectangle or
     // centred on the work area on the first run.
     void ShowAtStartUp(std::uint32_t showCmd);
@@ -96,6 +103,8 @@ private:
     void UpdateTray();
     void ToggleWindow(QWidget& window);
     PaneEdit* FocusedPane() const;
+    void ConvertFocusedText(HotKeyAction action);
+    void ConvertOwnPane(PaneEdit& pane, HotKeyAction action);
     QMenu* AddPopup(QMenu& parent);
     void AddCommands(QMenu& menu, std::initializer_list<std::uint16_t> commands);
     void AddProfileCommands(QMenu& menu);
