@@ -17,6 +17,13 @@ class QGroupBox;
 class QLabel;
 class QMenu;
 
+namespace zelvano::files {
+class UndoJournal;
+}
+namespace zelvano::ui {
+class TranslateFilesDialog;
+}
+
 namespace zelvano::app {
 
 class AboutBox;
@@ -29,7 +36,9 @@ class MainWindow : public QMainWindow, public PaneView {
 public:
     // Puts the stored pane texts into the panes unconverted, empties the buffers, creates
     // the modeless windows hidden and applies the settings once. The window stays hidden.
-    explicit MainWindow(storage::PersistentState& state, QWidget* parent = nullptr);
+    // `registry` keeps the Translate Files path history (null: none is kept).
+    explicit MainWindow(storage::PersistentState& state, QWidget* parent = nullptr,
+                        platform::RegistryStore* registry = nullptr);
     ~MainWindow() override;
 
     PaneDocument& Document() { return *document_; }
@@ -43,6 +52,7 @@ public:
     QLabel& StatusPane(std::uint16_t id) const;
     AboutBox& About() { return *about_; }
     ProfileDetailsWindow& ProfileDetails() { return *details_; }
+    ui::TranslateFilesDialog& TranslateFiles() { return *translateFiles_; }
     const TrayIcon& Tray() const { return *tray_; }
 
     // The settings-applied path: applies and then clears the settings changes.
@@ -110,6 +120,8 @@ private:
     TrayIcon* tray_ = nullptr;
     AboutBox* about_ = nullptr;
     ProfileDetailsWindow* details_ = nullptr;
+    std::unique_ptr<files::UndoJournal> undoJournal_;
+    ui::TranslateFilesDialog* translateFiles_ = nullptr;
     bool exiting_ = false;
 };
 
