@@ -95,10 +95,10 @@ int main(int argc, char** argv) {
         QList<QTreeWidgetItem*> items;
         items.reserve(static_cast<qsizetype>(pairs));
         for (const auto& pair : working.profiles.profiles[0].translation) {
-            items.append(new QTreeWidgetItem(
-                {QString::fromStdU16String(pair.top), (pair.directions & 1) != 0 ? QStringLiteral(" -> ") : QString(),
-                 (pair.directions & 2) != 0 ? QStringLiteral(" <- ") : QString(),
-                 QString::fromStdU16String(pair.bottom)}));
+            items.append(new QTreeWidgetItem({QString::fromStdU16String(pair.top),
+                                              (pair.directions & 1) != 0 ? QStringLiteral(" -> ") : QString(),
+                                              (pair.directions & 2) != 0 ? QStringLiteral(" <- ") : QString(),
+                                              QString::fromStdU16String(pair.bottom)}));
         }
         tree.addTopLevelItems(items);
         Settle(tree);

@@ -467,14 +467,15 @@ TEST_F(ProfileEditorPageTest, SetTakesAnyNameAndEveryListShowsIt) {
     page_->tabs().setCurrentIndex(kName);
     SetText(kName, 1096, QString());
     SetText(kName, 1093, u"Латиница"_qs);
-    SetText(kName, 1094, u"Cyr"_qs);
+    SetText(kName, 1094, u"R&B"_qs);
     Click(kName, 1097);
     EXPECT_EQ(page_->profileBox().itemText(2), QString());
     EXPECT_EQ(page_->profileBox().currentIndex(), 2);
     EXPECT_EQ(Control<QComboBox>(TabPage(kCopy), 1123)->itemText(2), QString());
     EXPECT_EQ(Control<QLabel>(TabPage(kTranslation), 1100)->text(), u"Латиница"_qs);
-    EXPECT_EQ(Check(kTranslation, 1113)->text(), u"Cyr -> Латиница"_qs);
-    EXPECT_EQ(page_->translationTab().model().headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), u"Cyr"_qs);
+    EXPECT_EQ(Check(kTranslation, 1113)->text(), u"R&&B -> Латиница"_qs); // '&' shown, not a mnemonic
+    EXPECT_EQ(page_->translationTab().model().headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), u"R&B"_qs);
+    EXPECT_EQ(Box(kTranslation, 1001)->accessibleName(), u"R&B"_qs);
 
     const auto changes = Store();
     EXPECT_TRUE(changes.profileChanged[2]);

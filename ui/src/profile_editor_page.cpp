@@ -70,7 +70,10 @@ ProfileEditorPage::ProfileEditorPage(storage::LanguageId language, QWidget* pare
     tabs_->setCurrentIndex(0);
 }
 
-ProfileEditorPage::~ProfileEditorPage() = default;
+ProfileEditorPage::~ProfileEditorPage() {
+    // The tabs' lists show the rows this page owns: they go before the rows do.
+    delete tabs_;
+}
 
 void ProfileEditorPage::fill(const OptionsWorkingCopy& working) {
     profiles_ = working.profiles;

@@ -19,12 +19,21 @@ std::u16string ToUtf16(const QString& text) {
 }
 
 QString AccessibleNameOf(const QString& labelText) {
-    QString name = labelText;
-    name.remove(QLatin1Char('&'));
+    QString name;
+    for (qsizetype i = 0; i < labelText.size(); ++i) {
+        if (labelText[i] == u'&' && ++i == labelText.size())
+            break;
+        name.append(labelText[i]);
+    }
     name = name.trimmed();
     if (name.endsWith(QLatin1Char(':')))
         name.chop(1);
     return name.trimmed();
+}
+
+QString ShownAsText(const QString& text) {
+    QString shown = text;
+    return shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 QString DirectionLabelText(const Profile& profile, Direction direction) {

@@ -75,9 +75,11 @@ private:
 QString FromUtf8(const std::string& text);
 QString FromUtf16(const std::u16string& text);
 std::u16string ToUtf16(const QString& text);
-// A label's text as the accessible name of the control it labels: no mnemonic marks and
-// no closing colon.
+// A label's text as the accessible name of the control it labels: mnemonic marks undone
+// ("&&" is one '&') and no closing colon.
 QString AccessibleNameOf(const QString& labelText);
+// A text for a label or a button that shows every '&' instead of taking it as a mnemonic.
+QString ShownAsText(const QString& text);
 // The label of a direction: top language name, " -> ", bottom language name, or the reverse.
 QString DirectionLabelText(const Profile& profile, Direction direction);
 // Widths in dialog units (a quarter of the average character width) of the widget's font.

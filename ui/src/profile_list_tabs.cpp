@@ -330,8 +330,8 @@ std::uint32_t ProfileListTab::checkedDirections() const {
 }
 
 void ProfileListTab::setDirectionTexts() {
-    topToBottom_->setText(DirectionLabelText(profile(), Direction::TopToBottom));
-    bottomToTop_->setText(DirectionLabelText(profile(), Direction::BottomToTop));
+    topToBottom_->setText(ShownAsText(DirectionLabelText(profile(), Direction::TopToBottom)));
+    bottomToTop_->setText(ShownAsText(DirectionLabelText(profile(), Direction::BottomToTop)));
 }
 
 void ProfileListTab::onNavigationKey(int key) {
@@ -398,12 +398,12 @@ void TranslationTab::load() {
 void TranslationTab::runTextsStep() {
     const QString topName = FromUtf8(profile().LangTop);
     const QString bottomName = FromUtf8(profile().LangBottom);
-    topLabel_->setText(topName);
-    bottomLabel_->setText(bottomName);
+    topLabel_->setText(ShownAsText(topName));
+    bottomLabel_->setText(ShownAsText(bottomName));
     setDirectionTexts();
     model_->setHeaders({topName, kTopToBottomArrow, kBottomToTopArrow, bottomName});
-    top_->setAccessibleName(AccessibleNameOf(topName));
-    bottom_->setAccessibleName(AccessibleNameOf(bottomName));
+    top_->setAccessibleName(topName);
+    bottom_->setAccessibleName(bottomName);
 }
 
 int TranslationTab::entryCount() const {
@@ -524,16 +524,16 @@ void IgnoreTab::save() {
 void IgnoreTab::runTextsStep() {
     const QString topName = FromUtf8(profile().LangTop);
     const QString bottomName = FromUtf8(profile().LangBottom);
-    topLabel_->setText(topName);
-    bottomLabel_->setText(bottomName);
+    topLabel_->setText(ShownAsText(topName));
+    bottomLabel_->setText(ShownAsText(bottomName));
     setDirectionTexts();
     model_->setHeaders({textLabel_->text(), kTopToBottomArrow, kBottomToTopArrow});
     const QString begin = AccessibleNameOf(beginLabel_->text());
     const QString end = AccessibleNameOf(endLabel_->text());
-    markers_[BeginTop]->setAccessibleName(begin + u' ' + AccessibleNameOf(topName));
-    markers_[EndTop]->setAccessibleName(end + u' ' + AccessibleNameOf(topName));
-    markers_[BeginBottom]->setAccessibleName(begin + u' ' + AccessibleNameOf(bottomName));
-    markers_[EndBottom]->setAccessibleName(end + u' ' + AccessibleNameOf(bottomName));
+    markers_[BeginTop]->setAccessibleName(begin + u' ' + topName);
+    markers_[EndTop]->setAccessibleName(end + u' ' + topName);
+    markers_[BeginBottom]->setAccessibleName(begin + u' ' + bottomName);
+    markers_[EndBottom]->setAccessibleName(end + u' ' + bottomName);
     text_->setAccessibleName(AccessibleNameOf(textLabel_->text()));
     if (auto* group = qobject_cast<QGroupBox*>(text_->parentWidget()))
         list_->setAccessibleName(AccessibleNameOf(group->title()));
