@@ -380,6 +380,14 @@ TranslationTab::TranslationTab(QWidget* parent) : ProfileListTab(kTranslationTab
     list_->setColumnWidth(2, DialogUnitsX(this, 40));
     list_->setColumnWidth(3, DialogUnitsX(this, 70));
 
+    // Keyboard order: the list, the pair's boxes, then the buttons.
+    setTabOrder(list_, top_);
+    setTabOrder(top_, bottom_);
+    setTabOrder(bottom_, topToBottom_);
+    setTabOrder(topToBottom_, bottomToTop_);
+    setTabOrder(bottomToTop_, add_);
+    setTabOrder(add_, delete_);
+
     connect(add_, &QPushButton::clicked, this, &TranslationTab::add);
     connect(delete_, &QPushButton::clicked, this, &TranslationTab::remove);
     connect(top_, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -501,6 +509,16 @@ IgnoreTab::IgnoreTab(QWidget* parent) : ProfileListTab(kIgnoreTabId, kIgnoreText
     list_->setColumnWidth(0, DialogUnitsX(this, 70));
     list_->setColumnWidth(1, DialogUnitsX(this, 40));
     list_->setColumnWidth(2, DialogUnitsX(this, 40));
+
+    setTabOrder(markers_[BeginTop], markers_[EndTop]);
+    setTabOrder(markers_[EndTop], markers_[BeginBottom]);
+    setTabOrder(markers_[BeginBottom], markers_[EndBottom]);
+    setTabOrder(markers_[EndBottom], list_);
+    setTabOrder(list_, text_);
+    setTabOrder(text_, topToBottom_);
+    setTabOrder(topToBottom_, bottomToTop_);
+    setTabOrder(bottomToTop_, add_);
+    setTabOrder(add_, delete_);
 
     connect(add_, &QPushButton::clicked, this, &IgnoreTab::add);
     connect(delete_, &QPushButton::clicked, this, &IgnoreTab::remove);
