@@ -1,5 +1,7 @@
 #include "profiles_import_command.h"
 
+#include "standards_command.h"
+
 #include "zelvano/platform/registry_store.h"
 #include "zelvano/platform/single_instance_lock.h"
 #include "zelvano/platform/xdg_dirs.h"
@@ -13,12 +15,31 @@ namespace zelvano::cli {
 using platform::RegistryStore;
 
 void AddProfilesImportOptions(CLI::App& command, ProfilesImportOptions& options) {
-    command.add_option("PATH", options.path, "The profile file (\".ini\" is appended unless the path ends with it)")
-        ->required();
-    command.add_option("PROFILE", options.profile, "Slot name or number 1 to 10")->required();
+    command.add_option("PATH", options.path, "The profile file (\".ini\" is appended unless the path ends with it)");
+    command.add_option("PROFILE", options.profile, "Slot name or number 1 to 10");
+    command.add_option("--standard", options.standard,
+                       "Import this standard transliteration instead of a file ('zelvano-cli standards' lists them)");
 }
 
-int RunProfilesImport(const ProfilesImportOptions& options, const CliSettings& settings, const CliIo& io) {
+int RunProfilesImport(const ProfilesImportOptions& given, const CliSettings& settings, const CliIo& io) {
+    ProfilesImportOptions options = given;
+    if (!options.standard.empty()) {
+        // With a standard, the one argument left is the slot.
+        if (!options.profile.empty()) {
+            Message(io) << "profiles import --standard ID takes only the slot: profiles import --standard ID N\n";
+            return kExitUsage;
+        }
+        options.profile = options.path;
+        int status = kExitOk;
+        const auto file = StandardProfileFile(options.standard, io, status);
+        if (!file)
+            return status;
+        options.path = file->string();
+    }
+    if (options.path.empty() || options.profile.empty()) {
+        Message(io) << "profiles import needs a profile file and a slot: profiles import PATH N\n";
+        return kExitUsage;
+    }
     const auto slot = FindProfileSlot(settings, options.profile);
     if (!slot) {
         Message(io) << "unknown profile '" << options.profile << "' (use a slot name or a number 1 to 10)\n";

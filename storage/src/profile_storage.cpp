@@ -102,6 +102,17 @@ bool writeProfileRegistry(RegistryStore& registry, RegistryStore::Key appKey, st
     } else {
         ok = false;
     }
+    // Context rows only where a profile has them, so other profiles are stored as before.
+    registry.DeleteKeyTree(*key, "Context");
+    if (!profile.contextRows.empty()) {
+        if (const auto sub = registry.CreateKey(*key, "Context")) {
+            for (std::size_t k = 0; k < profile.contextRows.size(); ++k)
+                ok &= registry.SetBinary(*sub, std::to_string(k),
+                                         utf16LeBytes(formatContextLine(profile.contextRows[k])));
+        } else {
+            ok = false;
+        }
+    }
     if (const auto sub = FreshSubkey(registry, *key, "Ignore")) {
         for (std::size_t i = 0; i < kMarkerValues.size(); ++i) {
             ok &= registry.SetBinary(*sub, kMarkerValues[i], utf16LeBytes(profile.markers[i] + u'\0'));
@@ -145,6 +156,7 @@ ProfileParts readProfileRegistry(const RegistryStore& registry, RegistryStore::K
     }
     if (ReadList(registry, *key, "Translation", parsePairLine, profile.translation)) {
         unread &= ~ProfilePart::Translation;
+        ReadList(registry, *key, "Context", parseContextLine, profile.contextRows);
     }
     if (const auto ignore = registry.OpenKey(*key, "Ignore")) {
         IgnoreMarkers markers;

@@ -250,6 +250,11 @@ class DesktopProgramTest(unittest.TestCase):
         self.click_top_pane(window)
         self.xdotool("key", "ctrl+End")
         self.type_text("!")
+        # Undo and redo with the keys the Edit menu shows (Qt's own Linux redo key is
+        # Ctrl+Shift+Z): the "!" is kept only when Ctrl+Y redoes.
+        self.xdotool("key", "ctrl+z")
+        self.xdotool("key", "ctrl+y")
+        time.sleep(0.3)
         self.assertEqual(self.close_window(second, window), 0)
         self.assertEqual(self.store.pane_text("TopText.txt"), "Privet mir!")
         self.assertEqual(self.store.pane_text("BottomText.txt"), "Привет мир!")
