@@ -361,16 +361,20 @@ private:
 
     void RewriteContent(Folder& folder, const std::string& path, const std::string& name, UniqueFd& file,
                         const struct stat& st) {
+        // First a pass that writes nothing: a file with nothing to convert is never copied,
+        // and a temporary file is made only for one whose text changes.
+        const auto probe = content_.Convert(file.Get(), st.st_size, nullptr);
+        if (!probe.error.empty()) {
+            Fail(path, probe.error);
+            return;
+        }
+        if (!probe.changed)
+            return;
         if (run_.dryRun) {
-            const auto result = content_.Convert(file.Get(), st.st_size, nullptr);
-            if (!result.error.empty()) {
-                Fail(path, result.error);
-            } else if (result.changed) {
-                if (::faccessat(folder.fd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
-                    Fail(path, "cannot create a temporary file in the folder: " + SystemError(errno));
-                } else {
-                    Report(FileChangeKind::ContentRewrite, path);
-                }
+            if (::faccessat(folder.fd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+                Fail(path, "cannot create a temporary file in the folder: " + SystemError(errno));
+            } else {
+                Report(FileChangeKind::ContentRewrite, path);
             }
             return;
         }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -583,6 +584,82 @@ TEST(TranslatePath, WhatCannotBeReachedIsReported) {
     EXPECT_EQ(failures[0].path, tree.Path("f/a"));
     EXPECT_NE(failures[0].reason.find("cannot enter the folder"), std::string::npos);
     EXPECT_EQ(tree.Read("f/b/dom.txt"), "дом");
+}
+
+} // namespace
+} // namespace zelvano::files
+
+namespace zelvano::files {
+namespace {
+
+ino_t InodeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// An unchanged file used to be copied whole to a temporary file before the comparison said
+// it was unchanged: seconds for a large file, and "No space left" on a full disk.
+TEST(TranslatePath, AFileWithNothingToConvertIsNeverCopied) {
+    TempTree tree;
+    std::string digits;
+    for (int i = 0; i < 200000; ++i)
+        digits += "123 ";
+    tree.Write("f/same.txt", digits);
+    tree.Write("f/sparse.txt", "42 ");
+    ASSERT_EQ(::truncate(tree.Path("f/sparse.txt").c_str(), off_t{1} << 30), 0); // 1 GiB, a hole after the text
+    const ino_t same = InodeOf(tree.Path("f/same.txt"));
+    const ino_t sparse = InodeOf(tree.Path("f/sparse.txt"));
+
+    FileTranslationRequest request;
+    request.path = tree.Path("f");
+    request.allFiles = request.entry = true;
+    // No file may grow past 64 KiB, as on a nearly full disk.
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 65536;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const auto outcome = Translate(request);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_TRUE(outcome.failures.empty()) << outcome.failures.front().path << ": " << outcome.failures.front().reason;
+    EXPECT_TRUE(outcome.changes.empty());
+    EXPECT_EQ(InodeOf(tree.Path("f/same.txt")), same);
+    EXPECT_EQ(InodeOf(tree.Path("f/sparse.txt")), sparse);
+    EXPECT_EQ(Paths(tree).size(), 3u) << "no temporary file";
+}
+
+// A converted sparse file used to become fully allocated.
+TEST(TranslatePath, HolesOfAConvertedFileStayHoles) {
+    TempTree tree;
+    constexpr off_t kSize = off_t{64} << 20;
+    tree.Write("f/sparse.txt", "dom");
+    const std::string path = tree.Path("f/sparse.txt");
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        ASSERT_EQ(::pwrite(fd, "tail", 4, kSize - 4), 4);
+        ::close(fd);
+    }
+    FileTranslationRequest request;
+    request.path = path;
+    request.entry = true;
+    const auto outcome = Translate(request);
+    ASSERT_EQ(outcome.changes.size(), 1u);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, kSize + 3); // "дом" is three bytes longer in UTF-8
+    EXPECT_LT(st.st_blocks * 512, off_t{1} << 20);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    std::string head(7, '\0'), tail(4, '\0'), middle(4096, 'x');
+    EXPECT_EQ(::pread(fd, head.data(), head.size(), 0), 7);
+    EXPECT_EQ(::pread(fd, middle.data(), middle.size(), kSize / 2), 4096);
+    EXPECT_EQ(::pread(fd, tail.data(), tail.size(), kSize - 1), 4);
+    ::close(fd);
+    EXPECT_EQ(head, std::string("дом\0", 7));
+    EXPECT_EQ(middle, std::string(4096, '\0'));
+    EXPECT_EQ(tail, "tail");
 }
 
 } // namespace
