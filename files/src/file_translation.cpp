@@ -352,6 +352,11 @@ private:
         struct stat st {};
         if (::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode))
             return;
+        // The mode bits say read-only even to the super-user, whose open succeeds anyway.
+        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+            Fail(path, "not converted: the file is read-only");
+            return;
+        }
         if (step == FileStep::Content) {
             RewriteContent(folder, path, name, file, st);
         } else {

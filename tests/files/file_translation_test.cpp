@@ -664,3 +664,33 @@ TEST(TranslatePath, HolesOfAConvertedFileStayHoles) {
 
 } // namespace
 } // namespace zelvano::files
+
+namespace zelvano::files {
+namespace {
+
+// Run by the super-user, whose open for writing always succeeds, a read-only file used to be
+// converted (content and tag).
+TEST(TranslatePath, AReadOnlyFileIsSkippedWhoeverRuns) {
+    TempTree tree;
+    tree.Write("f/dom.txt", "dom");
+    std::string mp3(200, 'x');
+    std::string tag(128, '\0');
+    tag.replace(0, 6, "TAGdom");
+    tree.Write("f/song.mp3", mp3 + tag);
+    tree.Write("f/free.txt", "dom");
+    ::chmod(tree.Path("f/dom.txt").c_str(), 0444);
+    ::chmod(tree.Path("f/song.mp3").c_str(), 0444);
+    FileTranslationRequest request;
+    request.path = tree.Path("f");
+    request.allFiles = request.entry = request.mp3TagV1 = true;
+    const auto outcome = Translate(request);
+    EXPECT_EQ(tree.Read("f/dom.txt"), "dom");
+    EXPECT_EQ(tree.Read("f/song.mp3"), mp3 + tag);
+    EXPECT_EQ(tree.Read("f/free.txt"), "дом");
+    ASSERT_EQ(outcome.failures.size(), 2u);
+    for (const auto& failure : outcome.failures)
+        EXPECT_NE(failure.reason.find("read-only"), std::string::npos) << failure.path;
+}
+
+} // namespace
+} // namespace zelvano::files
