@@ -200,6 +200,13 @@ private:
             default:
                 break;
             }
+            if (const auto owner = TemporaryFileOwner(name)) {
+                // Never an item; one left by a killed run is removed (a dry run changes nothing).
+                if (!run_.dryRun)
+                    RemoveStaleTemporaryFile(dirFd, d->d_name, *owner);
+                errno = 0; // readdir's end is told by errno
+                continue;
+            }
             entries.push_back(Entry{std::string(name), kind});
         }
         const int listError = errno;

@@ -694,3 +694,36 @@ TEST(TranslatePath, AReadOnlyFileIsSkippedWhoeverRuns) {
 
 } // namespace
 } // namespace zelvano::files
+
+namespace zelvano::files {
+namespace {
+
+// A temporary file left by a killed run used to be renamed and converted by the next run as
+// if it were the user's.
+TEST(TranslatePath, TemporaryFilesOfThisProgramAreNeverItemsAndStaleOnesGo) {
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string stale = ".zelvano-" + std::to_string(gone) + "-3.tmp";
+    const std::string live = ".zelvano-" + std::to_string(::getpid()) + "-900.tmp";
+    TempTree tree;
+    tree.Write("f/" + stale, "dom half");
+    tree.Write("f/" + live, "dom");
+    tree.Write("f/.zelvano-notes.tmp", "dom"); // not the pattern: the user's own file
+    tree.Write("f/dom.txt", "dom");
+    FileTranslationRequest request;
+    request.path = tree.Path("f");
+    request.allFiles = request.entry = request.name = true;
+    Translate(request, TestSettings(), true);
+    EXPECT_TRUE(tree.Exists("f/" + stale)) << "a dry run changes nothing";
+    const auto outcome = Translate(request);
+    EXPECT_TRUE(outcome.failures.empty()) << outcome.failures.front().path << ": " << outcome.failures.front().reason;
+    EXPECT_FALSE(tree.Exists("f/" + stale));
+    EXPECT_EQ(tree.Read("f/" + live), "dom");
+    EXPECT_EQ(tree.Read("f/дом.txt"), "дом");
+    EXPECT_EQ(Paths(tree).size(), 4u);
+}
+
+} // namespace
+} // namespace zelvano::files
