@@ -529,8 +529,10 @@ void MainWindow::ShowAtStartUp(std::uint32_t showCmd) {
     ApplyTaskBarRule();
     if (IsMinimizedShowCommand(showCmd)) {
         if (state_.settings.showTrayIcon != 0) {
-            // Starts in the tray: minimised but not shown, so Show restores it.
-            setWindowState(Qt::WindowMinimized);
+            // Starts in the tray. The window is not marked minimised: X would keep a window
+            // minimised before its first mapping as an icon, and the first Show would not
+            // bring it up. The placement still says minimised (see CaptureForSave).
+            minimizedInTray_ = true;
         } else {
             showMinimized();
         }
@@ -551,6 +553,7 @@ void MainWindow::HideWindow() {
 }
 
 void MainWindow::ShowWindow(bool applyTaskBarRule) {
+    minimizedInTray_ = false;
     const std::uint32_t showCmd = state_.settings.windowPlacement.showCmd;
     if (showCmd == kShowMaximized) {
         showMaximized();
@@ -575,6 +578,8 @@ void MainWindow::CaptureForSave() {
         state_.texts[1].clear();
     }
     state_.settings.windowPlacement = CapturePlacement(*this);
+    if (minimizedInTray_ && !isVisible())
+        state_.settings.windowPlacement.showCmd = kShowMinimized;
     state_.settings.currentProfile = static_cast<std::uint32_t>(state_.profiles.current);
 }
 

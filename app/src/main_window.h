@@ -110,6 +110,8 @@ private:
     TrayIcon* tray_ = nullptr;
     AboutBox* about_ = nullptr;
     ProfileDetailsWindow* details_ = nullptr;
+    // Started in the tray and not shown since: the placement keeps the minimised state.
+    bool minimizedInTray_ = false;
     bool exiting_ = false;
 };
 

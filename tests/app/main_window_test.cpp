@@ -362,6 +362,8 @@ TEST(MainWindowStart, ShowStatesAndPlacement) {
         MainWindow window(state);
         window.ShowAtStartUp(6); // -min with the tray icon: starts in the tray
         EXPECT_FALSE(window.isVisible());
+        window.CaptureForSave();
+        EXPECT_EQ(state.settings.windowPlacement.showCmd, 2u) << "an exit from the tray starts in the tray again";
         window.ShowWindow(true);
         EXPECT_TRUE(window.isVisible());
         EXPECT_FALSE(window.isMinimized());
