@@ -79,14 +79,18 @@ MainWindow::MainWindow(storage::PersistentState& state, QWidget* parent)
     UpdateCommandStates();
     // The marker commands have accelerators, so their state must follow the focus at once,
     // not only when a menu opens.
-    connect(qApp, &QApplication::focusChanged, this, [this] {
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this] {
         const bool paneFocused = FocusedPane() != nullptr;
         actions_.at(kInsertIgnore)->setEnabled(paneFocused);
         actions_.at(kRemoveIgnore)->setEnabled(paneFocused);
     });
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The panes give up the focus while the base class deletes them, after the actions
+    // are gone: the focus watch must not run then.
+    disconnect(focusWatch_);
+}
 
 void MainWindow::CreateActions() {
     const std::uint16_t commands[] = {kExit,

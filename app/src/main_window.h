@@ -113,6 +113,7 @@ private:
     // Started in the tray and not shown since: the placement keeps the minimised state.
     bool minimizedInTray_ = false;
     bool exiting_ = false;
+    QMetaObject::Connection focusWatch_;
 };
 
 } // namespace zelvano::app
