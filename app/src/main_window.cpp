@@ -68,12 +68,12 @@ MainWindow::MainWindow(storage::PersistentState& state, QWidget* parent)
 
     Localize();
 
-    // The template's size (185 x 190 dialog units of an 8-point font) is also the minimum.
-    const QFontMetrics metrics(font());
-    const QSize templateSize(185 * metrics.averageCharWidth() / 4, 190 * metrics.height() / 8);
-    // Wide enough for the whole menu bar in the interface language.
-    resize(templateSize.expandedTo(sizeHint()).expandedTo(QSize(menuBar()->sizeHint().width() + 8, 0)));
-    setMinimumSize(size());
+    // The first size is the template's (185 x 190 dialog units, the menu bar outside them),
+    // wide enough for the whole menu bar in the interface language. The minimum is left to
+    // the layout: both panes keep a line or two, and the status bar keeps its texts whole.
+    const QSize templateSize = DialogUnitsToPixels(QSize(185, 190), font());
+    resize(templateSize.grownBy(QMargins(0, menuBar()->sizeHint().height(), 0, 0))
+               .expandedTo(QSize(menuBar()->sizeHint().width() + 8, 0)));
 
     ApplySettings();
     UpdateCommandStates();

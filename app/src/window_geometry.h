@@ -23,6 +23,11 @@ inline constexpr std::uint32_t kRestore = 9;
 
 bool IsMinimizedShowCommand(std::uint32_t showCmd);
 
+// A size in dialog units of `font` in pixels, as Windows measures them: a horizontal
+// unit is a quarter of the average width of the Latin letters, a vertical one an eighth
+// of the font's height.
+QSize DialogUnitsToPixels(QSize units, const QFont& font);
+
 // A negative height is the character height in pixels, a positive one the cell height;
 // zero keeps the default size. Weight 0 is normal.
 QFont FontFromLogFont(const storage::LogFontA& font, const QFont& base);

@@ -422,7 +422,12 @@ TEST_F(MainWindowTest, PanesShareTheHeightAndKeepTheirTextsWhenWrappingChanges) 
     EXPECT_LE(std::abs(topGroup->height() - bottomGroup->height()), 1);
     EXPECT_EQ(topGroup->width(), bottomGroup->width());
     window->resize(10, 10);
-    EXPECT_EQ(window->size(), window->minimumSize()) << "smaller than at creation";
+    QTest::qWait(20);
+    EXPECT_EQ(window->size(), window->minimumSize());
+    for (PaneEdit* pane : {&Top(), &Bottom()}) {
+        EXPECT_GE(pane->viewport()->height(), 2 * pane->fontMetrics().lineSpacing())
+            << "at its smallest the window still shows two lines of each pane";
+    }
 
     Focus(Top());
     QTest::keyClicks(&Top(), "Privet");
@@ -434,6 +439,19 @@ TEST_F(MainWindowTest, PanesShareTheHeightAndKeepTheirTextsWhenWrappingChanges) 
     EXPECT_EQ(Text(Top()), "Privet");
     EXPECT_EQ(Text(Bottom()), "Привет");
     EXPECT_FALSE(state.changes.controlsChanged) << "the changes are cleared once applied";
+}
+
+TEST(MainWindowStart, FirstSizeFollowsTheTemplateAndTheMinimumLetsItShrink) {
+    storage::PersistentState state = FreshState();
+    MainWindow window(state);
+    window.ShowAtStartUp(1);
+    const QSize client = window.size() - QSize(0, window.menuBar()->sizeHint().height());
+    const QSize expected = DialogUnitsToPixels(QSize(185, 190), window.font());
+    EXPECT_NEAR(client.height(), expected.height(), 2) << "the template's height, the menu bar outside it";
+    EXPECT_GE(window.width(), expected.width());
+    EXPECT_LT(double(window.width()) / client.height(), 1.3) << "the template's proportions, roughly square";
+    EXPECT_GT(double(window.width()) / client.height(), 0.8);
+    EXPECT_LT(window.minimumSize().height(), window.height() * 3 / 4) << "the first size is not the minimum";
 }
 
 TEST_F(MainWindowTest, TrayIconAndZOrderFollowTheOptions) {
