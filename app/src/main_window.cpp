@@ -215,6 +215,8 @@ void MainWindow::CreateStatusBar() {
     QStatusBar* bar = statusBar();
     ui::SetControlId(bar, kStatusBar);
     bar->setSizeGripEnabled(true);
+    // A status bar's width is ignored by default; here its panes' widths bound the window's.
+    bar->setSizePolicy(QSizePolicy::Preferred, bar->sizePolicy().verticalPolicy());
     auto addPane = [this, bar](std::uint16_t id, int stretch) {
         auto* label = new QLabel(bar);
         ui::SetControlId(label, id);
@@ -294,9 +296,14 @@ void MainWindow::Localize() {
 }
 
 void MainWindow::ShowStatusTexts(const StatusTexts& texts) {
-    statusPanes_.at(kStatusTop)->setText(ToQt(texts[0]));
-    statusPanes_.at(kStatusBottom)->setText(ToQt(texts[1]));
-    statusPanes_.at(kStatusProfile)->setText(ToQt(texts[2]));
+    const std::uint16_t panes[] = {kStatusTop, kStatusBottom, kStatusProfile};
+    for (std::size_t i = 0; i < std::size(panes); ++i) {
+        QLabel* pane = statusPanes_.at(panes[i]);
+        pane->setText(ToQt(texts[i]));
+        // Each pane is as wide as its text: the status bar may not squeeze it, so the
+        // window's minimum width follows the texts.
+        pane->setMinimumWidth(pane->sizeHint().width());
+    }
 }
 
 void MainWindow::ShowCaption(const std::string& caption) {

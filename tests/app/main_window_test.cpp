@@ -454,6 +454,25 @@ TEST(MainWindowStart, FirstSizeFollowsTheTemplateAndTheMinimumLetsItShrink) {
     EXPECT_LT(window.minimumSize().height(), window.height() * 3 / 4) << "the first size is not the minimum";
 }
 
+TEST_F(MainWindowTest, StatusBarCountsAreAsWideAsTheirTexts) {
+    // The longest language names of the built-in profiles, and the narrowest window.
+    Focus(Top());
+    QTest::keyClick(&Top(), Qt::Key_7, Qt::ControlModifier);
+    Top().SetText(std::u16string(100 * 1024, u'a'));
+    QTest::qWait(20);
+    window->resize(1, window->height());
+    QTest::qWait(20);
+    for (const std::uint16_t id : {kStatusTop, kStatusBottom, kStatusProfile}) {
+        const QLabel& pane = window->StatusPane(id);
+        SCOPED_TRACE(pane.text().toStdString());
+        EXPECT_TRUE(pane.text().contains("- 102400") || id == kStatusProfile);
+        (void)QTest::qWaitFor([&] { return pane.width() >= pane.fontMetrics().horizontalAdvance(pane.text()); });
+        EXPECT_GE(pane.width(), pane.fontMetrics().horizontalAdvance(pane.text())) << "the text is cut off";
+        EXPECT_LE(pane.mapTo(window.get(), QPoint(pane.width(), 0)).x(), window->width())
+            << "the pane is off the window";
+    }
+}
+
 TEST_F(MainWindowTest, TrayIconAndZOrderFollowTheOptions) {
     state.settings.showTrayIcon = 1;
     window->ApplySettings();
