@@ -383,10 +383,10 @@ class DesktopProgramTest(unittest.TestCase):
 
     @unittest.skipUnless(shutil.which("trayer"), "trayer is not installed")
     def test_a_start_in_the_tray_shows_the_window_at_the_first_click(self):
-        self.start_tray()
         first = self.start()
         self.assertEqual(self.close_window(first, self.main_window(first)), 0)
         self.store.patch_options(showTrayIcon=(88, 1))
+        self.start_tray()
 
         def shown_by_one_click(process):
             icon = self.tray_icon()
