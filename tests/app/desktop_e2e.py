@@ -151,6 +151,7 @@ class DesktopProgramTest(unittest.TestCase):
         os.mkdir(runtime, 0o700)
         self.env = dict(os.environ, DISPLAY=self.desktop.display, ZELVANO_REGISTRY=os.path.join(self.tmp, "registry.db"),
                         XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(self.tmp, "config"),
+                        XDG_DATA_HOME=os.path.join(self.tmp, "data"),
                         LANG="C.UTF-8", LC_ALL="C.UTF-8")
         self.env.pop("QT_QPA_PLATFORM", None)
         self.env.pop("WAYLAND_DISPLAY", None)
