@@ -157,8 +157,12 @@ class DesktopProgramTest(unittest.TestCase):
         self.env.pop("WAYLAND_DISPLAY", None)
         self.store = Store(self.env["ZELVANO_REGISTRY"])
         self.processes = []
+        self.peers = []
 
     def tearDown(self):
+        for p in self.peers:
+            p.terminate()
+            p.wait()
         for n, p in enumerate(self.processes):
             if p.poll() is None:
                 p.kill()
@@ -205,6 +209,26 @@ class DesktopProgramTest(unittest.TestCase):
     def type_text(self, text):
         self.xdotool("type", "--delay", "40", text)
         time.sleep(0.3)
+
+    def start_tray(self):
+        """An XEmbed notification area (trayer) along the bottom edge of the screen."""
+        self.peers.append(subprocess.Popen(
+            ["trayer", "--edge", "bottom", "--align", "left", "--widthtype", "request", "--height", "24"],
+            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+
+    def tray_icon(self):
+        """The program's icon embedded in the tray (the main window's title is longer)."""
+        def icons():
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "Zelvano"], env=self.env,
+                                   capture_output=True, text=True).stdout.split()
+            return [w for w in found if self.xdotool("getwindowname", w, check=False) == "Zelvano"]
+        icons = wait_for(icons, timeout=20)
+        self.assertTrue(icons, "no tray icon appeared")
+        return icons[0]
+
+    def mapped(self, window):
+        result = subprocess.run(["xwininfo", "-id", window], env=self.env, capture_output=True, text=True)
+        return "Map State: IsViewable" in result.stdout
 
     def finish(self, process, timeout=15):
         try:
@@ -357,6 +381,36 @@ class DesktopProgramTest(unittest.TestCase):
                 self.assertEqual(self.finish(p), 0)
                 self.assertEqual(self.store.pane_text("TopText.txt"), text)
                 self.assertEqual(self.store.pane_text("BottomText.txt"), converted)
+
+    @unittest.skipUnless(shutil.which("trayer"), "trayer is not installed")
+    def test_a_start_in_the_tray_shows_the_window_at_the_first_click(self):
+        first = self.start()
+        self.assertEqual(self.close_window(first, self.main_window(first)), 0)
+        self.store.patch_options(showTrayIcon=(88, 1))
+        self.start_tray()
+
+        def shown_by_one_click(process):
+            icon = self.tray_icon()
+            window = wait_for(lambda: self.xdotool("search", "--name", "^Zelvano - ", check=False).split(), timeout=20)
+            self.assertTrue(window, "the main window was not created")
+            window = window[0]
+            self.assertFalse(self.mapped(window), "the window was shown at start")
+            self.xdotool("mousemove", "--window", icon, "5", "5")
+            self.xdotool("click", "1")
+            self.assertTrue(wait_for(lambda: self.mapped(window), timeout=5), "one click did not show the window")
+            return window
+
+        # -min, and then the minimised placement saved by minimising into the tray.
+        p = self.start("-min")
+        window = shown_by_one_click(p)
+        self.xdotool("windowminimize", window)
+        self.assertTrue(wait_for(lambda: not self.mapped(window), timeout=5), "minimising did not hide the window")
+        p.send_signal(signal.SIGTERM)
+        self.assertEqual(self.finish(p), 0)
+        self.assertEqual(self.store.placement()["showCmd"], 2)
+        q = self.start()
+        window = shown_by_one_click(q)
+        self.assertEqual(self.close_window(q, window), 0)
 
     def test_hide_starts_without_a_visible_window(self):
         p = self.start("-hide")
