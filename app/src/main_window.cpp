@@ -11,6 +11,7 @@
 #include "x11_window_state.h"
 #include "zelvano/storage/pane_texts.h"
 #include "zelvano/ui/localizer.h"
+#include "zelvano/ui/options_dialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -62,6 +63,14 @@ MainWindow::MainWindow(storage::PersistentState& state, QWidget* parent)
 
     about_ = new AboutBox(state_, this);
     details_ = new ProfileDetailsWindow(state_, this);
+    // The profile editor goes into the Options dialog's "Profile" slot (setProfilePage).
+    options_ = new ui::OptionsDialog(state_, this);
+    connect(options_, &ui::OptionsDialog::settingsApplied, this, [this] {
+        ApplySettings();
+        // Applying can raise the main window (placement, tray): the focus goes back.
+        if (options_->isVisible())
+            options_->activateWindow();
+    });
     CreateMenus();
     tray_ = new TrayIcon(*trayMenu_, *Action(kShowWindow), *Action(kHideWindow), this);
     connect(tray_, &TrayIcon::activated, this, [this] { RunCommand(isVisible() ? kHideWindow : kShowWindow); });
@@ -276,6 +285,7 @@ void MainWindow::Localize() {
     ui::localizeMenu(paneMenu_, kPaneMenu, strings);
     about_->Localize();
     details_->Localize();
+    options_->relocalize();
     statusPanes_.at(kStatusIdleText)->setText(ToQt(MessageText(state_, kStatusIdleText, " ")));
     for (auto& [id, action] : actions_) {
         if (IsProfileCommand(id))
@@ -333,11 +343,10 @@ void MainWindow::UpdateCommandStates() {
 
     actions_.at(kProfileDetails)->setChecked(details_->isVisible());
     actions_.at(kAbout)->setChecked(about_->isVisible());
-    // The Options and Translate Files windows are not part of this program yet.
+    // The Translate Files window is not part of this program yet.
     actions_.at(kTranslateFiles)->setChecked(false);
     actions_.at(kTranslateFiles)->setEnabled(false);
-    actions_.at(kOptions)->setChecked(false);
-    actions_.at(kOptions)->setEnabled(false);
+    actions_.at(kOptions)->setChecked(options_->isVisible());
 
     const ConversionSwitches switches = state_.settings.switches();
     actions_.at(kTransliteration)->setChecked(switches.useTransliteration);
@@ -414,6 +423,9 @@ void MainWindow::RunCommand(std::uint16_t command) {
         break;
     case kAbout:
         ToggleWindow(*about_);
+        break;
+    case kOptions:
+        ToggleWindow(*options_);
         break;
     case kTransliteration:
         document_->ToggleSwitch(ConversionSwitch::Transliteration);
@@ -585,6 +597,7 @@ void MainWindow::Exit() {
     CaptureForSave();
     about_->hide();
     details_->hide();
+    options_->hide();
     tray_->Update(false, false, QString());
     hide();
     emit exitRequested();

@@ -1,6 +1,7 @@
 #include "convert_command.h"
 
 #include "fd_io.h"
+#include "standards_command.h"
 #include "text_codec.h"
 
 #include "zelvano/storage/profile_storage.h"
@@ -159,11 +160,17 @@ private:
 void AddConvertOptions(CLI::App& command, ConvertOptions& options) {
     auto* profile = command.add_option("-p,--profile", options.profile,
                                        "Profile by slot name or number 1 to 10 (default: current)");
+    auto* profileFile =
+        command
+            .add_option("--profile-file", options.profileFile,
+                        "Use the profile in this profile file (.ini form); parts it lacks are those of an empty user "
+                        "profile")
+            ->excludes(profile);
     command
-        .add_option("--profile-file", options.profileFile,
-                    "Use the profile in this profile file (.ini form); parts it lacks are those of an empty user "
-                    "profile")
-        ->excludes(profile);
+        .add_option("--standard", options.standard,
+                    "Use a standard transliteration ('zelvano-cli standards' lists them; Cyrillic is the top side)")
+        ->excludes(profile)
+        ->excludes(profileFile);
     auto* reverse = command.add_flag("-r,--reverse", options.reverse, "Convert bottom language to top");
     command
         .add_flag("-a,--auto", options.automatic, "Choose the direction from the text, as Auto Transliteration does")
@@ -185,7 +192,15 @@ constexpr std::size_t kEmptyUserSlot = 8;
 
 } // namespace
 
-int RunConvert(const ConvertOptions& options, const CliSettings& settings, const CliIo& io) {
+int RunConvert(const ConvertOptions& given, const CliSettings& settings, const CliIo& io) {
+    ConvertOptions options = given;
+    if (!options.standard.empty()) {
+        int status = kExitOk;
+        const auto file = StandardProfileFile(options.standard, io, status);
+        if (!file)
+            return status;
+        options.profileFile = file->string();
+    }
     std::size_t slot = settings.profiles.current;
     Profile fromFile;
     if (!options.profileFile.empty()) {

@@ -16,6 +16,7 @@ namespace zelvano::cli {
 struct ConvertOptions {
     std::string profile;
     std::string profileFile; // a profile file used instead of a slot
+    std::string standard;    // a standard transliteration used instead of a slot
     bool reverse = false;
     bool automatic = false;
     bool noTransliteration = false;
