@@ -6,9 +6,9 @@
 #include "zelvano/core/builtin_profiles.h"
 #include "zelvano/core/engine.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <iconv.h>
-#include <algorithm>
 #include <memory>
 #include <unicode/utrans.h>
 #include <vector>
