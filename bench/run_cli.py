@@ -13,8 +13,8 @@ Usage: bench/run_cli.py [build-dir] [rounds]
   zelvano-cli on the same files.
 - Latency: a line written to zelvano-cli's input pipe, until its conversion can be read
   from the output pipe; the writer keeps the pipe open throughout.
-- Memory: peak resident memory of every run above, and of 1 GiB written through a pipe
-  and of /dev/zero for three seconds; the temporary folder given to those runs must stay
+- Memory: peak resident memory of the speed runs, of 1 GiB written through a pipe, of
+  /dev/zero for three seconds, and of a profile that writes 1000 characters for one; the temporary folder given to those runs must stay
   empty.
 """
 import os
@@ -127,6 +127,12 @@ peak("zelvano, /dev/zero for 3 s", ["timeout", "3", cli, "convert"], "/dev/zero"
 for label, path, args in (("Russian -> Latin", russian, ["-r"]), ("Latin -> Cyrillic", latin, [])):
     peak(f"zelvano, {label}", [cli, "convert", *args], path)
     peak(f"iconv, {label}", ["iconv", "-f", "utf-8", "-t", "utf-16le"], path)
+# A profile that writes a thousand characters for one: the conversion of a piece of input
+# is a thousand times its size, yet memory must stay bounded.
+long_profile = os.path.join(scratch, "long.ini")
+with open(long_profile, "wb") as f:
+    f.write(b"\xff\xfe" + ("[Translation]\r\na -> <- " + "b" * 1000 + "\r\n").encode("utf-16-le"))
+peak("zelvano, 1000 characters for one", [cli, "convert", "--profile-file", long_profile], latin)
 print()
 print("peak resident memory, MiB (zelvano target < 64)")
 for name, kib in peak_kib.items():
