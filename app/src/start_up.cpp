@@ -175,7 +175,7 @@ int RunDesktop(int argc, char** argv) {
     {
         std::unique_ptr<MainWindow> window;
         try {
-            window = std::make_unique<MainWindow>(*state);
+            window = std::make_unique<MainWindow>(*state, nullptr, opened.store.get());
         } catch (const std::exception&) {
             Warn(state->interfaceLanguage, QStringLiteral("Cannot create main window"));
         }

@@ -10,6 +10,7 @@
 #include "tray_icon.h"
 #include "window_geometry.h"
 #include "zelvano/core/builtin_profiles.h"
+#include "zelvano/ui/translate_files_dialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -215,7 +216,15 @@ TEST_F(MainWindowTest, CommandStatesFollowTheState) {
     EXPECT_FALSE(window->Action(kShowWindow)->isEnabled());
     EXPECT_TRUE(window->Action(kHideWindow)->isEnabled());
     EXPECT_TRUE(window->Action(kOptions)->isEnabled());
-    EXPECT_FALSE(window->Action(kTranslateFiles)->isEnabled());
+    // Translate Files is shown and hidden by its command.
+    ASSERT_TRUE(window->Action(kTranslateFiles)->isEnabled());
+    EXPECT_FALSE(window->TranslateFiles().isVisible());
+    window->Action(kTranslateFiles)->trigger();
+    EXPECT_TRUE(window->TranslateFiles().isVisible());
+    EXPECT_TRUE(window->Action(kTranslateFiles)->isChecked());
+    window->Action(kTranslateFiles)->trigger();
+    EXPECT_FALSE(window->TranslateFiles().isVisible());
+    EXPECT_FALSE(window->Action(kTranslateFiles)->isChecked());
 
     window->Action(kHideWindow)->trigger();
     EXPECT_FALSE(window->isVisible());
