@@ -506,7 +506,7 @@ TEST_F(ProfileEditorPageTest, ResetNameOnlyRestoresNameAndLanguagesAndKeepsTheTa
 }
 
 TEST_F(ProfileEditorPageTest, ResetOfEachPartAndOfNothing) {
-    working_.profiles.profiles[0] = Profile{{Pair(u"x", u"y", 3)}, "A", "B", {}, {{u"t", 3}}};
+    working_.profiles.profiles[0] = Profile{{Pair(u"x", u"y", 3)}, {}, "A", "B", {}, {{u"t", 3}}};
     page_->fill(working_);
     page_->tabs().setCurrentIndex(kReset);
     Click(kReset, 1130);
