@@ -16,7 +16,7 @@ packages=(
   # the standard transliterations' references and word lists
   liblingua-translit-perl icu-devtools hunspell-ru hunspell-uk hunspell-bg hunspell-sr
   # benchmarks
-  libbenchmark-dev libicu-dev valgrind
+  libbenchmark-dev libicu-dev valgrind icu-devtools
 )
 
 missing=()

@@ -23,6 +23,7 @@ struct ConvertOptions {
     bool noIgnore = false;
     bool noIgnoreText = false;
     bool copyIgnore = false;
+    bool replace = false; // invalid input becomes U+FFFD instead of ending that input
     std::vector<std::string> files;
 };
 

@@ -4,6 +4,7 @@
 
 #include "zelvano/platform/registry_store.h"
 #include "zelvano/platform/single_instance_lock.h"
+#include "zelvano/platform/xdg_dirs.h"
 #include "zelvano/storage/profile_storage.h"
 #include "zelvano/storage/settings_store.h"
 
@@ -63,6 +64,7 @@ int RunProfilesImport(const ProfilesImportOptions& given, const CliSettings& set
     }
     storage::StorageEnvironment env;
     env.registry = opened.store.get();
+    env.directory = platform::DataFolder();
     const storage::StoredVersion version = storage::readStoredVersion(env.registry);
     const bool empty = !env.registry->OpenKey(RegistryStore::kRoot, storage::kApplicationKeyPath);
     if (version != storage::StoredVersion::Current && !empty) {
@@ -79,9 +81,10 @@ int RunProfilesImport(const ProfilesImportOptions& given, const CliSettings& set
         Message(io) << "Cannot import: nothing could be read from " << options.path << "\n";
         return kExitFailed;
     }
-    // A store without settings gets the whole default state with the imported slot.
-    const bool written = empty ? (storage::save(env, state), true) : storage::saveProfileSlot(env, state, *slot);
-    if (!written) {
+    // Only the imported slot is written (a store without settings gets its "Version" too):
+    // the desktop program's whole save would also write, and remove, its profile and text
+    // files.
+    if (!storage::saveProfileSlot(env, state, *slot)) {
         Message(io) << "cannot write profile " << *slot + 1 << " '" << state.storage.profileNames[*slot] << "'\n";
         return kExitFailed;
     }

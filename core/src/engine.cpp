@@ -245,9 +245,12 @@ class Runner {
 public:
     // `previous` is the source character before `text`, or kNoPrevious at the start of a text.
     Runner(const Plan& plan, const char16_t* text, std::size_t size, bool final, Sink& out, std::int32_t previous)
-        : plan_(plan), text_(text), end_(text + size), size_(size),
-          limit_(final ? size : (size >= plan.lookahead ? size - plan.lookahead + 1 : 0)), out_(out),
-          previous_(previous) {}
+        : Runner(plan, text, size, final ? size : (size >= plan.lookahead ? size - plan.lookahead + 1 : 0), out,
+                 previous) {}
+    // Decides the steps that start before `limit`, reading as far as `size` to do so.
+    Runner(const Plan& plan, const char16_t* text, std::size_t size, std::size_t limit, Sink& out,
+           std::int32_t previous)
+        : plan_(plan), text_(text), end_(text + size), size_(size), limit_(limit), out_(out), previous_(previous) {}
 
     std::size_t Run(Phase& phase) {
         std::size_t p = 0;
@@ -485,6 +488,7 @@ struct ConversionStream::Impl {
                 previous = carry[consumed - 1];
             if (take == piece.size()) {
                 carry.erase(0, consumed);
+                Settle(sink);
                 return;
             }
             piece.remove_prefix(consumed - held);
@@ -494,6 +498,39 @@ struct ConversionStream::Impl {
         if (consumed != 0)
             previous = piece[consumed - 1];
         carry.assign(piece.substr(consumed));
+        Settle(sink);
+    }
+
+    // The lookahead limit holds back the last characters of every piece, even where no
+    // key or marker could start there. A reader of a pipe or a terminal waits for them,
+    // so the tail is decided up to the first character from which the rest could still
+    // grow into a longer key, ignore text or marker.
+    void Settle(Sink& sink) {
+        if (carry.empty())
+            return;
+        const std::size_t open = FirstOpenPosition();
+        if (open == 0)
+            return;
+        const std::size_t consumed = Runner(plan, carry.data(), carry.size(), open, sink, previous).Run(phase);
+        if (consumed != 0)
+            previous = carry[consumed - 1];
+        carry.erase(0, consumed);
+    }
+
+    std::size_t FirstOpenPosition() const {
+        const auto grows = [](std::u16string_view whole, std::u16string_view start) {
+            return whole.size() > start.size() && whole.starts_with(start);
+        };
+        const char16_t* const end = carry.data() + carry.size();
+        for (std::size_t p = 0; p < carry.size(); ++p) {
+            const std::u16string_view rest = std::u16string_view(carry).substr(p);
+            if (plan.table.StartsLongerKey(carry.data() + p, end) ||
+                plan.ignoreTexts.StartsLongerKey(carry.data() + p, end))
+                return p;
+            if (plan.switches.useIgnore && (grows(plan.beginIn, rest) || grows(plan.endIn, rest)))
+                return p;
+        }
+        return carry.size();
     }
 
     void EndText(Sink& sink) {
@@ -514,8 +551,8 @@ ConversionStream& ConversionStream::operator=(ConversionStream&&) noexcept = def
 void ConversionStream::Feed(std::u16string_view chunk, std::u16string& out) {
     Sink sink(out, chunk.size() + chunk.size() / 4);
     for (;;) {
-        const auto nul = chunk.find(u'\0');
-        if (nul == std::u16string_view::npos) {
+        const std::size_t nul = UpToFirstNul(chunk).size();
+        if (nul == chunk.size()) {
             if (!chunk.empty())
                 impl_->Take(chunk, sink);
             return;

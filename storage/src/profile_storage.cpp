@@ -4,6 +4,7 @@
 #include "zelvano/core/unicode.h"
 #include "zelvano/platform/file_replace.h"
 #include "zelvano/platform/legacy_codepage.h"
+#include "zelvano/platform/xdg_dirs.h"
 #include "zelvano/storage/settings_store.h"
 
 #include <array>
@@ -65,7 +66,7 @@ fs::path profileFilePath(const fs::path& directory, std::string_view name) {
 }
 
 bool writeProfileFile(const fs::path& directory, std::string_view name, const Profile& profile) {
-    if (!isValidProfileFileName(name))
+    if (directory.empty() || !isValidProfileFileName(name))
         return false;
     return platform::ReplaceFile(profileFilePath(directory, name), Utf16LeFile(formatProfileText(profile)));
 }
@@ -79,7 +80,7 @@ ProfileParts readProfileFileAt(const fs::path& path, Profile& profile, const std
 
 ProfileParts readProfileFile(const fs::path& directory, std::string_view name, Profile& profile,
                              const std::string& legacyCodePage) {
-    if (!isValidProfileFileName(name))
+    if (directory.empty() || !isValidProfileFileName(name))
         return ProfilePart::All;
     return readProfileFileAt(profileFilePath(directory, name), profile, legacyCodePage);
 }
@@ -195,28 +196,32 @@ void loadProfiles(const StorageEnvironment& env, std::optional<RegistryStore::Ke
     }
 }
 
-std::vector<fs::path> saveProfiles(const StorageEnvironment& env, std::optional<RegistryStore::Key> appKey,
-                                   const PersistentState& state) {
-    std::vector<fs::path> written;
+SavedFiles saveProfiles(const StorageEnvironment& env, std::optional<RegistryStore::Key> appKey,
+                        const PersistentState& state) {
+    SavedFiles saved;
     for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) {
         const std::string& name = state.storage.profileNames[slot];
         const Profile& profile = state.profiles.profiles[slot];
         if (state.storage.profilesInFiles()) {
-            if (writeProfileFile(env.directory, name, profile))
-                written.push_back(profileFilePath(env.directory, name));
-        } else if (appKey && env.registry != nullptr) {
-            writeProfileRegistry(*env.registry, *appKey, name, profile);
+            if (!isValidProfileFileName(name))
+                continue;
+            if (writeProfileFile(env.directory, name, profile)) {
+                saved.written.push_back(profileFilePath(env.directory, name));
+            } else {
+                saved.complete = false;
+            }
+        } else if (appKey && env.registry != nullptr && isValidProfileKeyName(name)) {
+            if (!writeProfileRegistry(*env.registry, *appKey, name, profile))
+                saved.complete = false;
         }
     }
-    return written;
+    return saved;
 }
 
 bool saveProfileSlot(const StorageEnvironment& env, const PersistentState& state, std::size_t slot) {
     const std::string& name = state.storage.profileNames.at(slot);
     const Profile& profile = state.profiles.profiles.at(slot);
-    if (state.storage.profilesInFiles())
-        return writeProfileFile(env.directory, name, profile);
-    if (env.registry == nullptr || !isValidProfileKeyName(name))
+    if (env.registry == nullptr || (!state.storage.profilesInFiles() && !isValidProfileKeyName(name)))
         return false;
     RegistryStore::Transaction transaction(*env.registry);
     if (!transaction.Active())
@@ -224,8 +229,17 @@ bool saveProfileSlot(const StorageEnvironment& env, const PersistentState& state
     const auto appKey = env.registry->CreateKey(RegistryStore::kRoot, kApplicationKeyPath);
     if (!appKey)
         return false;
-    env.registry->DeleteKeyTree(*appKey, name);
-    return writeProfileRegistry(*env.registry, *appKey, name, profile) && transaction.Commit();
+    if (!env.registry->GetValue(*appKey, "Version") && !env.registry->SetString(*appKey, "Version", kStoreVersion))
+        return false;
+    if (state.storage.profilesInFiles()) {
+        if (!platform::EnsurePrivateFolder(env.directory) || !writeProfileFile(env.directory, name, profile))
+            return false;
+    } else {
+        env.registry->DeleteKeyTree(*appKey, name);
+        if (!writeProfileRegistry(*env.registry, *appKey, name, profile))
+            return false;
+    }
+    return transaction.Commit();
 }
 
 ExportResult exportProfile(const Profile& profile, const fs::path& path, bool unicode,

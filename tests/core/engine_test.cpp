@@ -151,6 +151,31 @@ TEST(ResolveAutoDirection, UsesTheFirstCharacterAgainstWholeOneCharacterStrings)
     EXPECT_EQ(ResolveAutoDirection(u"q", onlyDown, B2T), T2B);
 }
 
+// A stream holds back only what more text could still change: a reader of a pipe sees a
+// whole line without waiting for the next one.
+TEST(ConversionStream, WritesAllThatMoreTextCannotChange) {
+    struct StreamCase {
+        std::u16string fed;
+        std::u16string writtenAtOnce;
+    };
+    const StreamCase cases[] = {
+        {u"Privet, mir!\n", u"Привет, мир!\n"},
+        {u"mir s", u"мир "},          // "s" may start "sh"
+        {u"mir sc", u"мир "},         // and "sc" may start "sch'"
+        {u"a**b*", u"аb"},            // "*" may start the end marker
+        {u"**kak est ", u"kak est "}, // a passage left open passes through as it comes
+        {u"a*", u"а"},                // "*" may start a begin marker
+    };
+    for (const auto& c : cases) {
+        ConversionStream stream(Standard(), T2B, ConversionSwitches{});
+        std::u16string out;
+        stream.Feed(c.fed, out);
+        EXPECT_EQ(out, c.writtenAtOnce);
+        stream.Finish(out);
+        EXPECT_EQ(out, Convert(c.fed, T2B, Standard(), ConversionSwitches{}));
+    }
+}
+
 } // namespace
 } // namespace zelvano
 
