@@ -249,6 +249,25 @@ class DesktopProgramTest(unittest.TestCase):
             self.fail("the window did not close")
         return self.finish(process)
 
+    def keys(self, *keys):
+        for key in keys:
+            self.xdotool("key", "--delay", "60", key)
+        time.sleep(0.3)
+
+    def open_profile_editor(self, main):
+        """F2, then the "Profile" page; returns the Options window with the focus in the
+        page's profile box."""
+        self.xdotool("windowactivate", "--sync", main, check=False)
+        self.keys("F2")
+        options = wait_for(lambda: self.visible_windows("^Options$"), timeout=20)
+        self.assertTrue(options, "F2 did not show the Options dialog")
+        self.xdotool("windowactivate", "--sync", options[0], check=False)
+        time.sleep(0.5)
+        # The page list has the focus: its last page is "Profile". The focus then passes
+        # OK, Cancel and Apply on its way into the page.
+        self.keys("End", "Tab", "Tab", "Tab", "Tab")
+        return options[0]
+
     # -- tests -----------------------------------------------------------------------------
     def test_texts_and_placement_survive_a_restart(self):
         first = self.start()
@@ -411,6 +430,59 @@ class DesktopProgramTest(unittest.TestCase):
         q = self.start()
         window = shown_by_one_click(q)
         self.assertEqual(self.close_window(q, window), 0)
+
+    def test_a_pair_added_in_the_profile_editor_converts_and_is_kept(self):
+        first = self.start()
+        main = self.main_window(first)
+        options = self.open_profile_editor(main)
+        # Slot "User1" (empty), then in the Translation tab: the list, the top box, the
+        # bottom box, the top-to-bottom box, the bottom-to-top box, Add. Enter is OK.
+        self.keys("U", "Tab", "Tab", "Tab")
+        self.type_text("q")
+        self.keys("Tab")
+        self.type_text("щ")
+        self.keys("Tab", "space", "Tab", "Tab", "space", "Return")
+        self.assertTrue(wait_for(lambda: options not in self.visible_windows("^Options$"), timeout=10),
+                        "OK did not close the Options dialog")
+        # Ctrl+9 chooses User1; "q" in the top pane is "щ" in the bottom one.
+        self.click_top_pane(main)
+        self.keys("ctrl+9")
+        self.type_text("q")
+        self.assertEqual(self.close_window(first, main), 0)
+        self.assertEqual(self.store.pane_text("TopText.txt"), "q")
+        self.assertEqual(self.store.pane_text("BottomText.txt"), "щ")
+        pair = self.store.value(APP_KEY + ["User1", "Translation"], "0")
+        self.assertIsNotNone(pair, "the pair was not saved")
+        self.assertEqual(pair[1].decode("utf-16-le"), "q -> щ")
+
+        # Kept at the next start; exported from the editor it is the file zelvano-cli writes.
+        second = self.start()
+        main = self.main_window(second)
+        self.click_top_pane(main)
+        self.keys("ctrl+a")
+        self.type_text("qq")
+        exported = os.path.join(self.tmp, "user1.ini")
+        options = self.open_profile_editor(main)
+        # User1, the tab bar, two tabs to the right (Export/Import), the path box.
+        self.keys("U", "Tab", "Right", "Right", "Tab")
+        self.type_text(exported)
+        self.keys("Tab", "Tab", "Tab", "space")
+        self.assertTrue(wait_for(lambda: os.path.exists(exported), timeout=10), "Export wrote no file")
+        done = wait_for(lambda: self.visible_windows("^Zelvano$"), timeout=10)
+        self.assertTrue(done, "Export said nothing")
+        self.xdotool("windowactivate", "--sync", done[0], check=False)
+        self.keys("Return")
+        self.xdotool("windowactivate", "--sync", options, check=False)
+        self.keys("Escape")
+        self.assertEqual(self.close_window(second, main), 0)
+        self.assertEqual(self.store.pane_text("BottomText.txt"), "щщ")
+
+        cli = os.path.join(os.path.dirname(PROGRAM), "zelvano-cli")
+        by_cli = os.path.join(self.tmp, "user1-cli.ini")
+        result = subprocess.run([cli, "profiles", "export", "User1", by_cli], env=self.env, capture_output=True)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(exported, "rb") as a, open(by_cli, "rb") as b:
+            self.assertEqual(a.read(), b.read())
 
     def test_hide_starts_without_a_visible_window(self):
         p = self.start("-hide")
