@@ -9,9 +9,11 @@
 #include "tray_icon.h"
 #include "window_geometry.h"
 #include "x11_window_state.h"
+#include "zelvano/files/undo_journal.h"
 #include "zelvano/storage/pane_texts.h"
 #include "zelvano/ui/localizer.h"
 #include "zelvano/ui/options_dialog.h"
+#include "zelvano/ui/translate_files_dialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,7 +45,7 @@ bool IsProfileCommand(std::uint16_t id) {
 
 } // namespace
 
-MainWindow::MainWindow(storage::PersistentState& state, QWidget* parent)
+MainWindow::MainWindow(storage::PersistentState& state, QWidget* parent, platform::RegistryStore* registry)
     : QMainWindow(parent), state_(state), context_(state) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowIcon(ApplicationIcon());
@@ -71,6 +73,8 @@ MainWindow::MainWindow(storage::PersistentState& state, QWidget* parent)
         if (options_->isVisible())
             options_->activateWindow();
     });
+    undoJournal_ = std::make_unique<files::UndoJournal>(files::UndoJournal::DefaultFolder());
+    translateFiles_ = new ui::TranslateFilesDialog(state_, registry, undoJournal_.get(), this);
     CreateMenus();
     tray_ = new TrayIcon(*trayMenu_, *Action(kShowWindow), *Action(kHideWindow), this);
     connect(tray_, &TrayIcon::activated, this, [this] { RunCommand(isVisible() ? kHideWindow : kShowWindow); });
@@ -95,7 +99,10 @@ MainWindow::MainWindow(storage::PersistentState& state, QWidget* parent)
     });
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The dialog's run may still use the undo journal: end it first.
+    delete translateFiles_;
+}
 
 void MainWindow::CreateActions() {
     const std::uint16_t commands[] = {kExit,
@@ -286,6 +293,7 @@ void MainWindow::Localize() {
     about_->Localize();
     details_->Localize();
     options_->relocalize();
+    translateFiles_->Localize();
     statusPanes_.at(kStatusIdleText)->setText(ToQt(MessageText(state_, kStatusIdleText, " ")));
     for (auto& [id, action] : actions_) {
         if (IsProfileCommand(id))
@@ -343,9 +351,7 @@ void MainWindow::UpdateCommandStates() {
 
     actions_.at(kProfileDetails)->setChecked(details_->isVisible());
     actions_.at(kAbout)->setChecked(about_->isVisible());
-    // The Translate Files window is not part of this program yet.
-    actions_.at(kTranslateFiles)->setChecked(false);
-    actions_.at(kTranslateFiles)->setEnabled(false);
+    actions_.at(kTranslateFiles)->setChecked(translateFiles_->isVisible());
     actions_.at(kOptions)->setChecked(options_->isVisible());
 
     const ConversionSwitches switches = state_.settings.switches();
@@ -420,6 +426,9 @@ void MainWindow::RunCommand(std::uint16_t command) {
         break;
     case kProfileDetails:
         ToggleWindow(*details_);
+        break;
+    case kTranslateFiles:
+        ToggleWindow(*translateFiles_);
         break;
     case kAbout:
         ToggleWindow(*about_);

@@ -3,6 +3,7 @@
 // tray icon and the modeless windows. It turns window events into PaneDocument calls,
 // keeps the command states, and applies the settings.
 
+#include "hot_key_action.h"
 #include "settings_pane_context.h"
 #include "zelvano/app/pane_document.h"
 #include "zelvano/storage/settings_store.h"
@@ -17,8 +18,12 @@ class QGroupBox;
 class QLabel;
 class QMenu;
 
+namespace zelvano::files {
+class UndoJournal;
+}
 namespace zelvano::ui {
 class OptionsDialog;
+class TranslateFilesDialog;
 }
 
 namespace zelvano::app {
@@ -33,7 +38,9 @@ class MainWindow : public QMainWindow, public PaneView {
 public:
     // Puts the stored pane texts into the panes unconverted, empties the buffers, creates
     // the modeless windows hidden and applies the settings once. The window stays hidden.
-    explicit MainWindow(storage::PersistentState& state, QWidget* parent = nullptr);
+    // `registry` keeps the Translate Files path history (null: none is kept).
+    explicit MainWindow(storage::PersistentState& state, QWidget* parent = nullptr,
+                        platform::RegistryStore* registry = nullptr);
     ~MainWindow() override;
 
     PaneDocument& Document() { return *document_; }
@@ -48,6 +55,7 @@ public:
     AboutBox& About() { return *about_; }
     ProfileDetailsWindow& ProfileDetails() { return *details_; }
     ui::OptionsDialog& Options() { return *options_; }
+    ui::TranslateFilesDialog& TranslateFiles() { return *translateFiles_; }
     const TrayIcon& Tray() const { return *tray_; }
 
     // The settings-applied path: applies and then clears the settings changes.
@@ -56,6 +64,12 @@ public:
     void UpdateCommandStates();
     // Runs a command as the menus and accelerators do.
     void RunCommand(std::uint16_t command);
+
+    // A hot key's action, also sent by `zelvano --action` (main_window_hot_keys.cpp).
+    void RunHotKeyAction(HotKeyAction action);
+    // A plain second start: shows this window when it can be reached no other way (hidden
+    // with no tray icon). Returns whether it did.
+    bool ShowIfUnreachable();
 
     // Shows the window at start-up as `showCmd` says, at the saved normal rectangle or
     // centred on the work area on the first run.
@@ -96,6 +110,8 @@ private:
     void UpdateTray();
     void ToggleWindow(QWidget& window);
     PaneEdit* FocusedPane() const;
+    void ConvertFocusedText(HotKeyAction action);
+    void ConvertOwnPane(PaneEdit& pane, HotKeyAction action);
     QMenu* AddPopup(QMenu& parent);
     void AddCommands(QMenu& menu, std::initializer_list<std::uint16_t> commands);
     void AddProfileCommands(QMenu& menu);
@@ -116,6 +132,8 @@ private:
     AboutBox* about_ = nullptr;
     ProfileDetailsWindow* details_ = nullptr;
     ui::OptionsDialog* options_ = nullptr;
+    std::unique_ptr<files::UndoJournal> undoJournal_;
+    ui::TranslateFilesDialog* translateFiles_ = nullptr;
     bool exiting_ = false;
 };
 
