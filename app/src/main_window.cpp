@@ -9,8 +9,11 @@
 #include "tray_icon.h"
 #include "window_geometry.h"
 #include "x11_window_state.h"
+#include "zelvano/files/undo_journal.h"
 #include "zelvano/storage/pane_texts.h"
 #include "zelvano/ui/localizer.h"
+#include "zelvano/ui/options_dialog.h"
+#include "zelvano/ui/translate_files_dialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,7 +45,7 @@ bool IsProfileCommand(std::uint16_t id) {
 
 } // namespace
 
-MainWindow::MainWindow(storage::PersistentState& state, QWidget* parent)
+MainWindow::MainWindow(storage::PersistentState& state, QWidget* parent, platform::RegistryStore* registry)
     : QMainWindow(parent), state_(state), context_(state) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowIcon(ApplicationIcon());
@@ -62,6 +65,16 @@ MainWindow::MainWindow(storage::PersistentState& state, QWidget* parent)
 
     about_ = new AboutBox(state_, this);
     details_ = new ProfileDetailsWindow(state_, this);
+    // The profile editor goes into the Options dialog's "Profile" slot (setProfilePage).
+    options_ = new ui::OptionsDialog(state_, this);
+    connect(options_, &ui::OptionsDialog::settingsApplied, this, [this] {
+        ApplySettings();
+        // Applying can raise the main window (placement, tray): the focus goes back.
+        if (options_->isVisible())
+            options_->activateWindow();
+    });
+    undoJournal_ = std::make_unique<files::UndoJournal>(files::UndoJournal::DefaultFolder());
+    translateFiles_ = new ui::TranslateFilesDialog(state_, registry, undoJournal_.get(), this);
     CreateMenus();
     tray_ = new TrayIcon(*trayMenu_, *Action(kShowWindow), *Action(kHideWindow), this);
     connect(tray_, &TrayIcon::activated, this, [this] { RunCommand(isVisible() ? kHideWindow : kShowWindow); });
@@ -87,7 +100,10 @@ MainWindow::MainWindow(storage::PersistentState& state, QWidget* parent)
     });
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The dialog's run may still use the undo journal: end it first.
+    delete translateFiles_;
+}
 
 void MainWindow::CreateActions() {
     const std::uint16_t commands[] = {kExit,
@@ -277,6 +293,8 @@ void MainWindow::Localize() {
     ui::localizeMenu(paneMenu_, kPaneMenu, strings);
     about_->Localize();
     details_->Localize();
+    options_->relocalize();
+    translateFiles_->Localize();
     statusPanes_.at(kStatusIdleText)->setText(ToQt(MessageText(state_, kStatusIdleText, " ")));
     for (auto& [id, action] : actions_) {
         if (IsProfileCommand(id))
@@ -334,11 +352,8 @@ void MainWindow::UpdateCommandStates() {
 
     actions_.at(kProfileDetails)->setChecked(details_->isVisible());
     actions_.at(kAbout)->setChecked(about_->isVisible());
-    // The Options and Translate Files windows are not part of this program yet.
-    actions_.at(kTranslateFiles)->setChecked(false);
-    actions_.at(kTranslateFiles)->setEnabled(false);
-    actions_.at(kOptions)->setChecked(false);
-    actions_.at(kOptions)->setEnabled(false);
+    actions_.at(kTranslateFiles)->setChecked(translateFiles_->isVisible());
+    actions_.at(kOptions)->setChecked(options_->isVisible());
 
     const ConversionSwitches switches = state_.settings.switches();
     actions_.at(kTransliteration)->setChecked(switches.useTransliteration);
@@ -413,8 +428,14 @@ void MainWindow::RunCommand(std::uint16_t command) {
     case kProfileDetails:
         ToggleWindow(*details_);
         break;
+    case kTranslateFiles:
+        ToggleWindow(*translateFiles_);
+        break;
     case kAbout:
         ToggleWindow(*about_);
+        break;
+    case kOptions:
+        ToggleWindow(*options_);
         break;
     case kTransliteration:
         document_->ToggleSwitch(ConversionSwitch::Transliteration);
@@ -587,6 +608,7 @@ void MainWindow::Exit() {
     CaptureForSave();
     about_->hide();
     details_->hide();
+    options_->hide();
     tray_->Update(false, false, QString());
     hide();
     emit exitRequested();

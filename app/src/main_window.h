@@ -21,6 +21,14 @@ class QGroupBox;
 class QLabel;
 class QMenu;
 
+namespace zelvano::files {
+class UndoJournal;
+}
+namespace zelvano::ui {
+class OptionsDialog;
+class TranslateFilesDialog;
+} // namespace zelvano::ui
+
 namespace zelvano::app {
 
 class AboutBox;
@@ -33,7 +41,9 @@ class MainWindow : public QMainWindow, public PaneView {
 public:
     // Puts the stored pane texts into the panes unconverted, empties the buffers, creates
     // the modeless windows hidden and applies the settings once. The window stays hidden.
-    explicit MainWindow(storage::PersistentState& state, QWidget* parent = nullptr);
+    // `registry` keeps the Translate Files path history (null: none is kept).
+    explicit MainWindow(storage::PersistentState& state, QWidget* parent = nullptr,
+                        platform::RegistryStore* registry = nullptr);
     ~MainWindow() override;
 
     PaneDocument& Document() { return *document_; }
@@ -47,6 +57,8 @@ public:
     QLabel& StatusPane(std::uint16_t id) const;
     AboutBox& About() { return *about_; }
     ProfileDetailsWindow& ProfileDetails() { return *details_; }
+    ui::OptionsDialog& Options() { return *options_; }
+    ui::TranslateFilesDialog& TranslateFiles() { return *translateFiles_; }
     const TrayIcon& Tray() const { return *tray_; }
 
     // The settings-applied path: applies and then clears the settings changes.
@@ -129,6 +141,9 @@ private:
     std::unique_ptr<platform::HotKeyService> hotKeys_;
     std::unique_ptr<platform::ForeignText> foreignText_;
     std::unique_ptr<platform::SelectionPaste> selectionPaste_;
+    ui::OptionsDialog* options_ = nullptr;
+    std::unique_ptr<files::UndoJournal> undoJournal_;
+    ui::TranslateFilesDialog* translateFiles_ = nullptr;
     bool exiting_ = false;
 };
 

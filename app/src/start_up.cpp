@@ -12,6 +12,7 @@
 #include "zelvano/platform/instance_channel.h"
 #include "zelvano/platform/registry_store.h"
 #include "zelvano/platform/single_instance_lock.h"
+#include "zelvano/platform/xdg_dirs.h"
 #include "zelvano/resources/string_tables.h"
 
 #include <QApplication>
@@ -41,6 +42,14 @@ void Warn(LanguageId language, const QString& text) {
 }
 
 // The platform plugin Qt will pick: its name, or empty for the default (xcb here).
+// A save that failed is said on standard error: the run is ending, and there is no window
+// left to say it in.
+void ReportSave(bool saved) {
+    if (!saved)
+        std::fprintf(stderr, "zelvano: the settings could not be saved completely to %s\n",
+                     platform::UserRegistryPath().string().c_str());
+}
+
 std::string_view QtPlatformName() {
     const char* name = std::getenv("QT_QPA_PLATFORM");
     return name == nullptr ? std::string_view() : std::string_view(name);
@@ -148,6 +157,7 @@ int RunDesktop(int argc, char** argv) {
     }
     storage::StorageEnvironment environment;
     environment.registry = opened.store.get();
+    environment.directory = platform::DataFolder();
     environment.autostart =
         storage::AutostartTarget{platform::AutostartEntryPath(), QApplication::applicationFilePath().toStdString()};
 
@@ -168,7 +178,7 @@ int RunDesktop(int argc, char** argv) {
     {
         std::unique_ptr<MainWindow> window;
         try {
-            window = std::make_unique<MainWindow>(*state);
+            window = std::make_unique<MainWindow>(*state, nullptr, opened.store.get());
         } catch (const std::exception&) {
             Warn(state->interfaceLanguage, QStringLiteral("Cannot create main window"));
         }
@@ -179,7 +189,7 @@ int RunDesktop(int argc, char** argv) {
             QObject::connect(&application, &QGuiApplication::commitDataRequest, window.get(),
                              [&window, &environment, &state](QSessionManager&) {
                                  window->CaptureForSave();
-                                 storage::save(environment, *state);
+                                 ReportSave(storage::save(environment, *state));
                              });
             std::unique_ptr<InstanceServer> instanceServer;
             if (lock.Held()) {
@@ -195,7 +205,7 @@ int RunDesktop(int argc, char** argv) {
             result = QApplication::exec();
         }
     }
-    storage::save(environment, *state);
+    ReportSave(storage::save(environment, *state));
     return result;
 }
 

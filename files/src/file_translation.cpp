@@ -99,6 +99,8 @@ public:
     // One file named by the request's path.
     void TranslateFile(int dirFd, const std::string& folderPath, const std::string& name, EntryKind kind) {
         found_ = 1;
+        if (run_.onItem)
+            run_.onItem(JoinPath(folderPath, name));
         Folder folder(dirFd, folderPath);
         ProcessFile(folder, name, kind);
         ItemDone();
@@ -140,6 +142,17 @@ private:
     void Fail(const std::string& path, std::string reason) {
         if (run_.onFailure)
             run_.onFailure(FileFailure{path, std::move(reason)});
+    }
+
+    // Whether the change may be made; a refused one is reported as the item's failure.
+    bool MayChange(FileChangeKind kind, const std::string& path, const std::string& newPath, int fd) {
+        if (run_.dryRun || !run_.beforeChange)
+            return true;
+        if (auto reason = run_.beforeChange(FileChange{kind, path, newPath}, fd)) {
+            Fail(path, std::move(*reason));
+            return false;
+        }
+        return true;
     }
 
     void Report(FileChangeKind kind, std::string path, std::string newPath = {}) {
@@ -205,6 +218,8 @@ private:
             if (Cancelled())
                 return;
             const std::string entryPath = JoinPath(path, entry.name);
+            if (run_.onItem)
+                run_.onItem(entryPath);
             if (entry.kind == EntryKind::Folder) {
                 if (request_.allSubFolders) {
                     UniqueFd sub(::openat(dirFd, entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -278,7 +293,7 @@ private:
         const auto result = content_.Convert(file.Get(), st.st_size, &*replacement);
         if (!result.error.empty()) {
             Fail(path, result.error);
-        } else if (result.changed) {
+        } else if (result.changed && MayChange(FileChangeKind::ContentRewrite, path, {}, file.Get())) {
             if (replacement->Replace(name, file.Get(), st, folder.SetsGroup(), error)) {
                 closer_.Close(std::move(file)); // frees the replaced content
                 Report(FileChangeKind::ContentRewrite, path);
@@ -299,6 +314,8 @@ private:
             return;
         }
         if (!ConvertId3v1Tag(tag, tagStream_, legacy_))
+            return;
+        if (!MayChange(FileChangeKind::TagRewrite, path, {}, file))
             return;
         if (!run_.dryRun) {
             // 128 bytes in place with one write; the file keeps its length.
@@ -330,6 +347,8 @@ private:
             folder.plannedAdded.erase(name);
             folder.plannedAdded.insert(newName);
             folder.plannedRemoved.erase(newName);
+        } else if (!MayChange(FileChangeKind::Rename, path, newPath, -1)) {
+            return;
         } else if (const int error = RenameNoReplace(folder.fd, name, newName, isFolder); error != 0) {
             Fail(path, RenameFailure(newName, error));
             return;

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace zelvano::files {
@@ -72,6 +73,12 @@ struct FileTranslationRun {
     std::function<void(const FileFailure&)> onFailure;
     // Asked between items; once true, the run stops before the next item.
     std::function<bool()> isCancelled;
+    // Told the full path of each item as its turn comes.
+    std::function<void(const std::string& path)> onItem;
+    // Asked just before each change of a real run is made, with the file open as `fd` for a
+    // rewrite (-1 for a rename). A reason leaves the item as it is and is reported as its
+    // failure; nothing lets the change go ahead.
+    std::function<std::optional<std::string>(const FileChange&, int fd)> beforeChange;
 };
 
 // Runs the request. Answers false ("Cannot translate") for an empty or missing path, a

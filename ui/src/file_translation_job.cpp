@@ -1,0 +1,137 @@
+#include "zelvano/ui/file_translation_job.h"
+
+#include <QThread>
+
+namespace zelvano::ui {
+
+FileTranslationPlan::FileTranslationPlan(const std::vector<files::FileChange>& changes) {
+    for (const files::FileChange& change : changes)
+        changes_.emplace(static_cast<int>(change.kind), change.path, change.newPath);
+}
+
+bool FileTranslationPlan::Contains(const files::FileChange& change) const {
+    return changes_.contains({static_cast<int>(change.kind), change.path, change.newPath});
+}
+
+struct FileTranslationJob::Work {
+    files::FileTranslationRequest request;
+    ProfileSet profiles;
+    files::FileTranslationSettings settings;
+    bool dryRun = false;
+    std::optional<FileTranslationPlan> plan;
+    FileTranslationHooks hooks;
+    FileTranslationJobResult result;
+};
+
+FileTranslationJob::FileTranslationJob(QObject* parent) : QObject(parent) {}
+
+FileTranslationJob::~FileTranslationJob() {
+    Cancel();
+    Wait();
+}
+
+bool FileTranslationJob::Start(const files::FileTranslationRequest& request, const ProfileSet& profiles,
+                               ConversionSwitches switches, std::string legacyCodePage, bool dryRun,
+                               std::optional<FileTranslationPlan> plan, FileTranslationHooks hooks) {
+    if (Running())
+        return false;
+    if (thread_ != nullptr) {
+        thread_->wait();
+        Collect();
+    }
+    auto work = std::make_unique<Work>();
+    work->request = request;
+    work->profiles = profiles;
+    work->settings.profiles = &work->profiles;
+    work->settings.switches = switches;
+    work->settings.legacyCodePage = std::move(legacyCodePage);
+    work->dryRun = dryRun;
+    work->plan = std::move(plan);
+    work->hooks = std::move(hooks);
+    work_ = std::move(work);
+    cancel_ = false;
+    done_ = 0;
+    found_ = 0;
+    {
+        const std::lock_guard lock(pathMutex_);
+        path_.clear();
+    }
+    Work* running = work_.get();
+    thread_ = QThread::create([this, running] { Run(*running); });
+    thread_->setParent(this);
+    QThread* started = thread_;
+    connect(thread_, &QThread::finished, this, [this, started] {
+        if (thread_ == started)
+            Collect();
+    });
+    thread_->start();
+    return true;
+}
+
+void FileTranslationJob::Collect() {
+    result_ = std::move(work_->result);
+    thread_->deleteLater();
+    thread_ = nullptr;
+    emit finished();
+}
+
+void FileTranslationJob::Run(Work& work) {
+    FileTranslationJobResult& result = work.result;
+    result.dryRun = work.dryRun;
+    files::FileTranslationRun run;
+    run.dryRun = work.dryRun;
+    run.isCancelled = [this] { return cancel_.load(std::memory_order_relaxed); };
+    run.onProgress = [this](std::size_t done, std::size_t found) {
+        done_.store(done, std::memory_order_relaxed);
+        found_.store(found, std::memory_order_relaxed);
+    };
+    run.onItem = [this](const std::string& path) {
+        const std::lock_guard lock(pathMutex_);
+        path_ = path;
+    };
+    run.onChange = [&](const files::FileChange& change) {
+        result.changes.push_back(change);
+        if (work.hooks.afterChange && !work.dryRun)
+            work.hooks.afterChange(change);
+    };
+    run.onFailure = [&](const files::FileFailure& failure) { result.failures.push_back(failure); };
+    if (work.plan || work.hooks.beforeChange) {
+        run.beforeChange = [&](const files::FileChange& change, int fd) -> std::optional<std::string> {
+            if (work.plan && !work.plan->Contains(change))
+                return std::string("left alone: the preview did not list this change");
+            if (work.hooks.beforeChange)
+                return work.hooks.beforeChange(change, fd);
+            return std::nullopt;
+        };
+    }
+    result.done = files::TranslatePath(work.request, work.settings, run);
+    result.cancelled = cancel_.load();
+    result.itemsDone = done_.load();
+    result.itemsFound = found_.load();
+    if (work.hooks.atEnd)
+        work.hooks.atEnd(result);
+}
+
+void FileTranslationJob::Cancel() {
+    cancel_ = true;
+}
+
+bool FileTranslationJob::Running() const {
+    return thread_ != nullptr && !thread_->isFinished();
+}
+
+void FileTranslationJob::Wait() {
+    if (thread_ != nullptr)
+        thread_->wait();
+}
+
+FileTranslationProgress FileTranslationJob::Progress() const {
+    FileTranslationProgress progress;
+    progress.done = done_.load(std::memory_order_relaxed);
+    progress.found = found_.load(std::memory_order_relaxed);
+    const std::lock_guard lock(pathMutex_);
+    progress.path = path_;
+    return progress;
+}
+
+} // namespace zelvano::ui

@@ -1,0 +1,594 @@
+#include "zelvano/ui/translate_files_dialog.h"
+
+#include "zelvano/files/undo_journal.h"
+#include "zelvano/platform/legacy_codepage.h"
+#include "zelvano/ui/localizer.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <climits>
+#include <filesystem>
+#include <system_error>
+
+namespace zelvano::ui {
+namespace {
+
+constexpr int kWindowId = 202;
+constexpr int kApplicationTitle = 100;
+constexpr int kErrorCaption = 62000;
+constexpr int kDoneText = 62006;
+constexpr int kCannotTranslateText = 62014;
+// Texts of the progress, the list and Undo.
+constexpr int kChangedCount = 62100;
+constexpr int kCancelledText = 62101;
+constexpr int kProgressFormat = 62102;
+constexpr int kRenameKind = 62103;
+constexpr int kRewriteKind = 62104;
+constexpr int kTagKind = 62105;
+constexpr int kFailedKind = 62106;
+constexpr int kNothingToUndo = 62107;
+constexpr int kUndoneText = 62108;
+constexpr int kCannotUndo = 62109;
+constexpr int kJournalFormat = 62110;
+constexpr int kPreviewCount = 62111;
+constexpr int kResultColumns = 62112;
+
+constexpr int kPathGroup = 1016;
+constexpr int kFolderGroup = 1019;
+constexpr int kFileGroup = 1024;
+constexpr int kProfileGroup = 1029;
+constexpr int kDirectionGroup = 1030;
+constexpr int kIgnoreGroup = 1032;
+constexpr int kExtraGroup = 1034;
+constexpr int kPrefixLabel = 1037;
+constexpr int kSuffixLabel = 1038;
+
+constexpr int kPathMaxCharacters = 4096; // PATH_MAX: the box takes any path the system does
+constexpr int kAffixMaxCharacters = 30;
+
+QString ToQt(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+
+enum class PathKind { Missing, File, Folder };
+
+PathKind KindOf(const QString& path) {
+    if (path.isEmpty())
+        return PathKind::Missing;
+    std::error_code error;
+    const auto status = std::filesystem::status(path.toStdString(), error);
+    if (error || !std::filesystem::exists(status))
+        return PathKind::Missing;
+    return std::filesystem::is_directory(status) ? PathKind::Folder : PathKind::File;
+}
+
+// One chooser for a file or a folder: a double click enters a folder, while accepting with
+// a folder selected (or with none, in a folder) takes that folder.
+class PathChooser : public QFileDialog {
+public:
+    explicit PathChooser(QWidget* parent) : QFileDialog(parent) {
+        setFileMode(QFileDialog::AnyFile);
+        setAcceptMode(QFileDialog::AcceptOpen);
+        setOption(QFileDialog::DontUseNativeDialog);
+        setOption(QFileDialog::DontConfirmOverwrite);
+    }
+
+protected:
+    void accept() override {
+        const QStringList chosen = selectedFiles();
+        if (!chosen.isEmpty() && QFileInfo(chosen.first()).isDir()) {
+            QDialog::accept();
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
+
+QCheckBox* CheckBox(QWidget* parent, int id) {
+    auto* box = new QCheckBox(parent);
+    SetControlId(box, id);
+    return box;
+}
+
+QGroupBox* Group(QWidget* parent, int id) {
+    auto* group = new QGroupBox(parent);
+    SetControlId(group, id);
+    return group;
+}
+
+} // namespace
+
+TranslateFilesDialog::TranslateFilesDialog(const storage::PersistentState& state, platform::RegistryStore* registry,
+                                           files::UndoJournal* journal, QWidget* parent)
+    : QDialog(parent), state_(state), registry_(registry), journal_(journal) {
+    setObjectName(QStringLiteral("TranslateFilesDialog"));
+    setModal(false);
+    setSizeGripEnabled(true);
+    BuildControls();
+
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setInterval(100);
+    connect(progressTimer_, &QTimer::timeout, this, &TranslateFilesDialog::ShowProgress);
+    connect(&job_, &FileTranslationJob::finished, this, &TranslateFilesDialog::RunEnded);
+
+    Localize();
+    // A fresh dialog: every option off and disabled until an existing path is given.
+    ReadControls();
+    ApplyEnablingRules();
+    ShowJournalState();
+}
+
+TranslateFilesDialog::~TranslateFilesDialog() {
+    job_.Cancel();
+    job_.Wait();
+    if (registry_ != nullptr)
+        history_.Save(*registry_);
+}
+
+void TranslateFilesDialog::BuildControls() {
+    auto* pathGroup = Group(this, kPathGroup);
+    path_ = new QComboBox(pathGroup);
+    SetControlId(path_, kPathBox);
+    path_->setEditable(true);
+    path_->setInsertPolicy(QComboBox::NoInsert);
+    path_->setDuplicatesEnabled(true);
+    path_->lineEdit()->setMaxLength(kPathMaxCharacters);
+    path_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    path_->setMinimumContentsLength(40);
+    browse_ = new QPushButton(pathGroup);
+    SetControlId(browse_, kBrowse);
+    browse_->setAutoDefault(false);
+    auto* pathLayout = new QHBoxLayout(pathGroup);
+    pathLayout->addWidget(path_, 1);
+    pathLayout->addWidget(browse_);
+
+    auto* folderGroup = Group(this, kFolderGroup);
+    selectedFolder_ = CheckBox(folderGroup, kSelectedFolder);
+    allFiles_ = CheckBox(folderGroup, kAllFiles);
+    allFolders_ = CheckBox(folderGroup, kAllFolders);
+    allSubFolders_ = CheckBox(folderGroup, kAllSubFolders);
+    auto* folderLayout = new QVBoxLayout(folderGroup);
+    for (QCheckBox* box : {selectedFolder_, allFiles_, allFolders_, allSubFolders_})
+        folderLayout->addWidget(box);
+
+    auto* fileGroup = Group(this, kFileGroup);
+    name_ = CheckBox(fileGroup, kName);
+    entry_ = CheckBox(fileGroup, kEntry);
+    mp3TagV1_ = CheckBox(fileGroup, kMp3TagV1);
+    mp3TagV2_ = CheckBox(fileGroup, kMp3TagV2);
+    auto* fileLayout = new QVBoxLayout(fileGroup);
+    for (QCheckBox* box : {name_, entry_, mp3TagV1_, mp3TagV2_})
+        fileLayout->addWidget(box);
+
+    auto* profileGroup = Group(this, kProfileGroup);
+    profile_ = new QComboBox(profileGroup);
+    SetControlId(profile_, kProfileBox);
+    (new QVBoxLayout(profileGroup))->addWidget(profile_);
+
+    auto* ignoreGroup = Group(this, kIgnoreGroup);
+    useIgnore_ = CheckBox(ignoreGroup, kUseIgnore);
+    (new QVBoxLayout(ignoreGroup))->addWidget(useIgnore_);
+
+    auto* directionGroup = Group(this, kDirectionGroup);
+    direction_ = new QComboBox(directionGroup);
+    SetControlId(direction_, kDirectionBox);
+    (new QVBoxLayout(directionGroup))->addWidget(direction_);
+
+    auto* extraGroup = Group(this, kExtraGroup);
+    auto* prefixLabel = new QLabel(extraGroup);
+    SetControlId(prefixLabel, kPrefixLabel);
+    prefix_ = new QLineEdit(extraGroup);
+    SetControlId(prefix_, kPrefix);
+    prefix_->setMaxLength(kAffixMaxCharacters);
+    prefixLabel->setBuddy(prefix_);
+    auto* suffixLabel = new QLabel(extraGroup);
+    SetControlId(suffixLabel, kSuffixLabel);
+    suffix_ = new QLineEdit(extraGroup);
+    SetControlId(suffix_, kSuffix);
+    suffix_->setMaxLength(kAffixMaxCharacters);
+    suffixLabel->setBuddy(suffix_);
+    auto* extraLayout = new QGridLayout(extraGroup);
+    extraLayout->addWidget(prefixLabel, 0, 0);
+    extraLayout->addWidget(prefix_, 0, 1);
+    extraLayout->addWidget(suffixLabel, 1, 0);
+    extraLayout->addWidget(suffix_, 1, 1);
+
+    translate_ = new QPushButton(this);
+    SetControlId(translate_, kTranslate);
+    translate_->setDefault(true);
+    cancel_ = new QPushButton(this);
+    SetControlId(cancel_, kCancel);
+    cancel_->setAutoDefault(false);
+    previewButton_ = new QPushButton(this);
+    SetControlId(previewButton_, kPreview);
+    previewButton_->setAutoDefault(false);
+    undo_ = new QPushButton(this);
+    SetControlId(undo_, kUndo);
+    undo_->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(previewButton_);
+    buttons->addStretch(1);
+    buttons->addWidget(translate_);
+    buttons->addWidget(cancel_);
+
+    progress_ = new QProgressBar(this);
+    SetControlId(progress_, kProgress);
+    progress_->setRange(0, 1);
+    progress_->setValue(0);
+    progress_->setTextVisible(true);
+    currentPath_ = new QLabel(this);
+    SetControlId(currentPath_, kCurrentPath);
+    currentPath_->setTextFormat(Qt::PlainText);
+    currentPath_->setMinimumWidth(1);
+    results_ = new QTreeWidget(this);
+    SetControlId(results_, kResults);
+    results_->setColumnCount(2);
+    results_->setRootIsDecorated(false);
+    results_->setUniformRowHeights(true);
+    results_->header()->setStretchLastSection(true);
+    journalState_ = new QLabel(this);
+    SetControlId(journalState_, kJournalState);
+    journalState_->setTextFormat(Qt::PlainText);
+    auto* undoRow = new QHBoxLayout;
+    undoRow->addWidget(journalState_, 1);
+    undoRow->addWidget(undo_);
+
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(pathGroup, 0, 0, 1, 2);
+    layout->addWidget(folderGroup, 1, 0);
+    layout->addWidget(fileGroup, 1, 1);
+    layout->addWidget(profileGroup, 2, 0);
+    layout->addWidget(ignoreGroup, 2, 1);
+    layout->addWidget(directionGroup, 3, 0);
+    layout->addWidget(extraGroup, 3, 1);
+    layout->addLayout(buttons, 4, 0, 1, 2);
+    layout->addWidget(progress_, 5, 0, 1, 2);
+    layout->addWidget(currentPath_, 6, 0, 1, 2);
+    layout->addWidget(results_, 7, 0, 1, 2);
+    layout->addLayout(undoRow, 8, 0, 1, 2);
+    layout->setRowStretch(7, 1);
+
+    connect(path_, &QComboBox::editTextChanged, this, [this] {
+        if (refilling_)
+            return;
+        ForgetPreview();
+        ReadControls();
+        ApplyEnablingRules();
+    });
+    connect(path_, &QComboBox::activated, this, [this](int index) {
+        path_->setEditText(path_->itemText(index));
+        ReadControls();
+        ApplyEnablingRules();
+    });
+    connect(browse_, &QPushButton::clicked, this, &TranslateFilesDialog::Browse);
+    connect(allFiles_, &QCheckBox::toggled, this, [this](bool checked) {
+        for (QCheckBox* box : {name_, entry_, mp3TagV1_, mp3TagV2_})
+            box->setEnabled(checked);
+    });
+    connect(profile_, &QComboBox::currentIndexChanged, this, [this] {
+        if (refilling_)
+            return;
+        request_.profileIndex = static_cast<std::size_t>(std::max(0, profile_->currentIndex()));
+        FillDirections();
+    });
+    for (QCheckBox* box :
+         {selectedFolder_, allFiles_, allFolders_, allSubFolders_, name_, entry_, mp3TagV1_, mp3TagV2_, useIgnore_}) {
+        connect(box, &QCheckBox::toggled, this, &TranslateFilesDialog::ForgetPreview);
+    }
+    connect(profile_, &QComboBox::currentIndexChanged, this, &TranslateFilesDialog::ForgetPreview);
+    connect(direction_, &QComboBox::currentIndexChanged, this, &TranslateFilesDialog::ForgetPreview);
+    connect(prefix_, &QLineEdit::textChanged, this, &TranslateFilesDialog::ForgetPreview);
+    connect(suffix_, &QLineEdit::textChanged, this, &TranslateFilesDialog::ForgetPreview);
+    connect(translate_, &QPushButton::clicked, this, &TranslateFilesDialog::Translate);
+    connect(previewButton_, &QPushButton::clicked, this, &TranslateFilesDialog::Preview);
+    connect(undo_, &QPushButton::clicked, this, &TranslateFilesDialog::UndoLastRun);
+    connect(cancel_, &QPushButton::clicked, this, &TranslateFilesDialog::reject);
+}
+
+QString TranslateFilesDialog::MessageText(int id, const char* fallback) const {
+    const auto text = loadString(state_.interfaceLanguage, StringSet::Message, static_cast<std::uint16_t>(id));
+    return text ? ToQt(*text) : QString::fromUtf8(fallback);
+}
+
+void TranslateFilesDialog::Localize() {
+    refilling_ = true;
+    localizeWindow(this, kWindowId, state_.interfaceLanguage);
+    profile_->clear();
+    for (const std::string& name : state_.storage.profileNames)
+        profile_->addItem(ToQt(name));
+    profile_->setCurrentIndex(0);
+    request_.profileIndex = 0;
+    FillDirections();
+    // Screen readers name the boxes after their groups.
+    path_->setAccessibleName(qobject_cast<QGroupBox*>(path_->parentWidget())->title());
+    profile_->setAccessibleName(qobject_cast<QGroupBox*>(profile_->parentWidget())->title());
+    direction_->setAccessibleName(qobject_cast<QGroupBox*>(direction_->parentWidget())->title());
+    const QStringList columns = MessageText(kResultColumns, "Change\nPath").split(QLatin1Char('\n'));
+    results_->setHeaderLabels(columns);
+    results_->setAccessibleName(columns.join(QLatin1Char(' ')));
+    progress_->setAccessibleName(MessageText(kProgressFormat, "%1 of %2 items").arg(QString(), QString()).simplified());
+    currentPath_->setAccessibleName(path_->accessibleName());
+
+    // The history as last saved; the path box is emptied with its list.
+    if (registry_ != nullptr)
+        history_.Load(*registry_);
+    path_->clear();
+    path_->addItems([this] {
+        QStringList items;
+        for (const std::string& entry : history_.Entries())
+            items << ToQt(entry);
+        return items;
+    }());
+    path_->setCurrentIndex(-1);
+    path_->setEditText(QString());
+    refilling_ = false;
+    ForgetPreview();
+    ReadControls();
+    ApplyEnablingRules();
+    ShowJournalState();
+}
+
+void TranslateFilesDialog::FillDirections() {
+    const std::size_t slot = std::min<std::size_t>(request_.profileIndex, kProfileSlotCount - 1);
+    const Profile& profile = state_.profiles.profiles[slot];
+    const bool refilling = refilling_;
+    refilling_ = true;
+    direction_->clear();
+    direction_->addItem(ToQt(profile.LangTop + " -> " + profile.LangBottom));
+    direction_->addItem(ToQt(profile.LangBottom + " -> " + profile.LangTop));
+    direction_->setCurrentIndex(0);
+    refilling_ = refilling;
+}
+
+void TranslateFilesDialog::ReadControls() {
+    request_.path = path_->currentText().toStdString();
+    request_.profileIndex = static_cast<std::size_t>(std::max(0, profile_->currentIndex()));
+    request_.direction = direction_->currentIndex() == 1 ? Direction::BottomToTop : Direction::TopToBottom;
+    request_.applyIgnore = useIgnore_->isChecked();
+    request_.selectedFolder = selectedFolder_->isChecked();
+    request_.allFiles = allFiles_->isChecked();
+    request_.allFolders = allFolders_->isChecked();
+    request_.allSubFolders = allSubFolders_->isChecked();
+    request_.name = name_->isChecked();
+    request_.entry = entry_->isChecked();
+    request_.mp3TagV1 = mp3TagV1_->isChecked();
+    request_.mp3TagV2 = mp3TagV2_->isChecked();
+    request_.prefix = prefix_->text().toStdString();
+    request_.suffix = suffix_->text().toStdString();
+}
+
+void TranslateFilesDialog::ApplyEnablingRules() {
+    const PathKind kind = KindOf(path_->currentText());
+    const bool exists = kind != PathKind::Missing;
+    for (QWidget* control : std::initializer_list<QWidget*>{prefix_, suffix_, useIgnore_, direction_, profile_})
+        control->setEnabled(exists);
+    for (QCheckBox* box : {selectedFolder_, allFiles_, allFolders_, allSubFolders_})
+        box->setEnabled(kind == PathKind::Folder);
+    const bool fileOptions = kind == PathKind::File || (kind == PathKind::Folder && allFiles_->isChecked());
+    for (QCheckBox* box : {name_, entry_, mp3TagV1_, mp3TagV2_})
+        box->setEnabled(fileOptions);
+}
+
+void TranslateFilesDialog::Browse() {
+    PathChooser chooser(this);
+    const QString current = path_->currentText();
+    if (!current.isEmpty())
+        chooser.setDirectory(QFileInfo(current).absolutePath());
+    if (chooser.exec() != QDialog::Accepted)
+        return;
+    const QString chosen = chooser.selectedFiles().value(0);
+    if (chosen.isEmpty())
+        return;
+    path_->setEditText(QDir::cleanPath(chosen));
+    ReadControls();
+    ApplyEnablingRules();
+}
+
+void TranslateFilesDialog::Translate() {
+    StartRun(false);
+}
+
+void TranslateFilesDialog::Preview() {
+    StartRun(true);
+}
+
+void TranslateFilesDialog::StartRun(bool dryRun) {
+    if (job_.Running())
+        return;
+    ReadControls();
+    std::optional<FileTranslationPlan> plan;
+    if (!dryRun && preview_)
+        plan.emplace(*preview_);
+    FileTranslationHooks hooks;
+    if (!dryRun && journal_ != nullptr) {
+        if (auto problem = journal_->Begin()) {
+            ShowMessage(kCannotUndo, ToQt(*problem), true);
+            return;
+        }
+        hooks.beforeChange = [journal = journal_](const files::FileChange& change, int fd) {
+            return journal->BeforeChange(change, fd);
+        };
+        hooks.afterChange = [journal = journal_](const files::FileChange& change) { journal->AfterChange(change); };
+        hooks.atEnd = [journal = journal_](const FileTranslationJobResult&) { journal->End(); };
+    }
+    const std::string codePage = legacyCodePage_.empty() ? platform::LegacyCodePageName() : legacyCodePage_;
+    if (!job_.Start(request_, state_.profiles, state_.settings.switches(), codePage, dryRun, std::move(plan),
+                    std::move(hooks))) {
+        return;
+    }
+    results_->clear();
+    SetRunning(true);
+}
+
+void TranslateFilesDialog::SetRunning(bool running) {
+    for (QWidget* control : std::initializer_list<QWidget*>{translate_, previewButton_, undo_, browse_, path_})
+        control->setEnabled(!running);
+    if (running) {
+        progress_->setRange(0, 0);
+        currentPath_->clear();
+        progressTimer_->start();
+    } else {
+        progressTimer_->stop();
+    }
+}
+
+void TranslateFilesDialog::ShowProgress() {
+    const FileTranslationProgress progress = job_.Progress();
+    const int found = static_cast<int>(std::min<std::size_t>(progress.found, INT_MAX));
+    const int done = static_cast<int>(std::min<std::size_t>(progress.done, INT_MAX));
+    progress_->setRange(0, std::max(found, 1));
+    progress_->setValue(std::min(done, std::max(found, 1)));
+    progress_->setFormat(MessageText(kProgressFormat, "%1 of %2 items").arg(done).arg(found));
+    currentPath_->setText(ToQt(progress.path));
+}
+
+void TranslateFilesDialog::RunEnded() {
+    ShowProgress();
+    SetRunning(false);
+    const FileTranslationJobResult& result = job_.Result();
+    ShowResult(result);
+    ShowJournalState();
+    if (!result.done) {
+        ShowMessage(kCannotTranslateText, MessageText(kCannotTranslateText, "Cannot translate"), true);
+        return;
+    }
+    if (result.dryRun) {
+        preview_ = result.changes;
+        progress_->setFormat(MessageText(kPreviewCount, "%1 changes to make").arg(result.changes.size()));
+        return;
+    }
+    preview_.reset();
+    if (auto added = history_.Add(path_->currentText().toStdString())) {
+        // Saved at once, so a crash or a language change loses no entry.
+        if (registry_ != nullptr)
+            history_.Save(*registry_);
+        ShowHistory();
+    }
+    QString text = MessageText(kDoneText, "Done");
+    if (result.cancelled)
+        text +=
+            QLatin1Char('\n') +
+            MessageText(kCancelledText, "Cancelled after %1 of %2 items.").arg(result.itemsDone).arg(result.itemsFound);
+    text += QLatin1Char('\n') + MessageText(kChangedCount, "%1 items changed, %2 failed.")
+                                    .arg(result.changes.size())
+                                    .arg(result.failures.size());
+    ShowMessage(kDoneText, text, false);
+}
+
+void TranslateFilesDialog::ShowHistory() {
+    refilling_ = true;
+    const QString text = path_->currentText();
+    path_->clear();
+    for (const std::string& entry : history_.Entries())
+        path_->addItem(ToQt(entry));
+    path_->setCurrentIndex(path_->count() - 1);
+    if (path_->count() == 0)
+        path_->setEditText(text);
+    refilling_ = false;
+}
+
+void TranslateFilesDialog::ShowResult(const FileTranslationJobResult& result) {
+    results_->clear();
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(result.changes.size() + result.failures.size()));
+    for (const files::FileChange& change : result.changes) {
+        QString kind;
+        QString what = ToQt(change.path);
+        switch (change.kind) {
+        case files::FileChangeKind::Rename:
+            kind = MessageText(kRenameKind, "Rename");
+            what += QStringLiteral(" \u2192 ") + ToQt(change.newPath);
+            break;
+        case files::FileChangeKind::ContentRewrite:
+            kind = MessageText(kRewriteKind, "Rewrite");
+            break;
+        case files::FileChangeKind::TagRewrite:
+            kind = MessageText(kTagKind, "Rewrite tag");
+            break;
+        }
+        items << new QTreeWidgetItem(QStringList{kind, what});
+    }
+    for (const files::FileFailure& failure : result.failures)
+        items << new QTreeWidgetItem(QStringList{MessageText(kFailedKind, "Failed"),
+                                                 ToQt(failure.path) + QStringLiteral(": ") + ToQt(failure.reason)});
+    results_->addTopLevelItems(items);
+    results_->resizeColumnToContents(0);
+}
+
+void TranslateFilesDialog::ForgetPreview() {
+    preview_.reset();
+}
+
+void TranslateFilesDialog::UndoLastRun() {
+    if (job_.Running() || journal_ == nullptr)
+        return;
+    const auto outcome = journal_->Undo();
+    results_->clear();
+    ShowJournalState();
+    if (!outcome.undone) {
+        QString text = outcome.problems.empty() ? MessageText(kNothingToUndo, "There is no translation to undo.")
+                                                : MessageText(kCannotUndo, "Cannot undo the last translation:");
+        for (const std::string& problem : outcome.problems)
+            text += QLatin1Char('\n') + ToQt(problem);
+        ShowMessage(kCannotUndo, text, !outcome.problems.empty());
+        return;
+    }
+    ShowMessage(kUndoneText, MessageText(kUndoneText, "Undone: %1 changes put back.").arg(outcome.restored), false);
+}
+
+void TranslateFilesDialog::ShowJournalState() {
+    if (journal_ == nullptr) {
+        undo_->setEnabled(false);
+        journalState_->clear();
+        return;
+    }
+    const auto summary = journal_->Describe();
+    undo_->setEnabled(summary.exists && !job_.Running());
+    journalState_->setText(summary.exists ? MessageText(kJournalFormat, "Undo keeps %1 changes in %2 KiB.")
+                                                .arg(summary.changes)
+                                                .arg((summary.bytes + 1023) / 1024)
+                                          : QString());
+}
+
+void TranslateFilesDialog::ShowMessage(int textId, const QString& text, bool error) {
+    (void)textId;
+    if (message_ != nullptr)
+        message_->deleteLater();
+    message_ = new QMessageBox(error ? QMessageBox::Warning : QMessageBox::Information,
+                               error ? MessageText(kErrorCaption, "Error") : MessageText(kApplicationTitle, "Zelvano"),
+                               text, QMessageBox::Ok, this);
+    message_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(message_, &QObject::destroyed, this, [this, box = message_] {
+        if (message_ == box)
+            message_ = nullptr;
+    });
+    if (!isVisible())
+        show();
+    message_->open();
+}
+
+void TranslateFilesDialog::reject() {
+    if (job_.Running()) {
+        job_.Cancel();
+        return;
+    }
+    hide();
+}
+
+} // namespace zelvano::ui
