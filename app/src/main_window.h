@@ -75,6 +75,8 @@ public:
     bool ShowIfUnreachable();
     // The system-wide hot keys, registered from the settings whenever they change.
     platform::HotKeyService& HotKeys() { return *hotKeys_; }
+    // Replaces the hot-key service (tests use a fake) and registers the bindings with it.
+    void UseHotKeyService(std::unique_ptr<platform::HotKeyService> service);
 
     // Shows the window at start-up as `showCmd` says, at the saved normal rectangle or
     // centred on the work area on the first run.

@@ -57,6 +57,7 @@ bool HasDesktop() {
 } // namespace
 
 void MainWindow::StartHotKeys() {
+    // The first application of the settings registers the keys.
     hotKeys_ = HasDesktop() ? platform::CreateDesktopHotKeyService() : std::make_unique<platform::NoHotKeyService>();
     hotKeys_->SetActivationHandler([this](int id) {
         if (const auto action = HotKeyActionFromId(id))
@@ -66,6 +67,15 @@ void MainWindow::StartHotKeys() {
         foreignText_ = platform::CreateAccessibleForeignText();
         selectionPaste_ = platform::CreateSelectionPaste();
     }
+}
+
+void MainWindow::UseHotKeyService(std::unique_ptr<platform::HotKeyService> service) {
+    hotKeys_ = std::move(service);
+    hotKeys_->SetActivationHandler([this](int id) {
+        if (const auto action = HotKeyActionFromId(id))
+            RunHotKeyAction(*action);
+    });
+    RegisterHotKeys();
 }
 
 void MainWindow::RegisterHotKeys() {
