@@ -7,6 +7,8 @@
 
 #include "zelvano/core/engine.h"
 #include "zelvano/platform/desktop_hot_keys.h"
+#include "zelvano/ui/hot_keys_page.h"
+#include "zelvano/ui/options_dialog.h"
 
 #include <QApplication>
 #include <QTextCursor>
@@ -79,6 +81,8 @@ void MainWindow::UseHotKeyService(std::unique_ptr<platform::HotKeyService> servi
 }
 
 void MainWindow::RegisterHotKeys() {
+    if (auto* page = dynamic_cast<ui::HotKeysPage*>(&options_->page(ui::kHotKeysPage)))
+        page->setGlobalKeysAvailable(hotKeys_->GlobalHotKeysAvailable());
     std::array<platform::HotKeyChord, platform::kHotKeySlotCount> chords;
     for (std::size_t slot = 0; slot < chords.size(); ++slot) {
         const storage::HotKeyBinding& binding = state_.settings.hotKeys[slot];

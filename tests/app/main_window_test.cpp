@@ -10,6 +10,8 @@
 #include "tray_icon.h"
 #include "window_geometry.h"
 #include "zelvano/core/builtin_profiles.h"
+#include "zelvano/ui/hot_keys_page.h"
+#include "zelvano/ui/options_dialog.h"
 #include "zelvano/ui/translate_files_dialog.h"
 
 #include <QAction>
@@ -640,6 +642,16 @@ TEST_F(MainWindowHotKeysTest, KeysAreRegisteredAgainOnlyWhenTheirSettingsChange)
     window->ApplySettings();
     ASSERT_EQ(registrations.size(), 2u);
     EXPECT_EQ(registrations[1], (std::vector<int>{1000, 'X', 1002, 'Z', 1003, 'S', 1004, 0x70}));
+}
+
+TEST_F(MainWindowHotKeysTest, TheHotKeysPageSaysWhenTheDesktopHasNoSystemWideKeys) {
+    auto& page = dynamic_cast<ui::HotKeysPage&>(window->Options().page(ui::kHotKeysPage));
+    const auto note = page.findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isHidden()); // the fake offers keys
+    window->UseHotKeyService(std::make_unique<platform::NoHotKeyService>());
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_TRUE(note->text().contains(QStringLiteral("zelvano --action")));
 }
 
 TEST_F(MainWindowHotKeysTest, ShowHideAndCopyIgnoreKeys) {
