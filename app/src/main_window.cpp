@@ -79,6 +79,7 @@ MainWindow::MainWindow(storage::PersistentState& state, QWidget* parent, platfor
     CreateMenus();
     tray_ = new TrayIcon(*trayMenu_, *Action(kShowWindow), *Action(kHideWindow), this);
     connect(tray_, &TrayIcon::activated, this, [this] { RunCommand(isVisible() ? kHideWindow : kShowWindow); });
+    StartHotKeys();
 
     Localize();
 
@@ -507,7 +508,8 @@ void MainWindow::ApplySettings() {
     UpdateTray();
     ShowStatusTexts(document_->StatusPaneTexts());
     ShowCaption(document_->CaptionText());
-    // Hot keys are registered by the hot-key service, which this program does not have yet.
+    if (changes.hotKeysChanged)
+        RegisterHotKeys();
     ApplyZOrder();
     if (changes.languageChanged)
         Localize();
