@@ -78,7 +78,7 @@ void AddTranslateFilesOptions(CLI::App& command, TranslateFilesOptions& options)
     command.add_flag("--name", options.name, "Rename files");
     command.add_flag("--entry", options.entry, "Convert the text content of files");
     command.add_flag("--mp3-tag-v1", options.mp3TagV1, "Convert the ID3v1 tag of files");
-    command.add_flag("--mp3-tag-v2", options.mp3TagV2, "Count MP3 files as tagged (ID3v2 tags are not converted)");
+    command.add_flag("--mp3-tag-v2", options.mp3TagV2, "Convert the ID3v2 tag of files");
     command.add_option("--prefix", options.prefix, "Put before every new name (at most 30 characters)");
     command.add_option("--suffix", options.suffix,
                        "Put after the converted part of every new name, before its extension");

@@ -23,6 +23,18 @@ std::string Id3v1File(std::string_view audio, std::string_view title) {
     return std::string(audio) + tag;
 }
 
+// An ID3v2.3 tag with one Latin-1 title frame, some padding, and audio after it.
+std::string Id3v2File(std::string_view title, std::string_view audio) {
+    std::string frame = "TIT2";
+    const std::size_t body = title.size() + 1;
+    frame += {'\0', '\0', static_cast<char>(body >> 8), static_cast<char>(body & 0xFF), '\0', '\0', '\0'};
+    frame += title;
+    const std::size_t size = frame.size() + 32;
+    std::string tag = "ID3";
+    tag += {'\3', '\0', '\0', '\0', '\0', static_cast<char>(size >> 7), static_cast<char>(size & 0x7F)};
+    return tag + frame + std::string(32, '\0') + std::string(audio);
+}
+
 // Runs the request with the journal hooked in, as the dialog and the CLI do.
 Outcome JournaledRun(FileTranslationRequest request, UndoJournal& journal) {
     Outcome outcome;
@@ -118,7 +130,15 @@ std::vector<TreeCase> Trees() {
                      tree.Write("music/one.mp3", Id3v1File(std::string(3000, '\x55'), "dom"));
                      tree.Write("music/two.mp3", Id3v1File("audio", "mat tom"));
                  },
-                 [](FileTranslationRequest& request) { request.allFiles = request.mp3TagV1 = request.name = true; }}};
+                 [](FileTranslationRequest& request) { request.allFiles = request.mp3TagV1 = request.name = true; }},
+        TreeCase{
+            "Id3v2AndId3v1Tags",
+            [](const TempTree& tree) {
+                tree.Write("music/one.mp3", Id3v2File("dom", Id3v1File(std::string(2000, '\x55'), "tom")));
+                tree.Write("music/two.mp3", Id3v2File("mat", "audio"));
+                tree.Write("music/three.mp3", Id3v2File("xyz", Id3v1File("audio", "shtat")));
+            },
+            [](FileTranslationRequest& request) { request.allFiles = request.mp3TagV1 = request.mp3TagV2 = true; }}};
 }
 
 std::string CaseName(const ::testing::TestParamInfo<TreeCase>& param) {
