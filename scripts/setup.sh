@@ -13,8 +13,10 @@ packages=(
   # tests
   libgtest-dev libgmock-dev python3 xvfb xauth openbox xdotool x11-utils desktop-file-utils id3v2 eyed3
   clang libclang-rt-14-dev
+  # the standard transliterations' references and word lists
+  liblingua-translit-perl icu-devtools hunspell-ru hunspell-uk hunspell-bg hunspell-sr
   # benchmarks
-  libbenchmark-dev libicu-dev valgrind
+  libbenchmark-dev libicu-dev valgrind icu-devtools
 )
 
 missing=()

@@ -12,6 +12,7 @@
 #include "zelvano/files/undo_journal.h"
 #include "zelvano/storage/pane_texts.h"
 #include "zelvano/ui/localizer.h"
+#include "zelvano/ui/options_dialog.h"
 #include "zelvano/ui/translate_files_dialog.h"
 
 #include <QAction>
@@ -64,6 +65,14 @@ MainWindow::MainWindow(storage::PersistentState& state, QWidget* parent, platfor
 
     about_ = new AboutBox(state_, this);
     details_ = new ProfileDetailsWindow(state_, this);
+    // The profile editor goes into the Options dialog's "Profile" slot (setProfilePage).
+    options_ = new ui::OptionsDialog(state_, this);
+    connect(options_, &ui::OptionsDialog::settingsApplied, this, [this] {
+        ApplySettings();
+        // Applying can raise the main window (placement, tray): the focus goes back.
+        if (options_->isVisible())
+            options_->activateWindow();
+    });
     undoJournal_ = std::make_unique<files::UndoJournal>(files::UndoJournal::DefaultFolder());
     translateFiles_ = new ui::TranslateFilesDialog(state_, registry, undoJournal_.get(), this);
     CreateMenus();
@@ -283,6 +292,7 @@ void MainWindow::Localize() {
     ui::localizeMenu(paneMenu_, kPaneMenu, strings);
     about_->Localize();
     details_->Localize();
+    options_->relocalize();
     translateFiles_->Localize();
     statusPanes_.at(kStatusIdleText)->setText(ToQt(MessageText(state_, kStatusIdleText, " ")));
     for (auto& [id, action] : actions_) {
@@ -342,9 +352,7 @@ void MainWindow::UpdateCommandStates() {
     actions_.at(kProfileDetails)->setChecked(details_->isVisible());
     actions_.at(kAbout)->setChecked(about_->isVisible());
     actions_.at(kTranslateFiles)->setChecked(translateFiles_->isVisible());
-    // The Options window is not part of this program yet.
-    actions_.at(kOptions)->setChecked(false);
-    actions_.at(kOptions)->setEnabled(false);
+    actions_.at(kOptions)->setChecked(options_->isVisible());
 
     const ConversionSwitches switches = state_.settings.switches();
     actions_.at(kTransliteration)->setChecked(switches.useTransliteration);
@@ -424,6 +432,9 @@ void MainWindow::RunCommand(std::uint16_t command) {
         break;
     case kAbout:
         ToggleWindow(*about_);
+        break;
+    case kOptions:
+        ToggleWindow(*options_);
         break;
     case kTransliteration:
         document_->ToggleSwitch(ConversionSwitch::Transliteration);
@@ -595,6 +606,7 @@ void MainWindow::Exit() {
     CaptureForSave();
     about_->hide();
     details_->hide();
+    options_->hide();
     tray_->Update(false, false, QString());
     hide();
     emit exitRequested();

@@ -3,6 +3,7 @@
 // tray icon and the modeless windows. It turns window events into PaneDocument calls,
 // keeps the command states, and applies the settings.
 
+#include "hot_key_action.h"
 #include "settings_pane_context.h"
 #include "zelvano/app/pane_document.h"
 #include "zelvano/storage/settings_store.h"
@@ -21,6 +22,7 @@ namespace zelvano::files {
 class UndoJournal;
 }
 namespace zelvano::ui {
+class OptionsDialog;
 class TranslateFilesDialog;
 }
 
@@ -52,6 +54,7 @@ public:
     QLabel& StatusPane(std::uint16_t id) const;
     AboutBox& About() { return *about_; }
     ProfileDetailsWindow& ProfileDetails() { return *details_; }
+    ui::OptionsDialog& Options() { return *options_; }
     ui::TranslateFilesDialog& TranslateFiles() { return *translateFiles_; }
     const TrayIcon& Tray() const { return *tray_; }
 
@@ -61,6 +64,12 @@ public:
     void UpdateCommandStates();
     // Runs a command as the menus and accelerators do.
     void RunCommand(std::uint16_t command);
+
+    // A hot key's action, also sent by `zelvano --action` (main_window_hot_keys.cpp).
+    void RunHotKeyAction(HotKeyAction action);
+    // A plain second start: shows this window when it can be reached no other way (hidden
+    // with no tray icon). Returns whether it did.
+    bool ShowIfUnreachable();
 
     // Shows the window at start-up as `showCmd` says, at the saved normal rectangle or
     // centred on the work area on the first run.
@@ -101,6 +110,8 @@ private:
     void UpdateTray();
     void ToggleWindow(QWidget& window);
     PaneEdit* FocusedPane() const;
+    void ConvertFocusedText(HotKeyAction action);
+    void ConvertOwnPane(PaneEdit& pane, HotKeyAction action);
     QMenu* AddPopup(QMenu& parent);
     void AddCommands(QMenu& menu, std::initializer_list<std::uint16_t> commands);
     void AddProfileCommands(QMenu& menu);
@@ -120,6 +131,7 @@ private:
     TrayIcon* tray_ = nullptr;
     AboutBox* about_ = nullptr;
     ProfileDetailsWindow* details_ = nullptr;
+    ui::OptionsDialog* options_ = nullptr;
     std::unique_ptr<files::UndoJournal> undoJournal_;
     ui::TranslateFilesDialog* translateFiles_ = nullptr;
     bool exiting_ = false;

@@ -1,6 +1,7 @@
 #include "pane_edit.h"
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -72,6 +73,16 @@ bool PaneEdit::HasFocus() const {
 void PaneEdit::SetWrapWords(bool wrap) {
     setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+}
+
+void PaneEdit::keyPressEvent(QKeyEvent* event) {
+    // Qt binds Redo to Ctrl+Shift+Z on Linux; the Edit menu offers Ctrl+Y, so both redo.
+    if (event->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Y)) {
+        redo();
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 void PaneEdit::mousePressEvent(QMouseEvent* event) {

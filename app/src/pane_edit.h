@@ -29,6 +29,7 @@ signals:
     void rightButtonPressed(QPoint globalPosition);
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 };

@@ -2,20 +2,26 @@
 
 #include "application_icon.h"
 #include "command_ids.h"
+#include "hot_key_action.h"
+#include "instance_server.h"
 #include "main_window.h"
 #include "termination_signals.h"
 #include "window_geometry.h"
 #include "x11_window_state.h"
 #include "zelvano/platform/autostart.h"
+#include "zelvano/platform/instance_channel.h"
 #include "zelvano/platform/registry_store.h"
 #include "zelvano/platform/single_instance_lock.h"
+#include "zelvano/platform/xdg_dirs.h"
 #include "zelvano/resources/string_tables.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
 #include <QSessionManager>
+#include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -36,6 +42,14 @@ void Warn(LanguageId language, const QString& text) {
 }
 
 // The platform plugin Qt will pick: its name, or empty for the default (xcb here).
+// A save that failed is said on standard error: the run is ending, and there is no window
+// left to say it in.
+void ReportSave(bool saved) {
+    if (!saved)
+        std::fprintf(stderr, "zelvano: the settings could not be saved completely to %s\n",
+                     platform::UserRegistryPath().string().c_str());
+}
+
 std::string_view QtPlatformName() {
     const char* name = std::getenv("QT_QPA_PLATFORM");
     return name == nullptr ? std::string_view() : std::string_view(name);
@@ -53,6 +67,38 @@ bool DisplayAvailable() {
     return CanOpenX11Display();
 }
 
+constexpr std::chrono::milliseconds kChannelTimeout{2000};
+
+// zelvano --action NAME: hands the action to the running copy. Needs no display.
+int SendAction(int argc, char** argv) {
+    const auto action = argc == 3 ? HotKeyActionFromName(argv[2]) : std::nullopt;
+    if (!action) {
+        std::fputs("usage: zelvano --action top-to-bottom|bottom-to-top|auto|show-hide|copy-ignore\n", stderr);
+        return 2;
+    }
+    const auto socket = platform::InstanceSocketPath(platform::SingleInstanceLock::DefaultPath());
+    const auto reply = platform::SendToRunningCopy(socket, std::string("action ") + argv[2], kChannelTimeout);
+    if (!reply) {
+        std::fputs("zelvano: Zelvano is not running\n", stderr);
+        return 1;
+    }
+    return *reply == "ok" ? 0 : 1;
+}
+
+// The running copy's answer to the instance channel.
+QString HandleInstanceRequest(MainWindow& window, const QString& request) {
+    if (request == QLatin1String("start"))
+        return window.ShowIfUnreachable() ? QStringLiteral("shown") : QStringLiteral("running");
+    if (request.startsWith(QLatin1String("action "))) {
+        if (const auto action = HotKeyActionFromName(request.mid(7).toStdString())) {
+            // Answered at once; the action runs from the event loop like a hot key's.
+            QTimer::singleShot(0, &window, [&window, action] { window.RunHotKeyAction(*action); });
+            return QStringLiteral("ok");
+        }
+    }
+    return QStringLiteral("unknown");
+}
+
 } // namespace
 
 std::optional<std::uint32_t> ShowCommandFromArgument(std::optional<std::string_view> arg) {
@@ -68,6 +114,8 @@ std::optional<std::uint32_t> ShowCommandFromArgument(std::optional<std::string_v
 }
 
 int RunDesktop(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == "--action")
+        return SendAction(argc, argv);
     const auto showOverride =
         ShowCommandFromArgument(argc > 1 ? std::optional<std::string_view>(argv[1]) : std::nullopt);
 
@@ -86,7 +134,11 @@ int RunDesktop(int argc, char** argv) {
 
     // The settings are not read yet: messages use the user's default language.
     platform::SingleInstanceLock lock;
+    const auto instanceSocket = platform::InstanceSocketPath(platform::SingleInstanceLock::DefaultPath());
     if (lock.Status() == platform::SingleInstanceLock::State::HeldByOther) {
+        // A running copy with no window and no tray icon could not be reached otherwise.
+        if (platform::SendToRunningCopy(instanceSocket, "start", kChannelTimeout) == "shown")
+            return 0;
         Warn(kLanguageUserDefault,
              Text(kLanguageUserDefault, StringSet::Message, ids::kAlreadyRunning, "Zelvano is already runs"));
         return 0;
@@ -102,6 +154,7 @@ int RunDesktop(int argc, char** argv) {
     }
     storage::StorageEnvironment environment;
     environment.registry = opened.store.get();
+    environment.directory = platform::DataFolder();
     environment.autostart =
         storage::AutostartTarget{platform::AutostartEntryPath(), QApplication::applicationFilePath().toStdString()};
 
@@ -133,8 +186,14 @@ int RunDesktop(int argc, char** argv) {
             QObject::connect(&application, &QGuiApplication::commitDataRequest, window.get(),
                              [&window, &environment, &state](QSessionManager&) {
                                  window->CaptureForSave();
-                                 storage::save(environment, *state);
+                                 ReportSave(storage::save(environment, *state));
                              });
+            std::unique_ptr<InstanceServer> instanceServer;
+            if (lock.Held()) {
+                instanceServer = std::make_unique<InstanceServer>(instanceSocket, [&window](const QString& request) {
+                    return HandleInstanceRequest(*window, request);
+                });
+            }
             TerminationSignals terminationSignals;
             QObject::connect(&terminationSignals, &TerminationSignals::received, window.get(),
                              [&window] { window->Exit(); });
@@ -143,7 +202,7 @@ int RunDesktop(int argc, char** argv) {
             result = QApplication::exec();
         }
     }
-    storage::save(environment, *state);
+    ReportSave(storage::save(environment, *state));
     return result;
 }
 

@@ -11,41 +11,6 @@ bool IsMinimizedShowCommand(std::uint32_t showCmd) {
     return showCmd == kShowMinimized || showCmd == kMinimize;
 }
 
-QFont FontFromLogFont(const storage::LogFontA& font, const QFont& base) {
-    QFont result(base);
-    const std::string face = font.faceNameText();
-    if (!face.empty())
-        result.setFamilies({QString::fromStdString(face)});
-    // A damaged record must not ask for a font larger than any screen.
-    constexpr std::int64_t kLargest = 1000;
-    if (font.height < 0) {
-        result.setPixelSize(static_cast<int>(std::min(kLargest, -static_cast<std::int64_t>(font.height))));
-    } else if (font.height > 0) {
-        // A cell height includes the internal leading, about a fifth of it.
-        result.setPixelSize(static_cast<int>(std::clamp<std::int64_t>(font.height * 4 / 5, 1, kLargest)));
-    }
-    const int weight = font.weight == 0 ? 400 : std::clamp(font.weight, 100, 900);
-    result.setWeight(static_cast<QFont::Weight>(weight));
-    result.setItalic(font.italic != 0);
-    result.setUnderline(font.underline != 0);
-    result.setStrikeOut(font.strikeOut != 0);
-    return result;
-}
-
-storage::LogFontA LogFontFromFont(const QFont& font) {
-    storage::LogFontA out;
-    int pixels = font.pixelSize();
-    if (pixels <= 0)
-        pixels = static_cast<int>(std::lround(font.pointSizeF() * 96.0 / 72.0));
-    out.height = -pixels;
-    out.weight = static_cast<std::int32_t>(font.weight());
-    out.italic = font.italic() ? 1 : 0;
-    out.underline = font.underline() ? 1 : 0;
-    out.strikeOut = font.strikeOut() ? 1 : 0;
-    out.setFaceName(font.family().toStdString());
-    return out;
-}
-
 std::optional<QRect> NormalRect(const storage::WindowPlacement& p) {
     if (p.normalLeft == 0 && p.normalTop == 0 && p.normalRight == 0 && p.normalBottom == 0)
         return std::nullopt;

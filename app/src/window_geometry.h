@@ -3,6 +3,7 @@
 // WINDOWPLACEMENT) and Qt's fonts and window geometry, at 96 logical pixels per inch.
 
 #include "zelvano/storage/settings.h"
+#include "zelvano/ui/font_record.h"
 
 #include <QFont>
 #include <QRect>
@@ -23,10 +24,9 @@ inline constexpr std::uint32_t kRestore = 9;
 
 bool IsMinimizedShowCommand(std::uint32_t showCmd);
 
-// A negative height is the character height in pixels, a positive one the cell height;
-// zero keeps the default size. Weight 0 is normal.
-QFont FontFromLogFont(const storage::LogFontA& font, const QFont& base);
-storage::LogFontA LogFontFromFont(const QFont& font);
+// The font record conversions live with the Options dialog, which needs them too.
+using ui::FontFromLogFont;
+using ui::LogFontFromFont;
 
 // The normal rectangle of a placement, or nothing when it was never saved (all zero) or
 // is empty.

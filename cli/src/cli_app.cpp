@@ -5,6 +5,7 @@
 #include "profiles_command.h"
 #include "profiles_export_command.h"
 #include "profiles_import_command.h"
+#include "standards_command.h"
 #include "translate_files_command.h"
 
 #include <CLI/CLI.hpp>
@@ -32,6 +33,8 @@ int RunCli(const std::vector<std::string>& args, const CliIo& io) {
     ProfilesImportOptions importOptions;
     auto* importCommand = profiles->add_subcommand("import", "Read a profile file into a slot of the settings store");
     AddProfilesImportOptions(*importCommand, importOptions);
+
+    auto* standards = app.add_subcommand("standards", "List the standard transliterations installed with Zelvano");
 
     TranslateFilesOptions translateFilesOptions;
     auto* translateFiles = app.add_subcommand("translate-files", "Translate file names, contents and MP3 tags");
@@ -64,6 +67,8 @@ int RunCli(const std::vector<std::string>& args, const CliIo& io) {
         return kExitOk;
     }
 
+    if (standards->parsed())
+        return RunStandardsList(io);
     const CliSettings settings = LoadCliSettings(io.err);
     if (convert->parsed())
         return RunConvert(convertOptions, settings, io);

@@ -2,6 +2,7 @@
 
 #include "zelvano/core/builtin_profiles.h"
 #include "zelvano/platform/registry_store.h"
+#include "zelvano/platform/xdg_dirs.h"
 #include "zelvano/resources/listing_strings.h"
 #include "zelvano/storage/settings_store.h"
 
@@ -38,6 +39,7 @@ CliSettings LoadCliSettings(std::ostream& err) {
     }
     storage::StorageEnvironment env;
     env.registry = opened.store.get();
+    env.directory = platform::DataFolder();
     storage::PersistentState state = storage::defaultState();
     storage::load(env, state, nullptr);
 

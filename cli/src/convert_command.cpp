@@ -1,115 +1,134 @@
 #include "convert_command.h"
 
 #include "fd_io.h"
+#include "standards_command.h"
 #include "text_codec.h"
 
 #include "zelvano/storage/profile_storage.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace zelvano::cli {
 namespace {
 
-constexpr std::size_t kChunk = 1 << 20;
+// Input is read, converted and written in pieces of this size: small enough to stay in
+// the processor's caches, large enough that the system calls cost next to nothing.
+constexpr std::size_t kChunk = 64 * 1024;
 
-// Reads the first bytes that decide the text form; short reads from pipes are joined.
-bool ReadFormProbe(InputFile& input, std::string& probe, std::string& error) {
-    char buffer[2];
-    while (probe.size() < 2) {
-        std::size_t got = 0;
-        if (!input.Read(buffer, 2 - probe.size(), got, error))
-            return false;
-        if (got == 0)
-            break;
-        probe.append(buffer, got);
-    }
-    return true;
-}
-
+// Converts one input at a time as a stream: every piece read is decoded, converted and
+// written before the next read, so a pipe or a terminal sees each line as soon as it is
+// complete, and memory stays the same however long the input is. The buffers live as long
+// as the converter and are reused for every piece and every input.
 class InputConverter {
 public:
     InputConverter(const ConvertOptions& options, const Profile& profile, const CliSettings& settings,
                    OutputFile& output)
-        : options_(options), profile_(profile), settings_(settings), output_(output), buffer_(kChunk) {}
+        : options_(options), profile_(profile), settings_(settings), output_(output),
+          bytes_(std::make_unique_for_overwrite<char[]>(kChunk)),
+          decoded_(std::make_unique_for_overwrite<char16_t[]>(TextDecoder::Room(kChunk + kUtf16LeMark.size()))) {}
 
-    // Converts one input, or writes nothing and returns the reason it cannot.
-    std::optional<std::string> Run(InputFile& input) {
-        std::string error;
-        if (!input.EnsureRereadable(error))
-            return error;
-        std::string probe;
-        if (!ReadFormProbe(input, probe, error))
-            return error;
-        const TextForm form = DetectTextForm(probe);
-        // First pass: nothing reaches the output unless the whole input decodes.
-        if (!Decode(input, probe, form, nullptr, error))
-            return error;
-        if (!input.Rewind(error))
-            return error;
-        probe.clear();
-        if (!Decode(input, probe, form, &output_, error))
-            return error;
-        return std::nullopt;
+    struct Outcome {
+        std::string error; // empty on success
+        std::uint64_t replaced = 0;
+    };
+
+    Outcome Run(InputFile& input) {
+        Outcome outcome;
+        std::string head; // the first bytes, until they tell the text form
+        std::optional<InputState> state;
+        bool ended = false;
+        while (!ended && output_.Failed() == false) {
+            std::size_t got = 0;
+            std::string error;
+            if (!input.Read(bytes_.get(), kChunk, got, error)) {
+                outcome.error = error + ConvertedBefore(state ? &*state : nullptr);
+                if (state)
+                    ConvertText(*state, {}, true);
+                break;
+            }
+            ended = got == 0;
+            std::string_view piece(bytes_.get(), got);
+            if (!state) {
+                head.append(piece);
+                if (!ended && !DecidesTextForm(head))
+                    continue;
+                state.emplace(DetectTextForm(head), options_.replace);
+                piece = head;
+            }
+            if (!Convert(*state, piece, ended, outcome.error))
+                break;
+        }
+        if (state)
+            outcome.replaced = state->decoder.Replaced();
+        return outcome;
     }
 
 private:
-    // Decodes the input after `probe`; with an output, converts it there as well.
-    bool Decode(InputFile& input, const std::string& probe, TextForm form, OutputFile* output, std::string& error) {
-        TextDecoder decoder(form);
-        TextEncoder encoder(form);
+    struct InputState {
+        InputState(TextForm form, bool replace) : decoder(form, replace), encoder(form) {}
+        TextDecoder decoder;
+        TextEncoder encoder;
         std::optional<ConversionStream> stream;
-        std::u16string pending; // decoded text waiting for the direction to be known
-        std::u16string converted;
-        std::string encoded;
+        std::size_t heldMarks = 0; // byte-order marks read before --auto could choose
+        bool decodedAny = false;
+    };
 
-        const auto convert = [&](bool last) {
-            if (!stream) {
-                if (!last && !DecidesDirection(pending))
-                    return;
-                stream.emplace(profile_, ChooseDirection(pending), Switches());
-            }
-            stream->Feed(pending, converted);
-            pending.clear();
-            if (last)
-                stream->Finish(converted);
-            encoder.Feed(converted, encoded);
-            if (last)
-                encoder.Finish(encoded);
-            converted.clear();
-            output->Write(encoded);
-            encoded.clear();
-        };
+    static std::string ConvertedBefore(const InputState* state) {
+        return state != nullptr && state->decodedAny ? "; the text before it was converted and written"
+                                                     : "; nothing was written";
+    }
 
-        if (!decoder.Feed(probe, pending)) {
-            error = decoder.Error();
-            return false;
-        }
-        for (;;) {
-            std::size_t got = 0;
-            if (!input.Read(buffer_.data(), buffer_.size(), got, error))
-                return false;
-            if (got == 0)
-                break;
-            if (!decoder.Feed(std::string_view(buffer_.data(), got), pending)) {
-                error = decoder.Error();
-                return false;
+    // Decodes, converts and writes one piece; `last` ends the input. False when the input
+    // is invalid: the text before the fault is then written and `error` says where.
+    bool Convert(InputState& state, std::string_view piece, bool last, std::string& error) {
+        char16_t* end = decoded_.get();
+        bool valid = state.decoder.Feed(piece, end);
+        if (valid && last)
+            valid = state.decoder.Finish(end);
+        const std::u16string_view text(decoded_.get(), static_cast<std::size_t>(end - decoded_.get()));
+        state.decodedAny = state.decodedAny || !text.empty();
+        if (!valid)
+            error = state.decoder.Error() + ConvertedBefore(&state);
+        ConvertText(state, text, last || !valid);
+        return valid;
+    }
+
+    void ConvertText(InputState& state, std::u16string_view text, bool last) {
+        if (!state.stream) {
+            std::size_t marks = 0;
+            while (marks < text.size() && text[marks] == u'\uFEFF')
+                ++marks;
+            if (options_.automatic && marks == text.size() && !last) {
+                state.heldMarks += marks; // a UTF-8 byte-order mark says nothing of the direction
+                return;
             }
-            if (output != nullptr) {
-                convert(false);
-            } else {
-                pending.clear();
-            }
+            const Direction direction =
+                options_.automatic ? ResolveAutoDirection(text.substr(marks), profile_, settings_.autoDirection)
+                                   : (options_.reverse ? Direction::BottomToTop : Direction::TopToBottom);
+            state.stream.emplace(profile_, direction, Switches());
+            if (state.heldMarks != 0)
+                state.stream->Feed(std::u16string(state.heldMarks, u'\uFEFF'), converted_);
         }
-        if (!decoder.Finish()) {
-            error = decoder.Error();
-            return false;
+        state.stream->Feed(text, converted_);
+        if (last)
+            state.stream->Finish(converted_);
+        const std::size_t room = TextEncoder::Room(converted_.size());
+        if (encodedSize_ < room) {
+            encodedSize_ = std::max(room, 3 * kChunk);
+            encoded_ = std::make_unique_for_overwrite<char[]>(encodedSize_);
         }
-        if (output != nullptr)
-            convert(true);
-        return true;
+        char* out = encoded_.get();
+        state.encoder.Feed(converted_, out);
+        if (last)
+            state.encoder.Finish(out);
+        converted_.clear();
+        output_.WriteThrough(std::string_view(encoded_.get(), static_cast<std::size_t>(out - encoded_.get())));
     }
 
     ConversionSwitches Switches() const {
@@ -125,27 +144,15 @@ private:
         return s;
     }
 
-    static std::u16string_view TextStart(std::u16string_view text) {
-        while (!text.empty() && text.front() == u'\uFEFF')
-            text.remove_prefix(1); // a UTF-8 byte-order mark
-        return text;
-    }
-
-    bool DecidesDirection(const std::u16string& decoded) const {
-        return !options_.automatic || !TextStart(decoded).empty();
-    }
-
-    Direction ChooseDirection(const std::u16string& decoded) const {
-        if (options_.automatic)
-            return ResolveAutoDirection(TextStart(decoded), profile_, settings_.autoDirection);
-        return options_.reverse ? Direction::BottomToTop : Direction::TopToBottom;
-    }
-
     const ConvertOptions& options_;
     const Profile& profile_;
     const CliSettings& settings_;
     OutputFile& output_;
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> bytes_;
+    std::unique_ptr<char16_t[]> decoded_;
+    std::u16string converted_;
+    std::unique_ptr<char[]> encoded_;
+    std::size_t encodedSize_ = 0;
 };
 
 } // namespace
@@ -153,11 +160,17 @@ private:
 void AddConvertOptions(CLI::App& command, ConvertOptions& options) {
     auto* profile = command.add_option("-p,--profile", options.profile,
                                        "Profile by slot name or number 1 to 10 (default: current)");
+    auto* profileFile =
+        command
+            .add_option("--profile-file", options.profileFile,
+                        "Use the profile in this profile file (.ini form); parts it lacks are those of an empty user "
+                        "profile")
+            ->excludes(profile);
     command
-        .add_option("--profile-file", options.profileFile,
-                    "Use the profile in this profile file (.ini form); parts it lacks are those of an empty user "
-                    "profile")
-        ->excludes(profile);
+        .add_option("--standard", options.standard,
+                    "Use a standard transliteration ('zelvano-cli standards' lists them; Cyrillic is the top side)")
+        ->excludes(profile)
+        ->excludes(profileFile);
     auto* reverse = command.add_flag("-r,--reverse", options.reverse, "Convert bottom language to top");
     command
         .add_flag("-a,--auto", options.automatic, "Choose the direction from the text, as Auto Transliteration does")
@@ -166,6 +179,8 @@ void AddConvertOptions(CLI::App& command, ConvertOptions& options) {
     command.add_flag("--no-ignore", options.noIgnore, "Do not treat ignore markers specially");
     command.add_flag("--no-ignore-text", options.noIgnoreText, "Do not keep ignore texts unchanged");
     command.add_flag("--copy-ignore", options.copyIgnore, "Write the markers of ignored passages to the output");
+    command.add_flag("--replace", options.replace,
+                     "Write U+FFFD for each invalid sequence of the input and go on, instead of stopping there");
     command.add_option("FILE", options.files, "Files to convert in turn (default: standard input)");
 }
 
@@ -177,7 +192,15 @@ constexpr std::size_t kEmptyUserSlot = 8;
 
 } // namespace
 
-int RunConvert(const ConvertOptions& options, const CliSettings& settings, const CliIo& io) {
+int RunConvert(const ConvertOptions& given, const CliSettings& settings, const CliIo& io) {
+    ConvertOptions options = given;
+    if (!options.standard.empty()) {
+        int status = kExitOk;
+        const auto file = StandardProfileFile(options.standard, io, status);
+        if (!file)
+            return status;
+        options.profileFile = file->string();
+    }
     std::size_t slot = settings.profiles.current;
     Profile fromFile;
     if (!options.profileFile.empty()) {
@@ -208,8 +231,12 @@ int RunConvert(const ConvertOptions& options, const CliSettings& settings, const
                                              : InputFile::Open(path, error);
         const std::string name = path == "-" ? "standard input" : path;
         if (input) {
-            if (auto failure = converter.Run(*input))
-                error = std::move(*failure);
+            const auto outcome = converter.Run(*input);
+            error = outcome.error;
+            if (outcome.replaced != 0)
+                Message(io) << name << ": " << outcome.replaced
+                            << (outcome.replaced == 1 ? " invalid sequence" : " invalid sequences")
+                            << " replaced with U+FFFD\n";
         }
         if (!error.empty()) {
             Message(io) << name << ": " << error << "\n";

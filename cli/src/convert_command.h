@@ -16,12 +16,14 @@ namespace zelvano::cli {
 struct ConvertOptions {
     std::string profile;
     std::string profileFile; // a profile file used instead of a slot
+    std::string standard;    // a standard transliteration used instead of a slot
     bool reverse = false;
     bool automatic = false;
     bool noTransliteration = false;
     bool noIgnore = false;
     bool noIgnoreText = false;
     bool copyIgnore = false;
+    bool replace = false; // invalid input becomes U+FFFD instead of ending that input
     std::vector<std::string> files;
 };
 

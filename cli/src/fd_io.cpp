@@ -1,12 +1,11 @@
 #include "fd_io.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace zelvano::cli {
 namespace {
@@ -54,8 +53,7 @@ InputFile InputFile::Borrow(int fd, std::string name) {
     return InputFile(fd, false, std::move(name));
 }
 
-InputFile::InputFile(InputFile&& other) noexcept
-    : fd_(other.fd_), owned_(other.owned_), start_(other.start_), name_(std::move(other.name_)) {
+InputFile::InputFile(InputFile&& other) noexcept : fd_(other.fd_), owned_(other.owned_), name_(std::move(other.name_)) {
     other.fd_ = -1;
     other.owned_ = false;
 }
@@ -74,67 +72,28 @@ bool InputFile::Read(char* buffer, std::size_t capacity, std::size_t& got, std::
         }
         if (errno == EINTR)
             continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            // A descriptor left non-blocking by whoever opened it: wait for input as a
+            // blocking read would.
+            pollfd ready{fd_, POLLIN, 0};
+            if (::poll(&ready, 1, -1) >= 0 || errno == EINTR)
+                continue;
+        }
         error = "cannot read: " + ErrnoText();
         return false;
     }
-}
-
-bool InputFile::EnsureRereadable(std::string& error) {
-    struct stat st {};
-    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
-        start_ = ::lseek(fd_, 0, SEEK_CUR);
-        if (start_ >= 0)
-            return true;
-    }
-    return SpoolToTemporaryFile(error);
-}
-
-bool InputFile::Rewind(std::string& error) {
-    if (::lseek(fd_, start_, SEEK_SET) < 0) {
-        error = "cannot read again: " + ErrnoText();
-        return false;
-    }
-    return true;
-}
-
-bool InputFile::SpoolToTemporaryFile(std::string& error) {
-    const char* tmpdir = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp") + "/zelvano-cli-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int spool = ::mkostemp(name.data(), O_CLOEXEC);
-    if (spool < 0) {
-        error = "cannot create a temporary file: " + ErrnoText();
-        return false;
-    }
-    ::unlink(name.data());
-    std::vector<char> buffer(1 << 20);
-    for (;;) {
-        std::size_t got = 0;
-        if (!Read(buffer.data(), buffer.size(), got, error)) {
-            ::close(spool);
-            return false;
-        }
-        if (got == 0)
-            break;
-        if (!WriteAll(spool, buffer.data(), got)) {
-            error = "cannot write a temporary file: " + ErrnoText();
-            ::close(spool);
-            return false;
-        }
-    }
-    if (owned_)
-        ::close(fd_);
-    fd_ = spool;
-    owned_ = true;
-    start_ = 0;
-    return Rewind(error);
 }
 
 void OutputFile::Write(std::string_view bytes) {
     buffer_.append(bytes);
     if (buffer_.size() >= kOutputBuffer)
         Flush();
+}
+
+void OutputFile::WriteThrough(std::string_view bytes) {
+    Flush();
+    if (!bytes.empty() && !failed_)
+        failed_ = !WriteAll(fd_, bytes.data(), bytes.size());
 }
 
 bool OutputFile::Flush() {

@@ -1,6 +1,6 @@
 #pragma once
-// Plain file-descriptor input and output for the command-line tool: large sequential
-// reads and writes, and a way to make any input readable twice.
+// Plain file-descriptor input and output for the command-line tool: sequential reads and
+// writes.
 
 #include <cstddef>
 #include <optional>
@@ -22,21 +22,15 @@ public:
     ~InputFile();
 
     const std::string& Name() const { return name_; }
-    // Reads up to `capacity` bytes; 0 at the end. Returns false on a read error.
+    // Reads up to `capacity` bytes, returning what is there now (a pipe or a terminal may
+    // give less); 0 at the end. Returns false on a read error.
     bool Read(char* buffer, std::size_t capacity, std::size_t& got, std::string& error);
-    // Prepares the input to be read twice. An input that cannot seek (a pipe, a terminal)
-    // is copied to an unlinked temporary file first, so memory stays bounded.
-    bool EnsureRereadable(std::string& error);
-    // Goes back to where the input started.
-    bool Rewind(std::string& error);
 
 private:
     InputFile(int fd, bool owned, std::string name) : fd_(fd), owned_(owned), name_(std::move(name)) {}
-    bool SpoolToTemporaryFile(std::string& error);
 
     int fd_ = -1;
     bool owned_ = false;
-    off_t start_ = 0;
     std::string name_;
 };
 
@@ -49,6 +43,8 @@ public:
     ~OutputFile() { Flush(); }
 
     void Write(std::string_view bytes);
+    // Writes what is buffered and then `bytes` at once, without copying them.
+    void WriteThrough(std::string_view bytes);
     bool Flush();
     bool Failed() const { return failed_; }
 

@@ -1,7 +1,10 @@
 #include "profiles_import_command.h"
 
+#include "standards_command.h"
+
 #include "zelvano/platform/registry_store.h"
 #include "zelvano/platform/single_instance_lock.h"
+#include "zelvano/platform/xdg_dirs.h"
 #include "zelvano/storage/profile_storage.h"
 #include "zelvano/storage/settings_store.h"
 
@@ -12,12 +15,31 @@ namespace zelvano::cli {
 using platform::RegistryStore;
 
 void AddProfilesImportOptions(CLI::App& command, ProfilesImportOptions& options) {
-    command.add_option("PATH", options.path, "The profile file (\".ini\" is appended unless the path ends with it)")
-        ->required();
-    command.add_option("PROFILE", options.profile, "Slot name or number 1 to 10")->required();
+    command.add_option("PATH", options.path, "The profile file (\".ini\" is appended unless the path ends with it)");
+    command.add_option("PROFILE", options.profile, "Slot name or number 1 to 10");
+    command.add_option("--standard", options.standard,
+                       "Import this standard transliteration instead of a file ('zelvano-cli standards' lists them)");
 }
 
-int RunProfilesImport(const ProfilesImportOptions& options, const CliSettings& settings, const CliIo& io) {
+int RunProfilesImport(const ProfilesImportOptions& given, const CliSettings& settings, const CliIo& io) {
+    ProfilesImportOptions options = given;
+    if (!options.standard.empty()) {
+        // With a standard, the one argument left is the slot.
+        if (!options.profile.empty()) {
+            Message(io) << "profiles import --standard ID takes only the slot: profiles import --standard ID N\n";
+            return kExitUsage;
+        }
+        options.profile = options.path;
+        int status = kExitOk;
+        const auto file = StandardProfileFile(options.standard, io, status);
+        if (!file)
+            return status;
+        options.path = file->string();
+    }
+    if (options.path.empty() || options.profile.empty()) {
+        Message(io) << "profiles import needs a profile file and a slot: profiles import PATH N\n";
+        return kExitUsage;
+    }
     const auto slot = FindProfileSlot(settings, options.profile);
     if (!slot) {
         Message(io) << "unknown profile '" << options.profile << "' (use a slot name or a number 1 to 10)\n";
@@ -42,6 +64,7 @@ int RunProfilesImport(const ProfilesImportOptions& options, const CliSettings& s
     }
     storage::StorageEnvironment env;
     env.registry = opened.store.get();
+    env.directory = platform::DataFolder();
     const storage::StoredVersion version = storage::readStoredVersion(env.registry);
     const bool empty = !env.registry->OpenKey(RegistryStore::kRoot, storage::kApplicationKeyPath);
     if (version != storage::StoredVersion::Current && !empty) {
@@ -58,9 +81,10 @@ int RunProfilesImport(const ProfilesImportOptions& options, const CliSettings& s
         Message(io) << "Cannot import: nothing could be read from " << options.path << "\n";
         return kExitFailed;
     }
-    // A store without settings gets the whole default state with the imported slot.
-    const bool written = empty ? (storage::save(env, state), true) : storage::saveProfileSlot(env, state, *slot);
-    if (!written) {
+    // Only the imported slot is written (a store without settings gets its "Version" too):
+    // the desktop program's whole save would also write, and remove, its profile and text
+    // files.
+    if (!storage::saveProfileSlot(env, state, *slot)) {
         Message(io) << "cannot write profile " << *slot + 1 << " '" << state.storage.profileNames[*slot] << "'\n";
         return kExitFailed;
     }

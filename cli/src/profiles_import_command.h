@@ -15,6 +15,7 @@ namespace zelvano::cli {
 struct ProfilesImportOptions {
     std::string path;
     std::string profile;
+    std::string standard; // imports this standard transliteration; then the one argument is the slot
 };
 
 void AddProfilesImportOptions(CLI::App& command, ProfilesImportOptions& options);

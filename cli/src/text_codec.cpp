@@ -1,79 +1,88 @@
 #include "text_codec.h"
 
+#include <bit>
+#include <cstring>
+
 namespace zelvano::cli {
 
-bool TextDecoder::Feed(std::string_view bytes, std::u16string& out) {
+bool TextDecoder::Feed(std::string_view bytes, char16_t*& out) {
     if (form_ == TextForm::Utf8) {
-        if (utf8_.Feed(bytes, out))
+        if (utf8_.Decode(bytes, out))
             return true;
         error_ = "invalid UTF-8 at byte offset " + std::to_string(utf8_.ErrorOffset());
         return false;
     }
-    if (!markSkipped_) {
-        // The mark is two bytes; a chunk of one byte leaves the second for the next chunk.
-        while (!bytes.empty() && offset_ < kUtf16LeMark.size()) {
-            bytes.remove_prefix(1);
-            ++offset_;
-        }
-        if (offset_ < kUtf16LeMark.size())
-            return true;
-        markSkipped_ = true;
+    // The mark is two bytes; a chunk of one byte leaves the second for the next chunk.
+    while (!bytes.empty() && offset_ < kUtf16LeMark.size()) {
+        bytes.remove_prefix(1);
+        ++offset_;
     }
+    if (bytes.empty())
+        return true;
     offset_ += bytes.size();
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    std::size_t i = 0;
-    if (haveOddByte_ && !bytes.empty()) {
-        out.push_back(static_cast<char16_t>(oddByte_ | (data[0] << 8)));
+    if (haveOddByte_) {
+        const auto high = static_cast<unsigned char>(bytes[0]);
+        *out++ = static_cast<char16_t>(oddByte_ | (high << 8));
         haveOddByte_ = false;
-        i = 1;
+        bytes.remove_prefix(1);
     }
-    for (; i + 1 < bytes.size(); i += 2)
-        out.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
-    if (i < bytes.size()) {
+    const std::size_t units = bytes.size() / 2;
+    // Little-endian bytes are the code units as they lie in memory on this machine.
+    static_assert(std::endian::native == std::endian::little);
+    std::memcpy(out, bytes.data(), units * 2);
+    out += units;
+    if (bytes.size() % 2 != 0) {
         haveOddByte_ = true;
-        oddByte_ = data[i];
+        oddByte_ = static_cast<unsigned char>(bytes.back());
     }
     return true;
 }
 
-bool TextDecoder::Finish() {
+bool TextDecoder::Finish(char16_t*& out) {
     if (form_ == TextForm::Utf8) {
-        if (utf8_.Finish())
+        if (utf8_.Finish(out))
             return true;
         error_ = "invalid UTF-8 at byte offset " + std::to_string(utf8_.ErrorOffset()) + " (truncated sequence)";
         return false;
     }
-    if (haveOddByte_) {
-        error_ = "truncated UTF-16 at byte offset " + std::to_string(offset_ - 1);
-        return false;
+    if (!haveOddByte_)
+        return true;
+    haveOddByte_ = false;
+    if (replace_) {
+        *out++ = u'\uFFFD';
+        ++replaced_;
+        return true;
     }
-    return true;
+    error_ = "truncated UTF-16 at byte offset " + std::to_string(offset_ - 1);
+    return false;
 }
 
-void TextEncoder::Feed(std::u16string_view text, std::string& out) {
+void TextEncoder::WriteMark(char*& out) {
+    if (!markWritten_) {
+        std::memcpy(out, kUtf16LeMark.data(), kUtf16LeMark.size());
+        out += kUtf16LeMark.size();
+        markWritten_ = true;
+    }
+}
+
+void TextEncoder::Feed(std::u16string_view text, char*& out) {
     if (form_ == TextForm::Utf8) {
-        utf8_.Feed(text, out);
+        utf8_.Encode(text, out);
         return;
     }
-    if (!markWritten_) {
-        out.append(kUtf16LeMark);
-        markWritten_ = true;
-    }
-    const std::size_t at = out.size();
-    out.resize(at + 2 * text.size());
-    char* p = out.data() + at;
-    for (const char16_t unit : text) {
-        *p++ = static_cast<char>(unit & 0xFF);
-        *p++ = static_cast<char>(unit >> 8);
-    }
+    WriteMark(out);
+    std::memcpy(out, text.data(), text.size() * 2);
+    out += text.size() * 2;
 }
 
-void TextEncoder::Finish(std::string& out) {
+void TextEncoder::Finish(char*& out) {
     if (form_ == TextForm::Utf8) {
-        utf8_.Finish(out);
-    } else if (!markWritten_) {
-        out.append(kUtf16LeMark);
-        markWritten_ = true;
+        std::string rest;
+        utf8_.Finish(rest);
+        std::memcpy(out, rest.data(), rest.size());
+        out += rest.size();
+    } else {
+        WriteMark(out);
     }
 }
 

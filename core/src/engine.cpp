@@ -112,6 +112,23 @@ private:
 // copied as one word wherever it lies.
 constexpr std::size_t kPackedCopyPadding = 4;
 
+// No source character before the position: the start of a text.
+constexpr std::int32_t kNoPrevious = -1;
+
+// A context row for one direction; its replacement lives in the plan's pool.
+struct ContextRule {
+    std::u16string key;
+    std::uint32_t replacement; // index into Plan::replacementAt
+    ContextRow::After after;
+    std::u16string characters;
+
+    bool AppliesAfter(std::int32_t previous) const {
+        const bool listed =
+            previous != kNoPrevious && characters.find(static_cast<char16_t>(previous)) != std::u16string::npos;
+        return after == ContextRow::After::OneOf ? listed : !listed;
+    }
+};
+
 // Everything one conversion needs, taken from the profile once per call.
 struct Plan {
     ConversionSwitches switches;
@@ -121,6 +138,7 @@ struct Plan {
     std::u16string replacements;                                        // all replacements, back to back
     std::vector<std::pair<std::uint32_t, std::uint32_t>> replacementAt; // offset, length per value
     KeyIndex ignoreTexts;
+    std::vector<ContextRule> contextRules; // longest key first, table order within a length
     std::size_t lookahead = 1;
     Dispatch dispatch;
     bool generalOnly = false;      // an empty begin marker starts a passage at every position
@@ -150,6 +168,18 @@ struct Plan {
                 replacements += replacement;
                 table.Insert(KeyOf(row, direction), value);
             }
+            for (const auto& row : profile.contextRows) {
+                if ((row.pair.directions & bit) == 0 || KeyOf(row.pair, direction).empty())
+                    continue;
+                const auto& replacement = ReplacementOf(row.pair, direction);
+                contextRules.push_back({KeyOf(row.pair, direction), static_cast<std::uint32_t>(replacementAt.size()),
+                                        row.after, row.characters});
+                replacementAt.emplace_back(static_cast<std::uint32_t>(replacements.size()),
+                                           static_cast<std::uint32_t>(replacement.size()));
+                replacements += replacement;
+            }
+            std::stable_sort(contextRules.begin(), contextRules.end(),
+                             [](const ContextRule& a, const ContextRule& b) { return a.key.size() > b.key.size(); });
         }
         replacements.append(kPackedCopyPadding, u'\0');
         if (switches.useIgnoreText) {
@@ -160,7 +190,8 @@ struct Plan {
                 ++index;
             }
         }
-        lookahead = std::max({std::size_t{1}, table.Depth(), ignoreTexts.Depth(), endIn.size(),
+        const std::size_t contextDepth = contextRules.empty() ? 0 : contextRules.front().key.size();
+        lookahead = std::max({std::size_t{1}, table.Depth(), contextDepth, ignoreTexts.Depth(), endIn.size(),
                               switches.useIgnore ? beginIn.size() : std::size_t{0}});
         BuildDispatch();
     }
@@ -184,6 +215,10 @@ struct Plan {
         }
         for (const auto& root : ignoreTexts.Roots())
             dispatch.SetGeneral(root.ch);
+        // Whether a context row applies depends on the character before: only the
+        // general path looks there.
+        for (const auto& rule : contextRules)
+            dispatch.SetGeneral(rule.key[0]);
         if (switches.useIgnore) {
             if (beginIn.empty()) {
                 generalOnly = true;
@@ -208,9 +243,14 @@ enum class Phase : std::uint8_t {
 // so the caller can supply the rest later and get the same result as in one piece.
 class Runner {
 public:
-    Runner(const Plan& plan, const char16_t* text, std::size_t size, bool final, Sink& out)
-        : plan_(plan), text_(text), end_(text + size), size_(size),
-          limit_(final ? size : (size >= plan.lookahead ? size - plan.lookahead + 1 : 0)), out_(out) {}
+    // `previous` is the source character before `text`, or kNoPrevious at the start of a text.
+    Runner(const Plan& plan, const char16_t* text, std::size_t size, bool final, Sink& out, std::int32_t previous)
+        : Runner(plan, text, size, final ? size : (size >= plan.lookahead ? size - plan.lookahead + 1 : 0), out,
+                 previous) {}
+    // Decides the steps that start before `limit`, reading as far as `size` to do so.
+    Runner(const Plan& plan, const char16_t* text, std::size_t size, std::size_t limit, Sink& out,
+           std::int32_t previous)
+        : plan_(plan), text_(text), end_(text + size), size_(size), limit_(limit), out_(out), previous_(previous) {}
 
     std::size_t Run(Phase& phase) {
         std::size_t p = 0;
@@ -338,7 +378,10 @@ private:
                 return p + m.length;
             }
         }
-        if (const auto m = plan_.table.Longest(at, end_); m.length != 0) {
+        auto m = plan_.table.Longest(at, end_);
+        if (!plan_.contextRules.empty())
+            m = WithContextRows(p, m);
+        if (m.length != 0) {
             const auto [offset, length] = plan_.replacementAt[static_cast<std::size_t>(m.value)];
             if (length == 1) {
                 out_.Put(plan_.replacements[offset]);
@@ -351,12 +394,29 @@ private:
         return p + 1;
     }
 
+    // The longest context row that applies at `p`, if its key is at least as long as the
+    // plain match `plain`; otherwise `plain`.
+    KeyIndex::Match WithContextRows(std::size_t p, KeyIndex::Match plain) const {
+        const std::int32_t before = p > 0 ? static_cast<std::int32_t>(text_[p - 1]) : previous_;
+        for (const auto& rule : plan_.contextRules) {
+            if (rule.key.size() < plain.length)
+                break;
+            if (size_ - p < rule.key.size() ||
+                std::memcmp(text_ + p, rule.key.data(), rule.key.size() * sizeof(char16_t)) != 0)
+                continue;
+            if (rule.AppliesAfter(before))
+                return KeyIndex::Match{rule.key.size(), static_cast<std::int32_t>(rule.replacement)};
+        }
+        return plain;
+    }
+
     const Plan& plan_;
     const char16_t* text_;
     const char16_t* end_;
     std::size_t size_;
     std::size_t limit_;
     Sink& out_;
+    std::int32_t previous_;
 };
 
 } // namespace
@@ -373,7 +433,7 @@ std::u16string Convert(std::u16string_view text, Direction direction, const Prof
     {
         Sink sink(result, text.size() + text.size() / 4);
         Phase phase = Phase::Cycle;
-        Runner(plan, text.data(), text.size(), true, sink).Run(phase);
+        Runner(plan, text.data(), text.size(), true, sink, kNoPrevious).Run(phase);
     }
     return result;
 }
@@ -407,7 +467,8 @@ Direction ResolveAutoDirection(std::u16string_view text, const Profile& profile,
 struct ConversionStream::Impl {
     Plan plan;
     Phase phase = Phase::Cycle;
-    std::u16string carry; // characters fed but not yet decided; shorter than the lookahead
+    std::u16string carry;                // characters fed but not yet decided; shorter than the lookahead
+    std::int32_t previous = kNoPrevious; // the last character decided, which context rows look back at
 
     Impl(const Profile& profile, Direction direction, const ConversionSwitches& switches)
         : plan(profile, direction, switches) {}
@@ -422,23 +483,62 @@ struct ConversionStream::Impl {
             const std::size_t held = carry.size();
             const std::size_t take = std::min(piece.size(), 2 * plan.lookahead);
             carry.append(piece.substr(0, take));
-            const std::size_t consumed = Runner(plan, carry.data(), carry.size(), false, sink).Run(phase);
+            const std::size_t consumed = Runner(plan, carry.data(), carry.size(), false, sink, previous).Run(phase);
+            if (consumed != 0)
+                previous = carry[consumed - 1];
             if (take == piece.size()) {
                 carry.erase(0, consumed);
+                Settle(sink);
                 return;
             }
             piece.remove_prefix(consumed - held);
             carry.clear();
         }
-        const std::size_t consumed = Runner(plan, piece.data(), piece.size(), false, sink).Run(phase);
+        const std::size_t consumed = Runner(plan, piece.data(), piece.size(), false, sink, previous).Run(phase);
+        if (consumed != 0)
+            previous = piece[consumed - 1];
         carry.assign(piece.substr(consumed));
+        Settle(sink);
+    }
+
+    // The lookahead limit holds back the last characters of every piece, even where no
+    // key or marker could start there. A reader of a pipe or a terminal waits for them,
+    // so the tail is decided up to the first character from which the rest could still
+    // grow into a longer key, ignore text or marker.
+    void Settle(Sink& sink) {
+        if (carry.empty())
+            return;
+        const std::size_t open = FirstOpenPosition();
+        if (open == 0)
+            return;
+        const std::size_t consumed = Runner(plan, carry.data(), carry.size(), open, sink, previous).Run(phase);
+        if (consumed != 0)
+            previous = carry[consumed - 1];
+        carry.erase(0, consumed);
+    }
+
+    std::size_t FirstOpenPosition() const {
+        const auto grows = [](std::u16string_view whole, std::u16string_view start) {
+            return whole.size() > start.size() && whole.starts_with(start);
+        };
+        const char16_t* const end = carry.data() + carry.size();
+        for (std::size_t p = 0; p < carry.size(); ++p) {
+            const std::u16string_view rest = std::u16string_view(carry).substr(p);
+            if (plan.table.StartsLongerKey(carry.data() + p, end) ||
+                plan.ignoreTexts.StartsLongerKey(carry.data() + p, end))
+                return p;
+            if (plan.switches.useIgnore && (grows(plan.beginIn, rest) || grows(plan.endIn, rest)))
+                return p;
+        }
+        return carry.size();
     }
 
     void EndText(Sink& sink) {
         if (!carry.empty())
-            Runner(plan, carry.data(), carry.size(), true, sink).Run(phase);
+            Runner(plan, carry.data(), carry.size(), true, sink, previous).Run(phase);
         carry.clear();
         phase = Phase::Cycle;
+        previous = kNoPrevious;
     }
 };
 
@@ -451,8 +551,8 @@ ConversionStream& ConversionStream::operator=(ConversionStream&&) noexcept = def
 void ConversionStream::Feed(std::u16string_view chunk, std::u16string& out) {
     Sink sink(out, chunk.size() + chunk.size() / 4);
     for (;;) {
-        const auto nul = chunk.find(u'\0');
-        if (nul == std::u16string_view::npos) {
+        const std::size_t nul = UpToFirstNul(chunk).size();
+        if (nul == chunk.size()) {
             if (!chunk.empty())
                 impl_->Take(chunk, sink);
             return;

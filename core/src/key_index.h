@@ -49,6 +49,21 @@ public:
         return LongestFrom(node, text, end);
     }
 
+    // True when [text, end) is the start of a key longer than it, so a lookup there
+    // depends on characters that follow `end`.
+    bool StartsLongerKey(const char16_t* text, const char16_t* end) const {
+        std::uint32_t node = RootChild(*text);
+        while (node != 0) {
+            if (++text == end)
+                return nodes_[node].firstChild != 0;
+            std::uint32_t child = nodes_[node].firstChild;
+            while (child != 0 && nodes_[child].ch != *text)
+                child = nodes_[child].nextSibling;
+            node = child;
+        }
+        return false;
+    }
+
     // As Longest, for a text whose first character is known to lead to `node`.
     Match LongestFrom(std::uint32_t node, const char16_t* text, const char16_t* end) const {
         Match best;

@@ -31,6 +31,11 @@ bool PairsEqual(const TranslationPair& p, const TranslationPair& q) {
     return CompareStrings(p.top, q.top) == 0 && CompareStrings(p.bottom, q.bottom) == 0;
 }
 
+bool ContextRow::AppliesAfter(char16_t previous, bool atStart) const {
+    const bool listed = !atStart && characters.find(previous) != std::u16string::npos;
+    return after == After::OneOf ? listed : !listed;
+}
+
 std::size_t RowCount(const Profile& profile) {
     return profile.translation.size();
 }
@@ -39,6 +44,8 @@ std::size_t MaxKeyLength(const Profile& profile, Direction direction) {
     std::size_t longest = 0;
     for (const auto& row : profile.translation)
         longest = std::max(longest, KeyOf(row, direction).size());
+    for (const auto& row : profile.contextRows)
+        longest = std::max(longest, KeyOf(row.pair, direction).size());
     return longest;
 }
 
@@ -46,6 +53,8 @@ std::size_t MaxReplacementLength(const Profile& profile, Direction direction) {
     std::size_t longest = 0;
     for (const auto& row : profile.translation)
         longest = std::max(longest, ReplacementOf(row, direction).size());
+    for (const auto& row : profile.contextRows)
+        longest = std::max(longest, ReplacementOf(row.pair, direction).size());
     return longest;
 }
 
@@ -71,6 +80,7 @@ void ResetLanguages(std::size_t slot, Profile& profile) {
 
 void ResetTranslation(std::size_t slot, Profile& profile) {
     profile.translation = BuiltinProfile(slot).translation;
+    profile.contextRows = BuiltinProfile(slot).contextRows;
 }
 
 void ResetIgnoreMarkers(std::size_t slot, Profile& profile) {

@@ -1,5 +1,9 @@
 #include "zelvano/core/unicode.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zelvano {
 namespace {
 
@@ -150,61 +154,144 @@ std::string Utf16ToUtf8(std::u16string_view s) {
 }
 
 bool Utf8StreamDecoder::Feed(std::string_view chunk, std::u16string& out) {
-    // Every byte yields at most one code unit (a four-byte sequence yields two), so the
-    // output is sized once and written through a pointer.
     const std::size_t start = out.size();
-    out.resize(start + chunk.size() + 1);
+    out.resize(start + DecodeRoom(chunk.size()));
     char16_t* d = out.data() + start;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(chunk.data());
-    const std::size_t n = chunk.size();
-    bool ok = true;
-    std::size_t i = 0;
-    for (; i < n; ++i) {
-        // Whole one- to three-byte sequences that lie inside the chunk are decoded at once;
-        // the byte-by-byte state machine below handles the rest and every error.
-        while (needed_ == 0 && i + 3 < n) {
-            const unsigned char lead = bytes[i];
+    const bool ok = Decode(chunk, d);
+    out.resize(static_cast<std::size_t>(d - out.data()));
+    return ok;
+}
+
+namespace {
+
+// Decodes the whole sequences that lie well inside [s, e): ASCII sixteen bytes at a time,
+// and two- and three-byte sequences one at a time. Returns where it stopped: near the end,
+// or at a byte the caller's byte-at-a-time decoder must look at (four-byte sequences,
+// sequences split at the end, invalid bytes). Writes at most as many code units as it
+// reads bytes, but may store up to sixteen units past what it reports.
+const unsigned char* DecodeWholeSequences(const unsigned char* s, const unsigned char* const e, char16_t*& out) {
+    char16_t* d = out;
+    while (e - s >= 16) {
+#if defined(__SSE2__)
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const int high = _mm_movemask_epi8(block);
+        // Widening all sixteen bytes is cheaper than widening just the ASCII ones; the
+        // units past the first non-ASCII byte are overwritten below.
+        const __m128i zero = _mm_setzero_si128();
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(block, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_unpackhi_epi8(block, zero));
+        if (high == 0) {
+            s += 16;
+            d += 16;
+            continue;
+        }
+        const int ascii = __builtin_ctz(static_cast<unsigned>(high));
+#else
+        std::uint64_t word0, word1;
+        __builtin_memcpy(&word0, s, 8);
+        __builtin_memcpy(&word1, s + 8, 8);
+        int ascii = 0;
+        if (((word0 | word1) & 0x8080808080808080ULL) == 0) {
+            for (int k = 0; k < 16; ++k)
+                d[k] = s[k];
+            s += 16;
+            d += 16;
+            continue;
+        }
+        while (s[ascii] < 0x80) {
+            d[ascii] = s[ascii];
+            ++ascii;
+        }
+#endif
+        s += ascii;
+        d += ascii;
+        // Non-ASCII text (Cyrillic, say) has single ASCII bytes between its words; they
+        // are taken here, and a second one in a row goes back to the block loop.
+        while (e - s >= 4) {
+            const unsigned char lead = s[0];
             if (lead < 0x80) {
                 *d++ = lead;
-                ++i;
-            } else if (lead >= 0xC2 && lead <= 0xDF && (bytes[i + 1] & 0xC0) == 0x80) {
-                *d++ = static_cast<char16_t>(((lead & 0x1Fu) << 6) | (bytes[i + 1] & 0x3Fu));
-                i += 2;
-            } else if ((lead & 0xF0) == 0xE0 && SecondByteValid(lead, bytes[i + 1]) && (bytes[i + 2] & 0xC0) == 0x80) {
-                *d++ = static_cast<char16_t>(((lead & 0x0Fu) << 12) | ((bytes[i + 1] & 0x3Fu) << 6) |
-                                             (bytes[i + 2] & 0x3Fu));
-                i += 3;
+                ++s;
+                if (s[0] < 0x80)
+                    break;
+            } else if (lead >= 0xC2 && lead <= 0xDF && (s[1] & 0xC0) == 0x80) {
+                *d++ = static_cast<char16_t>(((lead & 0x1Fu) << 6) | (s[1] & 0x3Fu));
+                s += 2;
+            } else if ((lead & 0xF0) == 0xE0 && SecondByteValid(lead, s[1]) && (s[2] & 0xC0) == 0x80) {
+                *d++ = static_cast<char16_t>(((lead & 0x0Fu) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu));
+                s += 3;
             } else {
-                break;
+                out = d;
+                return s;
             }
         }
-        if (i >= n)
-            break;
-        const unsigned char b = bytes[i];
+    }
+    out = d;
+    return s;
+}
+
+} // namespace
+
+bool Utf8StreamDecoder::Invalid(std::uint64_t offset, char16_t*& out) {
+    if (!replace_) {
+        errorOffset_ = offset;
+        return false;
+    }
+    *out++ = static_cast<char16_t>(kReplacement);
+    ++replaced_;
+    return true;
+}
+
+bool Utf8StreamDecoder::Decode(std::string_view chunk, char16_t*& out) {
+    // Every byte yields at most one code unit, except that the end of a sequence begun in
+    // an earlier chunk may yield two, or a U+FFFD for it plus the byte itself: hence the
+    // room of one unit per byte and two more.
+    const auto* const begin = reinterpret_cast<const unsigned char*>(chunk.data());
+    const auto* const e = begin + chunk.size();
+    const auto* s = begin;
+    char16_t* d = out;
+    bool ok = true;
+    while (s < e) {
+        if (needed_ == 0) {
+            s = DecodeWholeSequences(s, e, d);
+            if (s == e)
+                break;
+        }
+        const unsigned char b = *s;
         if (needed_ == 0) {
             if (b < 0x80) {
                 *d++ = b;
+                ++s;
                 continue;
             }
             const int len = SequenceLength(b);
             if (len == 0) {
-                errorOffset_ = consumed_ + i;
-                ok = false;
-                break;
+                if (!Invalid(consumed_ + static_cast<std::uint64_t>(s - begin), d)) {
+                    ok = false;
+                    break;
+                }
+                ++s;
+                continue;
             }
             first_ = b;
             partial_ = b & (0x7F >> len);
             needed_ = len;
             seen_ = 1;
-            sequenceStart_ = consumed_ + i;
+            sequenceStart_ = consumed_ + static_cast<std::uint64_t>(s - begin);
+            ++s;
             continue;
         }
         const bool valid = seen_ == 1 ? SecondByteValid(first_, b) : (b & 0xC0) == 0x80;
         if (!valid) {
-            errorOffset_ = sequenceStart_;
-            ok = false;
-            break;
+            // The sequence so far is one invalid subsequence; this byte starts afresh.
+            needed_ = 0;
+            if (!Invalid(sequenceStart_, d)) {
+                ok = false;
+                break;
+            }
+            continue;
         }
+        ++s;
         partial_ = (partial_ << 6) | (b & 0x3Fu);
         if (++seen_ == needed_) {
             if (partial_ < 0x10000) {
@@ -217,8 +304,8 @@ bool Utf8StreamDecoder::Feed(std::string_view chunk, std::u16string& out) {
             needed_ = 0;
         }
     }
-    consumed_ += i;
-    out.resize(static_cast<std::size_t>(d - out.data()));
+    consumed_ += static_cast<std::uint64_t>(s - begin);
+    out = d;
     return ok;
 }
 
@@ -230,11 +317,24 @@ bool Utf8StreamDecoder::Finish() {
     return true;
 }
 
+bool Utf8StreamDecoder::Finish(char16_t*& out) {
+    if (needed_ == 0)
+        return true;
+    needed_ = 0;
+    return Invalid(sequenceStart_, out);
+}
+
 void Utf8StreamEncoder::Feed(std::u16string_view text, std::string& out) {
-    // At most three bytes per code unit (a pending high surrogate adds three more).
     const std::size_t start = out.size();
-    out.resize(start + 3 * text.size() + 3);
-    auto* d = reinterpret_cast<unsigned char*>(out.data() + start);
+    out.resize(start + EncodeRoom(text.size()));
+    char* d = out.data() + start;
+    Encode(text, d);
+    out.resize(static_cast<std::size_t>(d - out.data()));
+}
+
+void Utf8StreamEncoder::Encode(std::u16string_view text, char*& out) {
+    // At most three bytes per code unit (a pending high surrogate adds three more).
+    auto* d = reinterpret_cast<unsigned char*>(out);
     const auto put = [&d](char32_t cp) {
         if (cp < 0x80) {
             *d++ = static_cast<unsigned char>(cp);
@@ -252,8 +352,46 @@ void Utf8StreamEncoder::Feed(std::u16string_view text, std::string& out) {
             *d++ = static_cast<unsigned char>(0x80 | (cp & 0x3F));
         }
     };
-    for (const char16_t unit : text) {
-        const char32_t c = unit;
+    const char16_t* p = text.data();
+    const char16_t* const e = p + text.size();
+    while (p < e) {
+        if (pendingHigh_ == 0) {
+#if defined(__SSE2__)
+            // Sixteen ASCII units at a time, narrowed to bytes in one step.
+            const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+            while (e - p >= 16) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+                const __m128i high = _mm_and_si128(_mm_or_si128(a, b), nonAscii);
+                if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF)
+                    break;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(a, b));
+                p += 16;
+                d += 16;
+            }
+#endif
+            // Cyrillic and other two-byte text, with the ASCII between its words.
+            while (e - p >= 1) {
+                const char16_t c = *p;
+                if (c < 0x80) {
+                    *d++ = static_cast<unsigned char>(c);
+                } else if (c < 0x800) {
+                    d[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
+                    d[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+                    d += 2;
+                } else {
+                    break;
+                }
+                ++p;
+                if (c < 0x80 && e - p >= 16 && p[0] < 0x80)
+                    break; // an ASCII run: back to the block loop
+            }
+            if (p == e)
+                break;
+            if (p[0] < 0x80)
+                continue;
+        }
+        const char32_t c = *p++;
         if (pendingHigh_ != 0) {
             if (IsLowSurrogate(c)) {
                 put(0x10000 + ((static_cast<char32_t>(pendingHigh_) - 0xD800) << 10) + (c - 0xDC00));
@@ -264,14 +402,14 @@ void Utf8StreamEncoder::Feed(std::u16string_view text, std::string& out) {
             pendingHigh_ = 0;
         }
         if (IsHighSurrogate(c)) {
-            pendingHigh_ = unit;
+            pendingHigh_ = static_cast<char16_t>(c);
         } else if (IsLowSurrogate(c)) {
             put(kReplacement);
         } else {
             put(c);
         }
     }
-    out.resize(static_cast<std::size_t>(reinterpret_cast<char*>(d) - out.data()));
+    out = reinterpret_cast<char*>(d);
 }
 
 void Utf8StreamEncoder::Finish(std::string& out) {

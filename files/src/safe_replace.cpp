@@ -53,6 +53,14 @@ bool RenameFlagUnsupported(int error) {
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
+// The file as it was read: the same file, not written to since.
+bool SameFileAsRead(const struct stat& now, const struct stat& read) {
+    return now.st_dev == read.st_dev && now.st_ino == read.st_ino && now.st_size == read.st_size &&
+           now.st_mtim.tv_sec == read.st_mtim.tv_sec && now.st_mtim.tv_nsec == read.st_mtim.tv_nsec;
+}
+
+constexpr const char* kChangedMeanwhile = "not rewritten: another program changed the file while it was converted";
+
 } // namespace
 
 int RenameNoReplace(int dirFd, const std::string& from, const std::string& to, bool isFolder, RenameMethod method) {
@@ -148,7 +156,7 @@ bool ReplacementFile::GiveName(std::string& error) {
 }
 
 bool ReplacementFile::Replace(const std::string& name, int originalFd, const struct stat& original,
-                              bool folderSetsGroup, std::string& error) {
+                              bool folderSetsGroup, std::string& error, SwapMethod method) {
     // The owner first: changing it may clear set-id bits that the mode then restores. A new
     // file is already ours, with our group unless the folder gives it its own.
     static const uid_t user = ::geteuid();
@@ -164,6 +172,49 @@ bool ReplacementFile::Replace(const std::string& name, int originalFd, const str
     }
     if (!GiveName(error))
         return false;
+    return Swap(name, original, method, error);
+}
+
+bool ReplacementFile::Swap(const std::string& name, const struct stat& original, SwapMethod method,
+                           std::string& error) {
+    if (method == SwapMethod::Exchange) {
+        if (::renameat2(dirFd_, name_.c_str(), dirFd_, name.c_str(), RENAME_EXCHANGE) == 0) {
+            // The temporary name now holds what stood at `name` a moment ago.
+            struct stat out {};
+            const bool same =
+                ::fstatat(dirFd_, name_.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0 && SameFileAsRead(out, original);
+            if (same) {
+                ::unlinkat(dirFd_, name_.c_str(), 0);
+                name_.clear();
+                return true;
+            }
+            if (::renameat2(dirFd_, name_.c_str(), dirFd_, name.c_str(), RENAME_EXCHANGE) != 0) {
+                // The other program's file stays, under the temporary name; it is never removed.
+                error = std::string(kChangedMeanwhile) + "; its new content is in '" + name_ +
+                        "' and the converted content in '" + name + "'";
+                name_.clear();
+                return false;
+            }
+            error = kChangedMeanwhile;
+            return false;
+        }
+        const int exchangeError = errno;
+        if (exchangeError == ENOENT) {
+            error = kChangedMeanwhile;
+            return false;
+        }
+        if (!RenameFlagUnsupported(exchangeError)) {
+            error = ErrorText("cannot put the new content in place", exchangeError);
+            return false;
+        }
+    }
+    // No exchange on this file system: a save that lands between the check and the rename
+    // is lost, but one made during the conversion is not.
+    struct stat current {};
+    if (::fstatat(dirFd_, name.c_str(), &current, AT_SYMLINK_NOFOLLOW) != 0 || !SameFileAsRead(current, original)) {
+        error = kChangedMeanwhile;
+        return false;
+    }
     if (::renameat(dirFd_, name_.c_str(), dirFd_, name.c_str()) != 0) {
         error = ErrorText("cannot put the new content in place", errno);
         return false;

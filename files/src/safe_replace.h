@@ -22,6 +22,12 @@ enum class RenameMethod { NoReplaceFlag, HardLink, CheckThenRename };
 int RenameNoReplace(int dirFd, const std::string& from, const std::string& to, bool isFolder,
                     RenameMethod method = RenameMethod::NoReplaceFlag);
 
+// How the new content takes the file's place, best first: the kernel exchanges the two
+// names in one step, and the file that was exchanged out is checked to be the one that was
+// read (if not, the exchange is undone); or, where the file system cannot exchange, the name
+// is checked to still hold the file that was read just before an ordinary rename.
+enum class SwapMethod { Exchange, CheckThenRename };
+
 // The new content of one file, written to a temporary file in the file's own folder. Until
 // `Replace` succeeds the original is untouched; a replacement file that is never put in place
 // is removed (an unnamed one never shows up in the folder at all).
@@ -39,16 +45,19 @@ public:
     // Empties the file to start the content again.
     bool Restart(std::string& error);
     // Gives the new content the original's permissions, extended attributes (access control
-    // lists among them) and owner, as far as allowed, and renames it over `name`, which is
-    // open as `originalFd`. `folderSetsGroup`: the folder is set-group-id, so new files in it take
-    // its group instead of ours.
+    // lists among them) and owner, as far as allowed, and puts it in place of `name`, which is
+    // open as `originalFd` and was `original` when it was read. `folderSetsGroup`: the folder
+    // is set-group-id, so new files in it take its group instead of ours. When `name` no
+    // longer holds that file as it was read (another program saved it meanwhile), nothing is
+    // replaced and the answer is false: another program's save is never overwritten.
     bool Replace(const std::string& name, int originalFd, const struct stat& original, bool folderSetsGroup,
-                 std::string& error);
+                 std::string& error, SwapMethod method = SwapMethod::Exchange);
 
 private:
     ReplacementFile(int dirFd, UniqueFd fd, std::string name)
         : dirFd_(dirFd), fd_(std::move(fd)), name_(std::move(name)) {}
     bool GiveName(std::string& error);
+    bool Swap(const std::string& name, const struct stat& original, SwapMethod method, std::string& error);
 
     int dirFd_;
     UniqueFd fd_;

@@ -99,9 +99,40 @@ struct LegacyCodec::Impl {
     Iconv fromUtf16;
     std::string pendingBytes;    // the start of a multi-byte character
     std::u16string pendingUnits; // a high surrogate waiting for its pair
+    // Bytes 0x80-0x9F that a single-byte code page leaves undefined. Windows reads such a
+    // byte as the C1 control of the same value and writes that control back as the byte,
+    // so a byte never defined in the page still survives a round trip (CP1251 0x98).
+    std::array<bool, 256> controlByte{};
 
     Impl(std::string codePage)
         : name(std::move(codePage)), toUtf16("UTF-16LE", name.c_str()), fromUtf16(name.c_str(), "UTF-16LE") {}
+
+    // Finds the undefined C1 bytes when every byte is a whole character on its own; a
+    // multi-byte code page (a byte that starts a longer character) keeps none.
+    void FindControlBytes() {
+        std::array<bool, 256> undefined{};
+        for (unsigned value = 0; value < 256; ++value) {
+            char byte = static_cast<char>(value);
+            char* in = &byte;
+            std::size_t inLeft = 1;
+            std::array<char, 16> buffer{};
+            char* o = buffer.data();
+            std::size_t oLeft = buffer.size();
+            const std::size_t r = iconv(toUtf16.Get(), &in, &inLeft, &o, &oLeft);
+            const int error = errno;
+            toUtf16.Reset();
+            if (r != static_cast<std::size_t>(-1))
+                continue;
+            if (error != EILSEQ)
+                return; // EINVAL: the byte begins a longer character
+            undefined[value] = true;
+        }
+        for (unsigned value = 0x80; value <= 0x9F; ++value)
+            controlByte[value] = undefined[value];
+    }
+
+    bool IsControlByte(unsigned char byte) const { return controlByte[byte]; }
+    bool IsControlUnit(char16_t unit) const { return unit >= 0x80 && unit <= 0x9F && controlByte[unit]; }
 };
 
 LegacyCodec::LegacyCodec(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -113,6 +144,7 @@ std::optional<LegacyCodec> LegacyCodec::Open(const std::string& codePage) {
     auto impl = std::make_unique<Impl>(codePage);
     if (!impl->toUtf16.Valid() || !impl->fromUtf16.Valid())
         return std::nullopt;
+    impl->FindControlBytes();
     return LegacyCodec(std::move(impl));
 }
 
@@ -141,7 +173,9 @@ void LegacyCodec::Decode(std::string_view bytes, std::u16string& out) {
             impl_->pendingBytes.assign(in, inLeft);
             break;
         }
-        out.push_back(kReplacement); // EILSEQ: a byte the code page does not define
+        // EILSEQ: a byte the code page does not define.
+        const auto byte = static_cast<unsigned char>(*in);
+        out.push_back(impl_->IsControlByte(byte) ? static_cast<char16_t>(byte) : kReplacement);
         ++in;
         --inLeft;
         impl_->toUtf16.Reset();
@@ -177,8 +211,8 @@ void LegacyCodec::Encode(std::u16string_view text, std::string& out) {
             break;
         }
         // EILSEQ: the code page cannot hold this character (or it is a lone surrogate).
-        out.push_back('?');
         const char16_t unit = LittleEndianUnit(in);
+        out.push_back(impl_->IsControlUnit(unit) ? static_cast<char>(unit) : '?');
         const std::size_t skip = (unit >= 0xD800 && unit <= 0xDBFF && inLeft >= 4) ? 4 : 2;
         in += skip;
         inLeft -= skip;

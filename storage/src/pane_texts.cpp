@@ -20,8 +20,12 @@ std::u16string paneTextFromBuffer(std::u16string_view buffer) {
 }
 
 namespace {
+// A relative name is kept in the data folder; without one it names no file at all, never
+// one in the working directory.
 fs::path TextPath(const StorageEnvironment& env, const std::string& name) {
-    return name.empty() ? fs::path() : env.directory / name;
+    if (name.empty() || (env.directory.empty() && fs::path(name).is_relative()))
+        return {};
+    return env.directory / name;
 }
 } // namespace
 
@@ -49,28 +53,30 @@ void loadTexts(const StorageEnvironment& env, std::optional<platform::RegistrySt
     }
 }
 
-std::vector<fs::path> saveTexts(const StorageEnvironment& env, std::optional<platform::RegistryStore::Key> appKey,
-                                const PersistentState& state) {
-    std::vector<fs::path> written;
+SavedFiles saveTexts(const StorageEnvironment& env, std::optional<platform::RegistryStore::Key> appKey,
+                     const PersistentState& state) {
+    SavedFiles saved;
     for (std::size_t i = 0; i < kPaneCount; ++i) {
         const std::string& name = state.storage.textNames[i];
         const std::string bytes = utf16LeBytes(state.texts[i]);
         const fs::path path = TextPath(env, name);
         if (!state.storage.textsInFiles()) {
             // Written whatever "Save Text on Exit" says: an empty buffer gives an empty value.
-            if (appKey && env.registry != nullptr)
-                env.registry->SetBinary(*appKey, name, bytes);
-            removeFile(path);
+            if (appKey && env.registry != nullptr && !env.registry->SetBinary(*appKey, name, bytes))
+                saved.complete = false;
         } else {
             if (appKey && env.registry != nullptr)
                 env.registry->DeleteValue(*appKey, name);
-            if (state.settings.saveTextOnExit != 0 && !path.empty() &&
-                platform::ReplaceFile(path, "\xFF\xFE" + bytes)) {
-                written.push_back(path);
+            if (state.settings.saveTextOnExit == 0 || name.empty())
+                continue;
+            if (!path.empty() && platform::ReplaceFile(path, "\xFF\xFE" + bytes)) {
+                saved.written.push_back(path);
+            } else {
+                saved.complete = false;
             }
         }
     }
-    return written;
+    return saved;
 }
 
 } // namespace zelvano::storage

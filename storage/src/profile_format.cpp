@@ -117,6 +117,27 @@ std::optional<IgnoreTextEntry> parseIgnoreTextLine(std::u16string_view line) {
     return IgnoreTextEntry{std::u16string(line.substr(0, split->at)), split->directions};
 }
 
+std::u16string formatContextLine(const ContextRow& row) {
+    std::u16string line(1, row.after == ContextRow::After::OneOf ? u'+' : u'-');
+    line += row.characters;
+    line += u'\t';
+    line += formatPairLine(row.pair);
+    return line;
+}
+
+std::optional<ContextRow> parseContextLine(std::u16string_view line) {
+    if (line.empty() || (line.front() != u'+' && line.front() != u'-'))
+        return std::nullopt;
+    const auto tab = line.find(u'\t');
+    if (tab == std::u16string_view::npos)
+        return std::nullopt;
+    auto pair = parsePairLine(line.substr(tab + 1));
+    if (!pair)
+        return std::nullopt;
+    return ContextRow{line.front() == u'+' ? ContextRow::After::OneOf : ContextRow::After::NoneOf,
+                      std::u16string(line.substr(1, tab - 1)), std::move(*pair)};
+}
+
 std::u16string formatProfileText(const Profile& profile) {
     std::u16string text;
     const auto line = [&text](std::u16string_view a, std::u16string_view b = {}) {
@@ -138,6 +159,11 @@ std::u16string formatProfileText(const Profile& profile) {
     line(u"[IgnoreText]");
     for (const auto& entry : profile.ignoreText)
         line(formatIgnoreTextLine(entry));
+    if (!profile.contextRows.empty()) {
+        line(u"[Context]");
+        for (const auto& row : profile.contextRows)
+            line(formatContextLine(row));
+    }
     return text;
 }
 
@@ -153,6 +179,13 @@ ProfileParts readProfileText(std::u16string_view text, Profile& profile) {
         }
         if (!profile.translation.empty())
             unread &= ~ProfilePart::Translation;
+    }
+    // Context rows belong to the translation table and are reset with it.
+    if (const auto lines = SectionLines(text, u"[Context]"); lines && (unread & ProfilePart::Translation) == 0) {
+        for (const auto l : *lines) {
+            if (auto row = parseContextLine(l))
+                profile.contextRows.push_back(std::move(*row));
+        }
     }
     if (const auto lines = SectionLines(text, u"[IgnoreText]")) {
         for (const auto l : *lines) {

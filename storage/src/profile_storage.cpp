@@ -4,6 +4,7 @@
 #include "zelvano/core/unicode.h"
 #include "zelvano/platform/file_replace.h"
 #include "zelvano/platform/legacy_codepage.h"
+#include "zelvano/platform/xdg_dirs.h"
 #include "zelvano/storage/settings_store.h"
 
 #include <array>
@@ -65,7 +66,7 @@ fs::path profileFilePath(const fs::path& directory, std::string_view name) {
 }
 
 bool writeProfileFile(const fs::path& directory, std::string_view name, const Profile& profile) {
-    if (!isValidProfileFileName(name))
+    if (directory.empty() || !isValidProfileFileName(name))
         return false;
     return platform::ReplaceFile(profileFilePath(directory, name), Utf16LeFile(formatProfileText(profile)));
 }
@@ -79,7 +80,7 @@ ProfileParts readProfileFileAt(const fs::path& path, Profile& profile, const std
 
 ProfileParts readProfileFile(const fs::path& directory, std::string_view name, Profile& profile,
                              const std::string& legacyCodePage) {
-    if (!isValidProfileFileName(name))
+    if (directory.empty() || !isValidProfileFileName(name))
         return ProfilePart::All;
     return readProfileFileAt(profileFilePath(directory, name), profile, legacyCodePage);
 }
@@ -99,6 +100,17 @@ bool writeProfileRegistry(RegistryStore& registry, RegistryStore::Key appKey, st
         }
     } else {
         ok = false;
+    }
+    // Context rows only where a profile has them, so other profiles are stored as before.
+    registry.DeleteKeyTree(*key, "Context");
+    if (!profile.contextRows.empty()) {
+        if (const auto sub = registry.CreateKey(*key, "Context")) {
+            for (std::size_t k = 0; k < profile.contextRows.size(); ++k)
+                ok &= registry.SetBinary(*sub, std::to_string(k),
+                                         utf16LeBytes(formatContextLine(profile.contextRows[k])));
+        } else {
+            ok = false;
+        }
     }
     if (const auto sub = FreshSubkey(registry, *key, "Ignore")) {
         for (std::size_t i = 0; i < kMarkerValues.size(); ++i) {
@@ -143,6 +155,7 @@ ProfileParts readProfileRegistry(const RegistryStore& registry, RegistryStore::K
     }
     if (ReadList(registry, *key, "Translation", parsePairLine, profile.translation)) {
         unread &= ~ProfilePart::Translation;
+        ReadList(registry, *key, "Context", parseContextLine, profile.contextRows);
     }
     if (const auto ignore = registry.OpenKey(*key, "Ignore")) {
         IgnoreMarkers markers;
@@ -183,28 +196,32 @@ void loadProfiles(const StorageEnvironment& env, std::optional<RegistryStore::Ke
     }
 }
 
-std::vector<fs::path> saveProfiles(const StorageEnvironment& env, std::optional<RegistryStore::Key> appKey,
-                                   const PersistentState& state) {
-    std::vector<fs::path> written;
+SavedFiles saveProfiles(const StorageEnvironment& env, std::optional<RegistryStore::Key> appKey,
+                        const PersistentState& state) {
+    SavedFiles saved;
     for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) {
         const std::string& name = state.storage.profileNames[slot];
         const Profile& profile = state.profiles.profiles[slot];
         if (state.storage.profilesInFiles()) {
-            if (writeProfileFile(env.directory, name, profile))
-                written.push_back(profileFilePath(env.directory, name));
-        } else if (appKey && env.registry != nullptr) {
-            writeProfileRegistry(*env.registry, *appKey, name, profile);
+            if (!isValidProfileFileName(name))
+                continue;
+            if (writeProfileFile(env.directory, name, profile)) {
+                saved.written.push_back(profileFilePath(env.directory, name));
+            } else {
+                saved.complete = false;
+            }
+        } else if (appKey && env.registry != nullptr && isValidProfileKeyName(name)) {
+            if (!writeProfileRegistry(*env.registry, *appKey, name, profile))
+                saved.complete = false;
         }
     }
-    return written;
+    return saved;
 }
 
 bool saveProfileSlot(const StorageEnvironment& env, const PersistentState& state, std::size_t slot) {
     const std::string& name = state.storage.profileNames.at(slot);
     const Profile& profile = state.profiles.profiles.at(slot);
-    if (state.storage.profilesInFiles())
-        return writeProfileFile(env.directory, name, profile);
-    if (env.registry == nullptr || !isValidProfileKeyName(name))
+    if (env.registry == nullptr || (!state.storage.profilesInFiles() && !isValidProfileKeyName(name)))
         return false;
     RegistryStore::Transaction transaction(*env.registry);
     if (!transaction.Active())
@@ -212,8 +229,17 @@ bool saveProfileSlot(const StorageEnvironment& env, const PersistentState& state
     const auto appKey = env.registry->CreateKey(RegistryStore::kRoot, kApplicationKeyPath);
     if (!appKey)
         return false;
-    env.registry->DeleteKeyTree(*appKey, name);
-    return writeProfileRegistry(*env.registry, *appKey, name, profile) && transaction.Commit();
+    if (!env.registry->GetValue(*appKey, "Version") && !env.registry->SetString(*appKey, "Version", kStoreVersion))
+        return false;
+    if (state.storage.profilesInFiles()) {
+        if (!platform::EnsurePrivateFolder(env.directory) || !writeProfileFile(env.directory, name, profile))
+            return false;
+    } else {
+        env.registry->DeleteKeyTree(*appKey, name);
+        if (!writeProfileRegistry(*env.registry, *appKey, name, profile))
+            return false;
+    }
+    return transaction.Commit();
 }
 
 ExportResult exportProfile(const Profile& profile, const fs::path& path, bool unicode,

@@ -3,6 +3,7 @@
 #include "file_bytes.h"
 #include "zelvano/core/builtin_profiles.h"
 #include "zelvano/platform/autostart.h"
+#include "zelvano/platform/xdg_dirs.h"
 #include "zelvano/storage/pane_texts.h"
 #include "zelvano/storage/profile_storage.h"
 
@@ -39,17 +40,18 @@ void ReadStorageSettings(const RegistryStore& registry, Key appKey, StorageSetti
     }
 }
 
-void WriteStorageSettings(RegistryStore& registry, Key appKey, const StorageSettings& storage) {
+bool WriteStorageSettings(RegistryStore& registry, Key appKey, const StorageSettings& storage) {
     const auto key = registry.CreateKey(appKey, kStorageKey);
     if (!key)
-        return;
-    registry.SetDword(*key, "TextStorage", storage.textStorage);
-    registry.SetDword(*key, "ProfilesStorage", storage.profilesStorage);
-    registry.SetString(*key, "LangTop", storage.textNames[0]);
-    registry.SetString(*key, "LangBottom", storage.textNames[1]);
+        return false;
+    bool ok = registry.SetDword(*key, "TextStorage", storage.textStorage);
+    ok &= registry.SetDword(*key, "ProfilesStorage", storage.profilesStorage);
+    ok &= registry.SetString(*key, "LangTop", storage.textNames[0]);
+    ok &= registry.SetString(*key, "LangBottom", storage.textNames[1]);
     for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) {
-        registry.SetString(*key, ProfileValueName(slot), storage.profileNames[slot]);
+        ok &= registry.SetString(*key, ProfileValueName(slot), storage.profileNames[slot]);
     }
+    return ok;
 }
 
 // The version check. `useStore` becomes false when the stored state must not be read.
@@ -163,7 +165,7 @@ bool load(StorageEnvironment& env, PersistentState& state, const ResetQuestion& 
     return true;
 }
 
-void save(StorageEnvironment& env, const PersistentState& state) {
+bool save(StorageEnvironment& env, const PersistentState& state) {
     std::optional<RegistryStore::Transaction> transaction;
     std::optional<Key> appKey;
     if (env.registry != nullptr && !env.registry->ReadOnly()) {
@@ -172,28 +174,36 @@ void save(StorageEnvironment& env, const PersistentState& state) {
             appKey = env.registry->CreateKey(RegistryStore::kRoot, kApplicationKeyPath);
     }
     RegistryStore* registry = appKey ? env.registry : nullptr;
+    bool registryWritten = registry != nullptr;
 
-    // Files named at load time are removed once the new state is in place, unless this save
-    // wrote them again: a crash never leaves the stored state without its files.
+    // Files of the state at load are removed once the new state is in place, unless this
+    // save wrote them again: a crash never leaves the stored state without its files. Only
+    // files that the state at load kept, and so this program wrote, are ever removed; a
+    // file of the same name that the store never used is someone else's.
     std::vector<fs::path> stale;
     if (registry != nullptr) {
-        registry->SetString(*appKey, "Version", kStoreVersion);
+        registryWritten &= registry->SetString(*appKey, "Version", kStoreVersion);
 
         registry->DeleteKeyTree(*appKey, kStorageKey);
-        for (const auto& name : state.storageAtLoad.textNames) {
-            if (!name.empty())
-                stale.push_back(env.directory / name);
+        if (state.storageAtLoad.textsInFiles() && !env.directory.empty()) {
+            for (const auto& name : state.storageAtLoad.textNames) {
+                if (!name.empty())
+                    stale.push_back(env.directory / name);
+            }
         }
         for (const auto& name : state.storageAtLoad.profileNames) {
-            if (isValidProfileFileName(name))
+            if (state.storageAtLoad.profilesInFiles() && !env.directory.empty() && isValidProfileFileName(name))
                 stale.push_back(profileFilePath(env.directory, name));
             if (isValidProfileKeyName(name))
                 registry->DeleteKeyTree(*appKey, name);
         }
-        WriteStorageSettings(*registry, *appKey, state.storage);
+        registryWritten &= WriteStorageSettings(*registry, *appKey, state.storage);
 
-        registry->SetBinary(*appKey, "Options", settingsBytes(state.settings));
+        registryWritten &= registry->SetBinary(*appKey, "Options", settingsBytes(state.settings));
     }
+
+    if ((state.storage.profilesInFiles() || state.storage.textsInFiles()) && !env.directory.empty())
+        platform::EnsurePrivateFolder(env.directory);
 
     if (env.autostart) {
         if (state.settings.loadOnStartUp == kStartUpNo) {
@@ -204,26 +214,26 @@ void save(StorageEnvironment& env, const PersistentState& state) {
         }
     }
 
-    std::vector<fs::path> written = saveProfiles(env, appKey, state);
-    const std::vector<fs::path> texts = saveTexts(env, appKey, state);
-    written.insert(written.end(), texts.begin(), texts.end());
+    SavedFiles files = saveProfiles(env, appKey, state);
+    files.Add(saveTexts(env, appKey, state));
 
-    bool committed = true;
     if (registry != nullptr) {
         const LanguageId id = state.interfaceLanguage;
         const std::string bytes{static_cast<char>(id & 0xFF), static_cast<char>(id >> 8)};
-        registry->SetBinary(*appKey, "LangID", bytes);
-        committed = transaction->Commit();
+        registryWritten &= registry->SetBinary(*appKey, "LangID", bytes);
+        // A failed write never commits half a state: the store keeps the old one whole.
+        registryWritten = registryWritten && transaction->Commit();
     }
-    if (!committed)
-        return;
+    if (!registryWritten)
+        return false;
     std::set<fs::path> keep;
-    for (const auto& path : written)
+    for (const auto& path : files.written)
         keep.insert(path.lexically_normal());
     for (const auto& path : stale) {
         if (!keep.contains(path.lexically_normal()))
             removeFile(path);
     }
+    return files.complete;
 }
 
 } // namespace zelvano::storage

@@ -151,6 +151,7 @@ class DesktopProgramTest(unittest.TestCase):
         os.mkdir(runtime, 0o700)
         self.env = dict(os.environ, DISPLAY=self.desktop.display, ZELVANO_REGISTRY=os.path.join(self.tmp, "registry.db"),
                         XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(self.tmp, "config"),
+                        XDG_DATA_HOME=os.path.join(self.tmp, "data"),
                         LANG="C.UTF-8", LC_ALL="C.UTF-8")
         self.env.pop("QT_QPA_PLATFORM", None)
         self.env.pop("WAYLAND_DISPLAY", None)
@@ -249,6 +250,11 @@ class DesktopProgramTest(unittest.TestCase):
         self.click_top_pane(window)
         self.xdotool("key", "ctrl+End")
         self.type_text("!")
+        # Undo and redo with the keys the Edit menu shows (Qt's own Linux redo key is
+        # Ctrl+Shift+Z): the "!" is kept only when Ctrl+Y redoes.
+        self.xdotool("key", "ctrl+z")
+        self.xdotool("key", "ctrl+y")
+        time.sleep(0.3)
         self.assertEqual(self.close_window(second, window), 0)
         self.assertEqual(self.store.pane_text("TopText.txt"), "Privet mir!")
         self.assertEqual(self.store.pane_text("BottomText.txt"), "Привет мир!")

@@ -150,6 +150,31 @@ TEST_F(MainWindowTest, CopyTopToBottomTurnsTransliterationOff) {
     EXPECT_EQ(Text(Bottom()), "Привет!");
 }
 
+TEST_F(MainWindowTest, CtrlYAndCtrlShiftZRedoInThePanes) {
+    const QKeyCombination redoKeys[] = {QKeyCombination(Qt::ControlModifier, Qt::Key_Y),
+                                        QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z)};
+    for (const QKeyCombination redo : redoKeys) {
+        const struct {
+            PaneEdit* pane;
+            QString typed;
+            std::string top, bottom;
+        } cases[] = {{&Top(), "da", "da", "да"}, {&Bottom(), "мир", "mir", "мир"}};
+        for (const auto& [pane, text, top, bottom] : cases) {
+            SCOPED_TRACE(QKeySequence(redo).toString().toStdString());
+            Focus(*pane);
+            QTest::keyClick(pane, Qt::Key_A, Qt::ControlModifier);
+            Type(pane, text);
+            const std::string typed = Text(*pane);
+            QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_NE(Text(*pane), typed) << "undo did nothing";
+            QTest::keyClick(pane, redo.key(), redo.keyboardModifiers());
+            EXPECT_EQ(Text(*pane), typed);
+            EXPECT_EQ(Text(Top()), top) << "the redone text is converted into the other pane again";
+            EXPECT_EQ(Text(Bottom()), bottom);
+        }
+    }
+}
+
 TEST_F(MainWindowTest, CommandStatesFollowTheState) {
     window->setFocus();
     window->UpdateCommandStates();
@@ -190,7 +215,7 @@ TEST_F(MainWindowTest, CommandStatesFollowTheState) {
 
     EXPECT_FALSE(window->Action(kShowWindow)->isEnabled());
     EXPECT_TRUE(window->Action(kHideWindow)->isEnabled());
-    EXPECT_FALSE(window->Action(kOptions)->isEnabled()) << "Options is not available yet";
+    EXPECT_TRUE(window->Action(kOptions)->isEnabled());
     // Translate Files is shown and hidden by its command.
     ASSERT_TRUE(window->Action(kTranslateFiles)->isEnabled());
     EXPECT_FALSE(window->TranslateFiles().isVisible());

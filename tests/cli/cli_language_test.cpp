@@ -54,7 +54,7 @@ protected:
         storage::StorageEnvironment env;
         env.registry = opened.store.get();
         env.directory = dir_.Path();
-        storage::save(env, state);
+        EXPECT_TRUE(storage::save(env, state));
         const auto result = RunTool({"profiles", "show", "1", "--view", "all"});
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.err, "");

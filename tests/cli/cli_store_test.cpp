@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <iterator>
+#include <sys/resource.h>
 
 namespace zelvano::cli {
 namespace {
@@ -36,7 +39,7 @@ protected:
         storage::StorageEnvironment env;
         env.registry = opened.store.get();
         env.directory = dir.Path();
-        storage::save(env, state);
+        ASSERT_TRUE(storage::save(env, state));
     }
     storage::PersistentState Load() {
         auto opened = RegistryStore::Open(storePath, RegistryStore::Mode::ReadOnly);
@@ -166,6 +169,60 @@ TEST_F(CliStore, ImportIntoAMissingStoreCreatesAWholeOne) {
               storage::StoredVersion::Current);
     EXPECT_EQ(back.profiles.profiles[8].translation, (std::vector<TranslationPair>{{u"a", u"b", 1}}));
     EXPECT_EQ(back.profiles.profiles[0], BuiltinProfile(0));
+}
+
+// The import into a new store used to run the desktop program's whole save in the working
+// folder, deleting every file named like a slot or a pane text there, the imported one too.
+TEST_F(CliStore, ImportIntoANewStoreNeverDeletesFilesInTheWorkingFolder) {
+    const fs::path work = dir / "work";
+    fs::create_directories(work);
+    const fs::path cwd = fs::current_path();
+    fs::current_path(work);
+    const auto exported = RunTool({"profiles", "export", "1", "Standard.ini"});
+    fs::copy_file("Standard.ini", "Fonetic.ini");
+    dir.Write("work/TopText.txt", "notes\n");
+    const auto imported = RunTool({"profiles", "import", "Standard.ini", "9"});
+    fs::current_path(cwd);
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(ReadBytes(work / "TopText.txt"), "notes\n");
+    EXPECT_EQ(ReadBytes(work / "Fonetic.ini"), ReadBytes(work / "Standard.ini"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 3);
+
+    // Only the slot and what makes the store readable were written.
+    auto opened = RegistryStore::Open(storePath, RegistryStore::Mode::ReadOnly);
+    ASSERT_TRUE(opened.store);
+    const auto app = opened.store->OpenKey(RegistryStore::kRoot, storage::kApplicationKeyPath);
+    ASSERT_TRUE(app);
+    EXPECT_EQ(opened.store->ValueNames(*app), std::vector<std::string>{"Version"});
+    EXPECT_EQ(opened.store->SubkeyNames(*app), std::vector<std::string>{"User1"});
+    EXPECT_EQ(Load().profiles.profiles[8], BuiltinProfile(0));
+}
+
+// An import into a store that cannot take it (here: no file may grow, as on a full disk)
+// used to say nothing and exit 0.
+TEST_F(CliStore, ImportIntoAStoreThatCannotBeWrittenFails) {
+    ASSERT_TRUE(RegistryStore::Open(storePath, RegistryStore::Mode::ReadWrite).store); // a store without settings
+    const std::string before = ReadBytes(storePath);
+    const auto file = dir.Write("one.ini", "\xFF\xFE" + storage::utf16LeBytes(u"[Translation]\r\na -> b\r\n"));
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit full = saved;
+    full.rlim_cur = 0;
+    ::setrlimit(RLIMIT_FSIZE, &full);
+    const auto r = RunTool({"profiles", "import", file.string(), "9"});
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write profile 9"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadBytes(storePath), before);
+    Save(storage::defaultState());
+    ::setrlimit(RLIMIT_FSIZE, &full);
+    const auto again = RunTool({"profiles", "import", file.string(), "9"});
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(Load().profiles.profiles[8], BuiltinProfile(8));
 }
 
 TEST_F(CliStore, ImportRefusals) {

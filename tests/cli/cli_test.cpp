@@ -57,7 +57,7 @@ TEST(CliConvert, KeepsUtf16LeWithItsMark) {
     EXPECT_EQ(RunTool({"convert"}, "\xFF\xFE").out, "\xFF\xFE");
 }
 
-TEST(CliConvert, ConvertsFilesInTurnAndSkipsBadOnesWithoutOutput) {
+TEST(CliConvert, ConvertsFilesInTurnAndEndsBadOnesAtTheFault) {
     TempDir dir;
     const auto good = dir.Write("good.txt", "mir\n");
     const auto bad = dir.Write("bad.txt", "abc\xD0mir");
@@ -66,14 +66,16 @@ TEST(CliConvert, ConvertsFilesInTurnAndSkipsBadOnesWithoutOutput) {
                                                       3));
     const Result r = RunTool({"convert", good, bad, dir.Path("missing.txt"), odd, dir.Path(), good});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "мир\nмир\n");
+    // A bad input keeps the text before its fault; a UTF-16 one its mark.
+    EXPECT_EQ(r.out, "мир\nабц\xFF\xFEмир\n");
     std::istringstream lines(r.err);
     std::string line;
     std::vector<std::string> messages;
     while (std::getline(lines, line))
         messages.push_back(line);
     ASSERT_EQ(messages.size(), 4u) << r.err;
-    EXPECT_EQ(messages[0], "zelvano-cli: " + bad + ": invalid UTF-8 at byte offset 3");
+    EXPECT_EQ(messages[0],
+              "zelvano-cli: " + bad + ": invalid UTF-8 at byte offset 3; the text before it was converted and written");
     EXPECT_NE(messages[1].find("missing.txt: cannot open"), std::string::npos);
     EXPECT_NE(messages[2].find("odd.txt: truncated UTF-16 at byte offset 2"), std::string::npos);
     EXPECT_NE(messages[3].find(": is a folder"), std::string::npos);

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -21,12 +22,14 @@ public:
         std::filesystem::create_directory(folder_ / "run");
         ::setenv("XDG_RUNTIME_DIR", (folder_ / "run").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
         using zelvano::platform::RegistryStore;
         auto opened = RegistryStore::Open(folder_ / "registry.db", RegistryStore::Mode::ReadWrite);
         zelvano::storage::StorageEnvironment env;
         env.registry = opened.store.get();
         env.directory = folder_;
-        zelvano::storage::save(env, zelvano::storage::defaultState());
+        if (!zelvano::storage::save(env, zelvano::storage::defaultState()))
+            throw std::runtime_error("cannot write the test's settings store");
     }
     void TearDown() override {
         std::error_code ec;

@@ -85,6 +85,22 @@ TEST(EngineReference, StreamConvertsEachNulSeparatedTextWhole) {
     }
 }
 
+TEST(EngineReference, ContextRowsAgreeWithTheReferenceWholeAndStreamed) {
+    std::mt19937 rng(1947);
+    for (int i = 0; i < 5000; ++i) {
+        Profile p = RandomProfile(rng);
+        testing::AddRandomContextRows(rng, p);
+        std::u16string text = RandomText(rng, p, 50);
+        const Direction d = i % 2 == 0 ? Direction::TopToBottom : Direction::BottomToTop;
+        const ConversionSwitches s = RandomSwitches(rng);
+        const std::u16string expected = NaiveConvert(text, d, p, s);
+        ASSERT_EQ(Convert(text, d, p, s), expected) << "case " << i << " text «" << Utf8(text) << "»";
+        text.resize(std::min(text.size(), text.find(u'\0')));
+        ASSERT_EQ(StreamConvert(text, d, p, s, rng), NaiveConvert(text, d, p, s))
+            << "case " << i << " text «" << Utf8(text) << "»";
+    }
+}
+
 TEST(EngineReference, BuiltinProfilesOnLongTextsAgreeWithTheReference) {
     std::mt19937 rng(3);
     for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) {

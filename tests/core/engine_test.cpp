@@ -151,5 +151,95 @@ TEST(ResolveAutoDirection, UsesTheFirstCharacterAgainstWholeOneCharacterStrings)
     EXPECT_EQ(ResolveAutoDirection(u"q", onlyDown, B2T), T2B);
 }
 
+// A stream holds back only what more text could still change: a reader of a pipe sees a
+// whole line without waiting for the next one.
+TEST(ConversionStream, WritesAllThatMoreTextCannotChange) {
+    struct StreamCase {
+        std::u16string fed;
+        std::u16string writtenAtOnce;
+    };
+    const StreamCase cases[] = {
+        {u"Privet, mir!\n", u"Привет, мир!\n"},
+        {u"mir s", u"мир "},          // "s" may start "sh"
+        {u"mir sc", u"мир "},         // and "sc" may start "sch'"
+        {u"a**b*", u"аb"},            // "*" may start the end marker
+        {u"**kak est ", u"kak est "}, // a passage left open passes through as it comes
+        {u"a*", u"а"},                // "*" may start a begin marker
+    };
+    for (const auto& c : cases) {
+        ConversionStream stream(Standard(), T2B, ConversionSwitches{});
+        std::u16string out;
+        stream.Feed(c.fed, out);
+        EXPECT_EQ(out, c.writtenAtOnce);
+        stream.Finish(out);
+        EXPECT_EQ(out, Convert(c.fed, T2B, Standard(), ConversionSwitches{}));
+    }
+}
+
+} // namespace
+} // namespace zelvano
+
+namespace zelvano {
+namespace {
+
+// "е" is "ye" where no consonant stands before it (so also at the start of a text and
+// after another "е"), "e" elsewhere; an apostrophe is dropped only after a letter.
+Profile ContextProfile() {
+    Profile p;
+    p.translation = {{u"н", u"n", kBothDirections},
+                     {u"е", u"e", kBothDirections},
+                     {u"а", u"a", kBothDirections},
+                     {u"'", u"'", kBothDirections}};
+    p.contextRows = {{ContextRow::After::NoneOf, u"н", {u"е", u"ye", kTopToBottomBit}},
+                     {ContextRow::After::OneOf, u"нае", {u"'", u"", kTopToBottomBit}}};
+    p.markers = {u"**", u"**", u"**", u"**"};
+    return p;
+}
+
+TEST(ConvertContextRows, LookAtTheSourceCharacterBeforeTheKey) {
+    const Profile p = ContextProfile();
+    const struct {
+        std::u16string text;
+        std::u16string expected;
+    } cases[] = {
+        {u"е", u"ye"},          // start of the text
+        {u"не", u"ne"},         // after a listed character
+        {u"нее", u"neye"},      // the character before is a source character, not output
+        {u"аеее", u"ayeyeye"},  // a chain of context rows
+        {u"н е", u"n ye"},      // start of a word
+        {u"н'а 'а'", u"na 'a"}, // OneOf: never at the start, only after a listed character
+        {u"н**x**е", u"nxye"},  // the character before is the marker's, not the passage's
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Convert(c.text, Direction::TopToBottom, p, ConversionSwitches{}), c.expected);
+    // Only the direction the row allows.
+    EXPECT_EQ(Convert(u"ye", Direction::BottomToTop, p, ConversionSwitches{}), u"yе");
+}
+
+TEST(ConvertContextRows, LongerPlainKeyWinsAndEqualLengthGoesToTheContextRow) {
+    Profile p = ContextProfile();
+    p.translation.push_back({u"ее", u"E2", kTopToBottomBit});
+    EXPECT_EQ(Convert(u"нее", Direction::TopToBottom, p, ConversionSwitches{}), u"nE2");
+    p.translation.insert(p.translation.begin(), {u"е", u"first", kTopToBottomBit});
+    EXPECT_EQ(Convert(u"е", Direction::TopToBottom, p, ConversionSwitches{}), u"ye");
+}
+
+TEST(ConvertContextRows, StreamRemembersTheCharacterBeforeEachChunkAndForgetsItAfterANul) {
+    const Profile p = ContextProfile();
+    ConversionStream stream(p, Direction::TopToBottom, ConversionSwitches{});
+    std::u16string out;
+    const std::u16string pieces[] = {u"н", u"е", u"н", u"", std::u16string(u"е\0е", 3)};
+    for (const auto& piece : pieces)
+        stream.Feed(piece, out);
+    stream.Finish(out);
+    EXPECT_EQ(out, std::u16string(u"nene\0ye", 7));
+}
+
+TEST(ConvertContextRows, ContextRowsAloneLeaveTheTextUnchangedAsAProfileWithoutRows) {
+    Profile p;
+    p.contextRows = ContextProfile().contextRows;
+    EXPECT_EQ(Convert(u"е", Direction::TopToBottom, p, ConversionSwitches{}), u"е");
+}
+
 } // namespace
 } // namespace zelvano

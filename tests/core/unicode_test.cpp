@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 namespace zelvano {
 namespace {
 
@@ -64,6 +67,106 @@ TEST(Unicode, LoneSurrogatesBecomeReplacementCharacters) {
     encoder.Feed(pair.substr(1), out);
     encoder.Finish(out);
     EXPECT_EQ(out, "\xF0\x9F\x98\x80");
+}
+
+// Long texts with ASCII runs of every length and characters of one to four bytes, so the
+// block paths of the decoder and the encoder meet every kind of border.
+std::string RandomUtf8(std::mt19937& rng, std::size_t characters) {
+    static const char* const pieces[] = {"a", "b c", "0123456789abcdefghij", "\n", "ж", "Щ", "é", "€", "№", "😀"};
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+    std::string text;
+    for (std::size_t i = 0; i < characters; ++i)
+        text += pieces[pick(rng)];
+    return text;
+}
+
+// Feeds `bytes` in random pieces through the raw-pointer interface.
+bool DecodeInPieces(Utf8StreamDecoder& decoder, std::string_view bytes, std::mt19937& rng, std::u16string& out) {
+    std::size_t at = 0;
+    bool ok = true;
+    while (ok && at < bytes.size()) {
+        const std::size_t n = std::min(bytes.size() - at, std::uniform_int_distribution<std::size_t>(1, 40)(rng));
+        const std::size_t start = out.size();
+        out.resize(start + Utf8StreamDecoder::DecodeRoom(n));
+        char16_t* end = out.data() + start;
+        ok = decoder.Decode(bytes.substr(at, n), end);
+        out.resize(static_cast<std::size_t>(end - out.data()));
+        at += n;
+    }
+    return ok;
+}
+
+TEST(Unicode, StreamCodecsAgreeWithWholeTextConversionInAnyPieces) {
+    std::mt19937 rng(42);
+    for (int round = 0; round < 200; ++round) {
+        const std::string text = RandomUtf8(rng, 300);
+        Utf8StreamDecoder decoder;
+        std::u16string decoded;
+        ASSERT_TRUE(DecodeInPieces(decoder, text, rng, decoded));
+        ASSERT_TRUE(decoder.Finish());
+        ASSERT_EQ(decoded, Utf8ToUtf16(text));
+
+        Utf8StreamEncoder encoder;
+        std::string encoded;
+        for (std::size_t at = 0; at < decoded.size();) {
+            const std::size_t n = std::min(decoded.size() - at, std::uniform_int_distribution<std::size_t>(1, 40)(rng));
+            const std::size_t start = encoded.size();
+            encoded.resize(start + Utf8StreamEncoder::EncodeRoom(n));
+            char* end = encoded.data() + start;
+            encoder.Encode(std::u16string_view(decoded).substr(at, n), end);
+            encoded.resize(static_cast<std::size_t>(end - encoded.data()));
+            at += n;
+        }
+        encoder.Finish(encoded);
+        ASSERT_EQ(encoded, text);
+    }
+}
+
+TEST(Unicode, StreamDecoderStopsAtTheFirstInvalidByteAfterDecodingWhatPrecedes) {
+    std::mt19937 rng(7);
+    const char* const faults[] = {"\xFF", "\x80",    "\xC0\x80", "\xE0\x80\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+                                  "\xC3", "\xE2\x84"};
+    for (int round = 0; round < 400; ++round) {
+        std::string text = RandomUtf8(rng, 60);
+        text += faults[static_cast<std::size_t>(round) % std::size(faults)];
+        text += RandomUtf8(rng, 40);
+        const std::size_t offset = *FindInvalidUtf8(text);
+        Utf8StreamDecoder decoder;
+        std::u16string decoded;
+        ASSERT_FALSE(DecodeInPieces(decoder, text, rng, decoded)) << round;
+        EXPECT_EQ(decoder.ErrorOffset(), offset) << round;
+        EXPECT_EQ(decoded, Utf8ToUtf16(text.substr(0, offset))) << round;
+    }
+}
+
+TEST(Unicode, ReplacingDecoderWritesOneReplacementPerMaximalInvalidSubsequence) {
+    struct Case {
+        std::string bytes;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"a\xFF"
+         "b",
+         u"a\uFFFDb"},
+        {"\xE2\x84"
+         "a",
+         u"\uFFFDa"},                              // a sequence cut short is one fault
+        {"\xC0\x80", u"\uFFFD\uFFFD"},             // C0 never starts a sequence; 80 alone is a fault
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},   // ED A0 is no valid start: each byte stands alone
+        {"\xF0\x9F\x98", u"\uFFFD"},               // cut short by the end of the input
+        {"\xF0\x9F\x98\xC3\xA9", u"\uFFFD\u00E9"}, // cut short by the start of another character
+        {std::string(20, 'x') + "\x80", std::u16string(20, u'x') + u"\uFFFD"},
+    };
+    for (const auto& c : cases) {
+        Utf8StreamDecoder decoder(true);
+        std::u16string out(c.bytes.size() + 4, u'\0');
+        char16_t* end = out.data();
+        ASSERT_TRUE(decoder.Decode(c.bytes, end));
+        ASSERT_TRUE(decoder.Finish(end));
+        out.resize(static_cast<std::size_t>(end - out.data()));
+        EXPECT_EQ(out, c.text);
+        EXPECT_EQ(decoder.Replaced(), static_cast<std::uint64_t>(std::count(c.text.begin(), c.text.end(), u'\uFFFD')));
+    }
 }
 
 } // namespace

@@ -59,5 +59,64 @@ TEST(ReplacementFile, NamedTemporaryFileReplacesTheOriginalOrDisappears) {
     EXPECT_EQ(tree.Snapshot(), (std::map<std::string, std::string>{{"file", "new"}}));
 }
 
+// A save by another program between the read and the swap used to be overwritten by the
+// converted content of the file as it was before that save.
+TEST(ReplacementFile, AFileSavedByAnotherProgramDuringTheConversionIsKept) {
+    enum class Change { ReplacedByRename, WrittenInPlace, Removed };
+    for (const SwapMethod method : {SwapMethod::Exchange, SwapMethod::CheckThenRename}) {
+        for (const Change change : {Change::ReplacedByRename, Change::WrittenInPlace, Change::Removed}) {
+            SCOPED_TRACE(static_cast<int>(method) * 10 + static_cast<int>(change));
+            TempTree tree;
+            tree.Write("file", "old");
+            UniqueFd dir(::open(tree.Root().c_str(), O_RDONLY | O_DIRECTORY));
+            UniqueFd original(::open(tree.Path("file").c_str(), O_RDWR));
+            struct stat st {};
+            ASSERT_EQ(::fstat(original.Get(), &st), 0);
+            std::string error;
+            auto replacement = ReplacementFile::Create(dir.Get(), error);
+            ASSERT_TRUE(replacement) << error;
+            ASSERT_EQ(::write(replacement->Fd(), "converted", 9), 9);
+
+            std::map<std::string, std::string> expected;
+            switch (change) {
+            case Change::ReplacedByRename: // as an editor saves
+                tree.Write("file.saved", "editor's");
+                ASSERT_EQ(::rename(tree.Path("file.saved").c_str(), tree.Path("file").c_str()), 0);
+                expected = {{"file", "editor's"}};
+                break;
+            case Change::WrittenInPlace: {
+                const timespec later[2] = {{0, UTIME_OMIT}, {st.st_mtim.tv_sec + 1, 0}};
+                ASSERT_EQ(::pwrite(original.Get(), "new", 3, 0), 3);
+                ASSERT_EQ(::futimens(original.Get(), later), 0); // however coarse the clock
+                expected = {{"file", "new"}};
+                break;
+            }
+            case Change::Removed:
+                ASSERT_EQ(::unlink(tree.Path("file").c_str()), 0);
+                break;
+            }
+            EXPECT_FALSE(replacement->Replace("file", original.Get(), st, false, error, method));
+            EXPECT_NE(error.find("another program changed the file"), std::string::npos) << error;
+            replacement.reset();
+            EXPECT_EQ(tree.Snapshot(), expected);
+        }
+    }
+    // Unchanged: replaced either way.
+    for (const SwapMethod method : {SwapMethod::Exchange, SwapMethod::CheckThenRename}) {
+        TempTree tree;
+        tree.Write("file", "old");
+        UniqueFd dir(::open(tree.Root().c_str(), O_RDONLY | O_DIRECTORY));
+        UniqueFd original(::open(tree.Path("file").c_str(), O_RDONLY));
+        struct stat st {};
+        ASSERT_EQ(::fstat(original.Get(), &st), 0);
+        std::string error;
+        auto replacement = ReplacementFile::Create(dir.Get(), error);
+        ASSERT_TRUE(replacement) << error;
+        ASSERT_EQ(::write(replacement->Fd(), "new", 3), 3);
+        EXPECT_TRUE(replacement->Replace("file", original.Get(), st, false, error, method)) << error;
+        EXPECT_EQ(tree.Snapshot(), (std::map<std::string, std::string>{{"file", "new"}}));
+    }
+}
+
 } // namespace
 } // namespace zelvano::files

@@ -35,8 +35,40 @@ TEST(LegacyCodec, RoundTripsAndReplacesWhatThePageCannotHold) {
     EXPECT_EQ(cp1251->DecodeAll("\xCF\xF0\xE8\xE2\xE5\xF2"), u"Привет");
     EXPECT_EQ(cp1251->EncodeAll(u"Привет"), "\xCF\xF0\xE8\xE2\xE5\xF2");
     EXPECT_EQ(cp1251->EncodeAll(u"a\u05D0b\U0001F600c"), "a?b?c");
-    EXPECT_EQ(cp1251->DecodeAll("\x98"), u"\uFFFD"); // unassigned in CP1251 for iconv
     EXPECT_FALSE(LegacyCodec::Open("NO-SUCH-CODEPAGE"));
+}
+
+// glibc leaves these bytes undefined; Windows reads them as C1 controls, and the built-in
+// DOS-Win table holds CP866 "Ш" as U+0098.
+TEST(LegacyCodec, UndefinedCodePageBytesRoundTripAsControlsNotQuestionMarks) {
+    struct Case {
+        const char* codePage;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"CP1251", "\x98"},
+        {"CP1252", "\x81\x8D\x8F\x90\x9D"},
+        {"CP1253", "\x81\x88\x8A\x8C\x8D\x8E\x8F\x90\x98\x9A\x9C\x9D\x9E\x9F"},
+        {"CP1255", "\x81\x8A\x8C\x8D\x8E\x8F\x90\x9A\x9C\x9D\x9E\x9F"},
+    };
+    for (const auto& c : cases) {
+        auto codec = LegacyCodec::Open(c.codePage);
+        ASSERT_TRUE(codec) << c.codePage;
+        std::u16string expected;
+        for (const char b : c.bytes)
+            expected.push_back(static_cast<char16_t>(static_cast<unsigned char>(b)));
+        const std::string text = "A" + c.bytes + "B";
+        EXPECT_EQ(codec->DecodeAll(text), u"A" + expected + u"B") << c.codePage;
+        EXPECT_EQ(codec->EncodeAll(u"A" + expected + u"B"), text) << c.codePage;
+    }
+    // A C1 control that the page defines elsewhere, or not at all, is still "?" going out;
+    // a multi-byte page keeps U+FFFD for what it does not define.
+    auto cp1251 = LegacyCodec::Open("CP1251");
+    ASSERT_TRUE(cp1251);
+    EXPECT_EQ(cp1251->EncodeAll(u"\u0081\u0099"), "??"); // 0x81 is "Ѓ", 0x99 "™" in CP1251
+    auto cp932 = LegacyCodec::Open("CP932");
+    ASSERT_TRUE(cp932);
+    EXPECT_EQ(cp932->EncodeAll(u"\u0098"), "?");
 }
 
 TEST(LegacyCodec, JoinsMultiByteCharactersSplitBetweenChunks) {

@@ -67,7 +67,7 @@ void SaveTo(const fs::path& path, const PersistentState& state) {
     StorageEnvironment env;
     env.registry = opened.store.get();
     env.directory = path.parent_path();
-    save(env, state);
+    ASSERT_TRUE(save(env, state));
 }
 
 TEST(CrashDuringSave, TheStoreHoldsTheOldOrTheNewStateNeverAMix) {
@@ -100,8 +100,10 @@ TEST(CrashDuringSave, TheStoreHoldsTheOldOrTheNewStateNeverAMix) {
             StorageEnvironment env;
             env.registry = opened.store.get();
             env.directory = dir.Path();
-            for (std::size_t n = other;; ++n)
-                save(env, states[n % 2]);
+            for (std::size_t n = other;; ++n) {
+                if (!save(env, states[n % 2]))
+                    ::_exit(1);
+            }
         }
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
         ::kill(child, SIGKILL);

@@ -107,6 +107,47 @@ TEST(ProfileRegistry, PartsThatCannotBeReadAreRepairedFromTheSlot) {
     EXPECT_TRUE(empty.translation.empty());
 }
 
+Profile SampleWithContextRows() {
+    Profile p = SampleProfile();
+    p.contextRows = {{ContextRow::After::NoneOf, u"бв", {u"е", u"ye", 1}},
+                     {ContextRow::After::OneOf, u"", {u"a -> b", u"x", 3}}};
+    return p;
+}
+
+TEST(ProfileFile, ContextRowsComeLastAndOlderReadersSeeTheRestUnchanged) {
+    const std::u16string text = formatProfileText(SampleWithContextRows());
+    EXPECT_EQ(text, std::u16string(kSampleText) + u"[Context]\r\n-бв\tе -> ye\r\n+\ta -> b -> <- x\r\n");
+    Profile back;
+    EXPECT_EQ(readProfileText(text, back), ProfilePart::None);
+    EXPECT_EQ(back, SampleWithContextRows());
+    // What a reader without context rows takes from the file: the sample profile itself.
+    back.contextRows.clear();
+    EXPECT_EQ(back, SampleProfile());
+
+    // Context rows are part of the translation table: without a table they are not read.
+    Profile noTable;
+    const std::u16string withoutTable = u"[Lang]\r\nLangTop=a\r\n[Context]\r\n-\tе -> ye\r\n";
+    EXPECT_EQ(readProfileText(withoutTable, noTable),
+              ProfilePart::Translation | ProfilePart::IgnoreMarkers | ProfilePart::IgnoreText);
+    EXPECT_TRUE(noTable.contextRows.empty());
+    EXPECT_EQ(parseContextLine(u"*бв\tе -> ye"), std::nullopt);
+    EXPECT_EQ(parseContextLine(u"-бв е -> ye"), std::nullopt);
+    EXPECT_EQ(parseContextLine(u"-бв\tе ye"), std::nullopt);
+}
+
+TEST(ProfileRegistry, ContextRowsHaveTheirOwnSubkeyOnlyWhenThereAreAny) {
+    RegistryFixture f;
+    ASSERT_TRUE(writeProfileRegistry(*f.store, f.app, "Sample", SampleWithContextRows()));
+    const auto key = *f.store->OpenKey(f.app, "Sample");
+    EXPECT_EQ(f.store->GetBinary(*f.store->OpenKey(key, "Context"), "0"), Utf16(u"-бв\tе -> ye"));
+    Profile back;
+    EXPECT_EQ(readProfileRegistry(*f.store, f.app, "Sample", back), ProfilePart::None);
+    EXPECT_EQ(back, SampleWithContextRows());
+    // Saving the slot without them leaves no trace.
+    ASSERT_TRUE(writeProfileRegistry(*f.store, f.app, "Sample", SampleProfile()));
+    EXPECT_EQ(f.store->SubkeyNames(key), (std::vector<std::string>{"Ignore", "IgnoreText", "Lang", "Translation"}));
+}
+
 TEST(ProfileLines, SeparatorsDecideTheDirections) {
     EXPECT_EQ(parsePairLine(u"a -> <- b"), (TranslationPair{u"a", u"b", 3}));
     EXPECT_EQ(parsePairLine(u"a <- b"), (TranslationPair{u"a", u"b", 2}));

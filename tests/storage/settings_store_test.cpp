@@ -72,7 +72,7 @@ TEST(SettingsStore, FirstRunUsesDefaultsAndTheSaveWritesTheWholeLayout) {
     EXPECT_EQ(state.changes, SettingsChanges::atLoad());
     EXPECT_EQ(state.texts[0], u"");
 
-    save(f.env, state);
+    EXPECT_TRUE(save(f.env, state));
     const auto app = f.App();
     EXPECT_EQ(f.store->ValueNames(app),
               (std::vector<std::string>{"BottomText.txt", "LangID", "Options", "TopText.txt", "Version"}));
@@ -105,7 +105,7 @@ TEST(SettingsStore, FirstRunUsesDefaultsAndTheSaveWritesTheWholeLayout) {
 
 TEST(SettingsStore, AnotherVersionAsksFirst) {
     Fixture f;
-    save(f.env, f.Load());
+    EXPECT_TRUE(save(f.env, f.Load()));
     f.store->SetString(f.App(), "Version", "5.00");
     f.store->SetBinary(f.App(), "LangID", std::string("\x19\x04", 2));
     bool ok = true;
@@ -132,7 +132,7 @@ TEST(SettingsStore, AMalformedVersionResetsWithoutAQuestion) {
     };
     for (const auto& [type, data] : versions) {
         Fixture f;
-        save(f.env, f.Load());
+        EXPECT_TRUE(save(f.env, f.Load()));
         f.store->SetValue(f.App(), "Version", type, data);
         f.store->SetBinary(f.App(), "LangID", std::string("\x19\x04", 2));
         const PersistentState state = f.Load();
@@ -141,7 +141,7 @@ TEST(SettingsStore, AMalformedVersionResetsWithoutAQuestion) {
         EXPECT_EQ(state.interfaceLanguage, kLanguageEnglish);
     }
     Fixture expand;
-    save(expand.env, expand.Load());
+    EXPECT_TRUE(save(expand.env, expand.Load()));
     expand.store->SetValue(expand.App(), "Version", ValueType::ExpandString, std::string("6.00\0", 5));
     expand.store->SetBinary(expand.App(), "LangID", std::string("\x19\x04", 2));
     EXPECT_EQ(expand.Load().interfaceLanguage, kLanguageRussian);
@@ -149,7 +149,7 @@ TEST(SettingsStore, AMalformedVersionResetsWithoutAQuestion) {
 
 TEST(SettingsStore, ReadOnlyUseNeverResets) {
     Fixture f;
-    save(f.env, f.Load());
+    EXPECT_TRUE(save(f.env, f.Load()));
     f.store->SetString(f.App(), "Version", "5.00");
     f.Reopen(RegistryStore::Mode::ReadOnly);
     bool ok = false;
@@ -168,7 +168,7 @@ TEST(SettingsStore, OptionsOfTheWrongSizeAreDefaultsWhileTheRestIsRead) {
         state.storage.profileNames[9] = "Mine";
         state.profiles.profiles[9].LangTop = "Top";
         state.interfaceLanguage = kLanguageTranslit;
-        save(f.env, state);
+        EXPECT_TRUE(save(f.env, state));
         f.store->SetBinary(f.App(), "Options",
                            settingsBytes(state.settings).substr(0, 307) + std::string(size - 307, '\1'));
         const PersistentState back = f.Load();
@@ -185,7 +185,7 @@ TEST(SettingsStore, OutOfRangeCurrentProfileAndUnknownLanguage) {
     state.settings.currentProfile = 10;
     state.settings.copyIgnore = 1;
     state.interfaceLanguage = 0x0407;
-    save(f.env, state);
+    EXPECT_TRUE(save(f.env, state));
     PersistentState back = f.Load();
     EXPECT_EQ(back.settings.currentProfile, 0u);
     EXPECT_EQ(back.profiles.current, 0u);
@@ -195,7 +195,7 @@ TEST(SettingsStore, OutOfRangeCurrentProfileAndUnknownLanguage) {
     f.store->SetBinary(f.App(), "LangID", "\x19");
     EXPECT_EQ(f.Load().interfaceLanguage, kLanguageEnglish);
     state.settings.currentProfile = 7;
-    save(f.env, state);
+    EXPECT_TRUE(save(f.env, state));
     EXPECT_EQ(f.Load().profiles.current, 7u);
 }
 
@@ -203,7 +203,7 @@ TEST(SettingsStore, StorageValuesOfTheWrongTypeTakeTheirDefaults) {
     Fixture f;
     PersistentState state = f.Load();
     state.storage.profileNames[0] = "First";
-    save(f.env, state);
+    EXPECT_TRUE(save(f.env, state));
     const auto storage = *f.store->OpenKey(f.App(), "Storage");
     f.store->SetString(storage, "ProfilesStorage", "1");
     f.store->SetBinary(storage, "Profile2", "x");
@@ -222,29 +222,29 @@ TEST(SettingsStore, StartWithTheSystemWritesAndRemovesOnlyTheEntry) {
     const auto other = f.dir.Write("autostart/other.desktop", "[Desktop Entry]\n");
     PersistentState state = f.Load();
     state.settings.loadOnStartUp = kStartUpHidden;
-    save(f.env, state);
+    EXPECT_TRUE(save(f.env, state));
     EXPECT_EQ(ReadBytes(entry),
               "[Desktop Entry]\nType=Application\nName=Zelvano\nExec=\"/usr/bin/zelvano\" -hide\nTerminal=false\n");
     state.settings.loadOnStartUp = kStartUpShown;
-    save(f.env, state);
+    EXPECT_TRUE(save(f.env, state));
     EXPECT_NE(ReadBytes(entry).find("Exec=\"/usr/bin/zelvano\"\n"), std::string::npos);
     state.settings.loadOnStartUp = kStartUpNo;
-    save(f.env, state);
+    EXPECT_TRUE(save(f.env, state));
     EXPECT_FALSE(fs::exists(entry));
     EXPECT_TRUE(fs::exists(other));
     f.env.autostart.reset(); // the command-line tool never touches it
     state.settings.loadOnStartUp = kStartUpHidden;
-    save(f.env, state);
+    EXPECT_TRUE(save(f.env, state));
     EXPECT_FALSE(fs::exists(entry));
 }
 
 TEST(SettingsStore, RenamingASlotMovesItsSubkey) {
     Fixture f;
     PersistentState state = f.Load();
-    save(f.env, state);
+    EXPECT_TRUE(save(f.env, state));
     state.storage.profileNames[2] = "Mine";
     state.profiles.profiles[2].translation.resize(5);
-    save(f.env, state);
+    EXPECT_TRUE(save(f.env, state));
     EXPECT_FALSE(f.store->OpenKey(f.App(), "GOST"));
     EXPECT_EQ(f.store->CountValues(*f.store->OpenKey(f.App(), "Mine\\Translation")), 5u);
     EXPECT_EQ(f.store->GetString(*f.store->OpenKey(f.App(), "Storage"), "Profile3"), "Mine");
@@ -255,11 +255,11 @@ TEST(SettingsStore, RenamingASlotMovesItsSubkey) {
 TEST(SettingsStore, SwitchingProfilesToFilesMovesThemInOneSave) {
     Fixture f;
     PersistentState state = f.Load();
-    save(f.env, state);
+    EXPECT_TRUE(save(f.env, state));
     state = f.Load();
     state.storage.profilesStorage = kStoreInFiles;
     state.profiles.profiles[8].translation = {{u"x", u"y", 3}};
-    save(f.env, state);
+    EXPECT_TRUE(save(f.env, state));
     for (const auto& name : StorageSettings::defaultProfileNames()) {
         EXPECT_FALSE(f.store->OpenKey(f.App(), name)) << name;
         EXPECT_TRUE(fs::exists(f.work / (name + ".ini"))) << name;
@@ -269,16 +269,75 @@ TEST(SettingsStore, SwitchingProfilesToFilesMovesThemInOneSave) {
 
     // Renamed in file storage: the old file goes, the new one comes.
     back.storage.profileNames[8] = "Renamed";
-    save(f.env, back);
+    EXPECT_TRUE(save(f.env, back));
     EXPECT_FALSE(fs::exists(f.work / "User1.ini"));
     EXPECT_TRUE(fs::exists(f.work / "Renamed.ini"));
 
     // And back to the registry: no profile file remains.
     PersistentState registry = f.Load();
     registry.storage.profilesStorage = kStoreInRegistry;
-    save(f.env, registry);
+    EXPECT_TRUE(save(f.env, registry));
     EXPECT_EQ(f.Files(), std::vector<std::string>{});
     EXPECT_EQ(f.Load().profiles.profiles, state.profiles.profiles);
+}
+
+// A first save used to delete every file named like a slot or a pane text in the folder it
+// ran in (the home folder, started from the menu), whether this program wrote it or not.
+TEST(SettingsStore, SaveNeverDeletesFilesItDidNotWrite) {
+    for (const std::uint32_t storage : {kStoreInRegistry, kStoreInFiles}) {
+        Fixture f;
+        const std::vector<std::string> users = {"BottomText.txt", "Fonetic.ini", "Standard.ini", "TopText.txt"};
+        for (const auto& name : users)
+            f.dir.Write("work/" + name, "the user's own " + name);
+        PersistentState state = f.Load();
+        state.storage.textStorage = storage == kStoreInFiles ? kStoreInRegistry : kStoreInFiles;
+        state.storage.profilesStorage = storage;
+        state.storage.profileNames[0] = "Renamed";
+        state.storage.profileNames[1] = "Other";
+        state.texts[0] = bufferFromPaneText(u"pane");
+        EXPECT_TRUE(save(f.env, state));
+        EXPECT_TRUE(save(f.env, f.Load()));
+        for (const auto& name : users) {
+            if (storage == kStoreInFiles || name.ends_with(".ini")) {
+                EXPECT_EQ(ReadBytes(f.work / name), "the user's own " + name) << name << " " << storage;
+            }
+        }
+    }
+    // Without a data folder nothing is written or removed anywhere, the working folder least.
+    Fixture f;
+    f.env.directory.clear();
+    const fs::path cwd = fs::current_path();
+    fs::current_path(f.work);
+    f.dir.Write("work/TopText.txt", "mine");
+    PersistentState state = f.Load();
+    state.storage.textStorage = kStoreInFiles;
+    state.storage.profilesStorage = kStoreInFiles;
+    EXPECT_FALSE(save(f.env, state));
+    state = f.Load();
+    state.storage.textStorage = kStoreInRegistry;
+    state.storage.profilesStorage = kStoreInRegistry;
+    EXPECT_TRUE(save(f.env, state));
+    fs::current_path(cwd);
+    EXPECT_EQ(f.Files(), std::vector<std::string>{"TopText.txt"});
+    EXPECT_EQ(ReadBytes(f.work / "TopText.txt"), "mine");
+}
+
+// The store is written in one transaction, and a failure anywhere is passed on.
+TEST(SettingsStore, SaveReportsAStoreItCannotWrite) {
+    Fixture f;
+    const PersistentState state = f.Load();
+    f.Reopen(RegistryStore::Mode::ReadOnly);
+    EXPECT_FALSE(save(f.env, state)); // nothing in the store yet: it opens as missing
+    f.Reopen();
+    ASSERT_TRUE(save(f.env, state));
+    f.Reopen(RegistryStore::Mode::ReadOnly);
+    ASSERT_TRUE(f.store);
+    EXPECT_FALSE(save(f.env, state));
+    f.Reopen();
+    PersistentState files = state;
+    files.storage.textStorage = kStoreInFiles;
+    files.storage.textNames[0] = (f.dir / "no-such-folder" / "top.txt").string();
+    EXPECT_FALSE(save(f.env, files));
 }
 
 TEST(SettingsStore, AnUnsavableNameComesBackAsTheBuiltInProfile) {
@@ -290,7 +349,7 @@ TEST(SettingsStore, AnUnsavableNameComesBackAsTheBuiltInProfile) {
         state.profiles.profiles[1].translation.clear();
         state.profiles.profiles[1].translation.push_back({u"q", u"w", 3});
         state.profiles.profiles[3].translation.push_back({u"q", u"w", 3});
-        save(f.env, state);
+        EXPECT_TRUE(save(f.env, state));
         const PersistentState back = f.Load();
         EXPECT_EQ(back.storage.profileNames[1], state.storage.profileNames[1]);
         EXPECT_EQ(back.profiles.profiles[1], BuiltinProfile(1));
@@ -299,8 +358,8 @@ TEST(SettingsStore, AnUnsavableNameComesBackAsTheBuiltInProfile) {
         // An empty name never deletes the application key's own subkeys.
         PersistentState empty = back;
         empty.storage.profileNames[1] = "";
-        save(f.env, empty);
-        save(f.env, f.Load());
+        EXPECT_TRUE(save(f.env, empty));
+        EXPECT_TRUE(save(f.env, f.Load()));
         EXPECT_TRUE(f.store->OpenKey(f.App(), "Storage"));
         EXPECT_EQ(f.Load().profiles.profiles[3], state.profiles.profiles[3]);
     }
@@ -313,7 +372,7 @@ TEST(SettingsStore, WithoutAStoreFilesAreStillWritten) {
     state.storage.textStorage = kStoreInFiles;
     state.texts[0] = bufferFromPaneText(u"top");
     state.settings.loadOnStartUp = kStartUpShown;
-    save(f.env, state);
+    EXPECT_FALSE(save(f.env, state)); // the files are written, the settings are not
     EXPECT_EQ(ReadBytes(f.work / "TopText.txt"), std::string("\xFF\xFEt\0o\0p\0\0\0", 10));
     EXPECT_TRUE(fs::exists(f.env.autostart->entryPath));
 }
@@ -322,11 +381,9 @@ TEST(PaneTexts, RegistryFormHoldsTheCodeUnitsAndTheirNul) {
     Fixture f;
     PersistentState state = f.Load();
     state.texts = {bufferFromPaneText(u"abc"), std::u16string()};
-    f.dir.Write("work/TopText.txt", "stale");
-    save(f.env, state);
+    EXPECT_TRUE(save(f.env, state));
     EXPECT_EQ(f.store->GetBinary(f.App(), "TopText.txt"), std::string("a\0b\0c\0\0\0", 8));
     EXPECT_EQ(f.store->GetBinary(f.App(), "BottomText.txt"), "");
-    EXPECT_FALSE(fs::exists(f.work / "TopText.txt"));
     const PersistentState back = f.Load();
     EXPECT_EQ(paneTextFromBuffer(back.texts[0]), u"abc");
     // The stored units (with their NUL) and one more NUL.
@@ -337,7 +394,7 @@ TEST(PaneTexts, RegistryFormHoldsTheCodeUnitsAndTheirNul) {
     // "Save Text on Exit" cleared: the shell empties the buffers; the values are written empty.
     state.settings.saveTextOnExit = 0;
     state.texts = {};
-    save(f.env, state);
+    EXPECT_TRUE(save(f.env, state));
     EXPECT_EQ(f.store->GetBinary(f.App(), "TopText.txt"), "");
     EXPECT_EQ(f.Load().texts[0], u"");
 }
@@ -345,10 +402,10 @@ TEST(PaneTexts, RegistryFormHoldsTheCodeUnitsAndTheirNul) {
 TEST(PaneTexts, FileFormHasTheMarkAndTheBytes) {
     Fixture f;
     PersistentState state = f.Load();
-    save(f.env, state);
+    EXPECT_TRUE(save(f.env, state));
     state.storage.textStorage = kStoreInFiles;
     state.texts = {bufferFromPaneText(u"верх"), bufferFromPaneText(u"")};
-    save(f.env, state);
+    EXPECT_TRUE(save(f.env, state));
     EXPECT_FALSE(f.store->GetValue(f.App(), "TopText.txt")); // switching to files removes the values
     EXPECT_EQ(ReadBytes(f.work / "BottomText.txt"), std::string("\xFF\xFE\0\0", 4));
     PersistentState back = f.Load();
@@ -362,19 +419,20 @@ TEST(PaneTexts, FileFormHasTheMarkAndTheBytes) {
     EXPECT_EQ(back.texts[1], std::u16string(u"\u6463\0", 2)); // no mark: the first two bytes are lost
 
     // Cleared "Save Text on Exit" with file storage: no text file remains.
+    state = f.Load();
     state.settings.saveTextOnExit = 0;
     state.texts = {};
-    save(f.env, state);
+    EXPECT_TRUE(save(f.env, state));
     EXPECT_FALSE(fs::exists(f.work / "TopText.txt"));
     EXPECT_FALSE(fs::exists(f.work / "BottomText.txt"));
 
     // Back to registry storage: the files go.
     state.settings.saveTextOnExit = 1;
     state.texts = {bufferFromPaneText(u"a"), bufferFromPaneText(u"b")};
-    save(f.env, state);
+    EXPECT_TRUE(save(f.env, state));
     state = f.Load();
     state.storage.textStorage = kStoreInRegistry;
-    save(f.env, state);
+    EXPECT_TRUE(save(f.env, state));
     EXPECT_EQ(f.Files(), std::vector<std::string>{});
     EXPECT_EQ(paneTextFromBuffer(f.Load().texts[1]), u"b");
 }
@@ -385,7 +443,7 @@ TEST(PaneTexts, ANameInAnotherFolder) {
     state.storage.textStorage = kStoreInFiles;
     state.storage.textNames[0] = (f.dir / "elsewhere.txt").string();
     state.texts[0] = bufferFromPaneText(u"t");
-    save(f.env, state);
+    EXPECT_TRUE(save(f.env, state));
     EXPECT_EQ(ReadBytes(f.dir / "elsewhere.txt"), std::string("\xFF\xFEt\0\0\0", 6));
     EXPECT_EQ(paneTextFromBuffer(f.Load().texts[0]), u"t");
 }

@@ -71,6 +71,21 @@ struct NaiveRun {
             return true;
         const std::uint32_t bit = DirectionBit(direction);
         for (std::size_t n = K; n >= 1; --n) {
+            // A context row that applies wins over a plain row with a key of the same length.
+            for (const auto& context : profile.contextRows) {
+                const auto& row = context.pair;
+                const auto& key = direction == Direction::TopToBottom ? row.top : row.bottom;
+                const auto& replacement = direction == Direction::TopToBottom ? row.bottom : row.top;
+                if ((row.directions & bit) == 0 || key.size() != n || !MatchesAt(text, p, key))
+                    continue;
+                const bool atStart = p == 0;
+                const bool listed = !atStart && context.characters.find(text[p - 1]) != std::u16string::npos;
+                if (listed != (context.after == ContextRow::After::OneOf))
+                    continue;
+                out += replacement;
+                p += n;
+                return true;
+            }
             for (const auto& row : profile.translation) {
                 const auto& key = direction == Direction::TopToBottom ? row.top : row.bottom;
                 const auto& replacement = direction == Direction::TopToBottom ? row.bottom : row.top;

@@ -64,6 +64,23 @@ Profile RandomProfile(std::mt19937& rng) {
     return profile;
 }
 
+void AddRandomContextRows(std::mt19937& rng, Profile& profile) {
+    const std::size_t rows = Uniform(rng, 1, 4);
+    for (std::size_t i = 0; i < rows; ++i) {
+        ContextRow row;
+        row.after = Uniform(rng, 0, 1) == 0 ? ContextRow::After::OneOf : ContextRow::After::NoneOf;
+        row.characters = RandomString(rng, 3);
+        row.pair = {RandomString(rng, 2), RandomString(rng, 3), static_cast<std::uint32_t>(Uniform(rng, 0, 3))};
+        // Often the key of a plain row, so the two kinds compete for the same text.
+        if (!profile.translation.empty() && Uniform(rng, 0, 1) == 0) {
+            const auto& plain = profile.translation[Uniform(rng, 0, profile.translation.size() - 1)];
+            row.pair.top = plain.top;
+            row.pair.bottom = plain.bottom + u"!";
+        }
+        profile.contextRows.push_back(row);
+    }
+}
+
 std::u16string RandomText(std::mt19937& rng, const Profile& profile, std::size_t maxLength) {
     std::u16string pool(kAlphabet.substr(0, kAlphabet.size() - 1));
     pool += u"xyz \n";

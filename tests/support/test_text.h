@@ -16,6 +16,9 @@ std::string Utf8(std::u16string_view text);
 // equal, and sometimes ignore texts.
 Profile RandomProfile(std::mt19937& rng);
 
+// Adds up to four random context rows (both conditions, sets that may be empty) to `profile`.
+void AddRandomContextRows(std::mt19937& rng, Profile& profile);
+
 // A random text over the profile's own characters, its markers, and a few others.
 std::u16string RandomText(std::mt19937& rng, const Profile& profile, std::size_t maxLength);
 

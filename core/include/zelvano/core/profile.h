@@ -56,9 +56,26 @@ struct IgnoreTextEntry {
     friend bool operator==(const IgnoreTextEntry&, const IgnoreTextEntry&) = default;
 };
 
+// A translation row that applies only where the source character just before its key
+// meets a condition: one of `characters` (OneOf), or none of them, the start of the text
+// included (NoneOf). "At the start of a word" is NoneOf with the letters of the alphabet.
+// Where it applies, such a row competes with the plain rows by key length and wins ties.
+struct ContextRow {
+    enum class After : std::uint32_t { OneOf = 0, NoneOf = 1 };
+    After after = After::NoneOf;
+    std::u16string characters;
+    TranslationPair pair;
+
+    // True when the row's condition holds for `previous`; `atStart` means there is none.
+    bool AppliesAfter(char16_t previous, bool atStart) const;
+
+    friend bool operator==(const ContextRow&, const ContextRow&) = default;
+};
+
 struct Profile {
     std::vector<TranslationPair> translation;
-    std::string LangTop; // UTF-8 display names; the engine never reads them
+    std::vector<ContextRow> contextRows; // part of the translation table; empty in built-in profiles
+    std::string LangTop;                 // UTF-8 display names; the engine never reads them
     std::string LangBottom;
     IgnoreMarkers markers;
     std::vector<IgnoreTextEntry> ignoreText;
@@ -113,7 +130,9 @@ inline PaneSide TargetSide(Direction d) {
     return d == Direction::TopToBottom ? PaneSide::Bottom : PaneSide::Top;
 }
 
+// Rows of `translation`; context rows are not counted.
 std::size_t RowCount(const Profile& profile);
+// Both lengths take the context rows in too.
 std::size_t MaxKeyLength(const Profile& profile, Direction direction);
 std::size_t MaxReplacementLength(const Profile& profile, Direction direction);
 std::size_t MaxMarkerLength(const Profile& profile);

@@ -21,8 +21,9 @@ std::string LegacyCodePageName();
 
 // Converts between one legacy code page and UTF-16, a chunk at a time: a multi-byte
 // character split between two chunks is joined. Decoding never fails: a byte sequence the
-// code page does not define becomes U+FFFD. Encoding writes "?" for a character the code
-// page cannot hold.
+// code page does not define becomes U+FFFD, except that in a single-byte code page an
+// undefined byte 0x80-0x9F is the C1 control of the same value, both ways, as on Windows.
+// Encoding writes "?" for a character the code page cannot hold.
 class LegacyCodec {
 public:
     // Nothing when iconv does not know the name.

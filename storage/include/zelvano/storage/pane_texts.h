@@ -5,6 +5,7 @@
 // then the same bytes (an empty buffer: just FF FE).
 
 #include "zelvano/platform/registry_store.h"
+#include "zelvano/storage/saved_files.h"
 
 #include <filesystem>
 #include <optional>
@@ -25,9 +26,9 @@ std::u16string paneTextFromBuffer(std::u16string_view buffer);
 // Fills state.texts when state.settings.saveTextOnExit is set.
 void loadTexts(const StorageEnvironment& env, std::optional<platform::RegistryStore::Key> appKey,
                PersistentState& state);
-// Writes state.texts; returns the files it wrote.
-std::vector<std::filesystem::path> saveTexts(const StorageEnvironment& env,
-                                             std::optional<platform::RegistryStore::Key> appKey,
-                                             const PersistentState& state);
+// Writes state.texts (a file that is no longer used is left to the caller, which removes
+// only files it wrote itself); returns the files it wrote.
+SavedFiles saveTexts(const StorageEnvironment& env, std::optional<platform::RegistryStore::Key> appKey,
+                     const PersistentState& state);
 
 } // namespace zelvano::storage

@@ -5,10 +5,13 @@
 // File form, every line ended by CR LF:
 //   [Lang] / LangTop=... / LangBottom=... / [Translation] / one pair line per row /
 //   [Ignore] / BeginTop=... / EndTop=... / BeginBottom=... / EndBottom=... /
-//   [IgnoreText] / one ignore-text line per entry
+//   [IgnoreText] / one ignore-text line per entry /
+//   [Context] / one context line per context row (the section only when there are any)
 // A pair line is top + separator + bottom, an ignore-text line is text + separator; the
-// separator says the directions: 3 " -> <- ", 1 " -> ", 2 " <- ", 0 nothing. Nothing is
-// escaped.
+// separator says the directions: 3 " -> <- ", 1 " -> ", 2 " <- ", 0 nothing. A context line
+// is "+" (after one of) or "-" (after none of), the characters, a TAB and a pair line.
+// Nothing is escaped. The context section comes last: a reader that does not know it
+// takes it for the end of the ignore-text list and reads the profile without it.
 
 #include "zelvano/core/profile.h"
 
@@ -43,6 +46,9 @@ std::u16string formatIgnoreTextLine(const IgnoreTextEntry& entry);
 // Nothing when the line holds none of the three separators.
 std::optional<TranslationPair> parsePairLine(std::u16string_view line);
 std::optional<IgnoreTextEntry> parseIgnoreTextLine(std::u16string_view line);
+std::u16string formatContextLine(const ContextRow& row);
+// Nothing without the leading "+" or "-", the TAB, or a separator after it.
+std::optional<ContextRow> parseContextLine(std::u16string_view line);
 
 // The whole profile in the file form (language names widened from UTF-8).
 std::u16string formatProfileText(const Profile& profile);

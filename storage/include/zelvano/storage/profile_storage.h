@@ -12,6 +12,7 @@
 #include "zelvano/core/profile.h"
 #include "zelvano/platform/registry_store.h"
 #include "zelvano/storage/profile_format.h"
+#include "zelvano/storage/saved_files.h"
 #include "zelvano/storage/settings.h"
 
 #include <filesystem>
@@ -34,7 +35,8 @@ bool isValidProfileKeyName(std::string_view name);
 // The file of a slot name: `directory` / (name + ".ini").
 std::filesystem::path profileFilePath(const std::filesystem::path& directory, std::string_view name);
 
-// File form. The writer always writes FF FE and UTF-16LE; false when nothing was written.
+// File form, in `directory` (an empty one names no folder: nothing is read or written).
+// The writer always writes FF FE and UTF-16LE; false when nothing was written.
 bool writeProfileFile(const std::filesystem::path& directory, std::string_view name, const Profile& profile);
 // Reads `name` + ".ini" into the empty `profile`; returns the parts not read.
 ProfileParts readProfileFile(const std::filesystem::path& directory, std::string_view name, Profile& profile,
@@ -53,14 +55,16 @@ ProfileParts readProfileRegistry(const platform::RegistryStore& registry, platfo
 // part by part from its built-in defaults. `appKey` is the open application key, if any.
 void loadProfiles(const StorageEnvironment& env, std::optional<platform::RegistryStore::Key> appKey,
                   PersistentState& state);
-// Returns the files it wrote.
-std::vector<std::filesystem::path> saveProfiles(const StorageEnvironment& env,
-                                                std::optional<platform::RegistryStore::Key> appKey,
-                                                const PersistentState& state);
+// Returns the files it wrote; a slot whose name cannot name a file or key is left out
+// without counting as a failure.
+SavedFiles saveProfiles(const StorageEnvironment& env, std::optional<platform::RegistryStore::Key> appKey,
+                        const PersistentState& state);
 
 // Writes only `slot` where state.storage keeps profiles: its subkey made afresh in one
-// transaction, or its file replaced. False when it could not be written (an unsavable
-// name, no store for registry storage).
+// transaction, or its file replaced; nothing else of the state. A store without settings
+// also gets the "Version" value, so that it reads back as this version's store with the
+// defaults for everything else. False when it could not be written (an unsavable name, no
+// store for registry storage, a store or folder that cannot be written).
 bool saveProfileSlot(const StorageEnvironment& env, const PersistentState& state, std::size_t slot);
 
 enum class ExportResult {

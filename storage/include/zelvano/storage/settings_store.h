@@ -56,8 +56,9 @@ struct StorageEnvironment {
     // The open settings store; null when it could not be opened (every registry step is
     // then skipped as if the application key could not be opened).
     platform::RegistryStore* registry = nullptr;
-    // Relative profile and text file names resolve against this folder (empty: the
-    // process's current directory).
+    // The program's data folder (platform::DataFolder()): relative profile and text file
+    // names resolve against it, and `save` creates it private to the user when it writes a
+    // file there. Empty: no such file is read or written (never the working directory).
     std::filesystem::path directory;
     // When set, `save` writes or removes the start-with-system entry.
     std::optional<AutostartTarget> autostart;
@@ -89,6 +90,10 @@ bool load(StorageEnvironment& env, PersistentState& state, const ResetQuestion& 
 
 // Writes the whole state, the registry part in one transaction. Before the call the shell
 // puts the window placement into state.settings and the pane texts into state.texts.
-void save(StorageEnvironment& env, const PersistentState& state);
+// A profile or text file the state no longer uses is removed only when the state at load
+// kept it in a file, that is when this program wrote it. False when the state was not
+// completely saved: no store or a read-only one, a store write or the commit failed (the
+// store then keeps its old state), or a file could not be written.
+[[nodiscard]] bool save(StorageEnvironment& env, const PersistentState& state);
 
 } // namespace zelvano::storage

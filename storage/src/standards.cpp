@@ -1,0 +1,80 @@
+#include "zelvano/storage/standards.h"
+
+#include "file_bytes.h"
+
+#include <cstdlib>
+#include <system_error>
+
+namespace zelvano::storage {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kIndexName = "index.txt";
+
+bool HoldsIndex(const fs::path& folder) {
+    std::error_code error;
+    return !folder.empty() && fs::is_regular_file(folder / kIndexName, error);
+}
+
+std::vector<std::string> SplitFields(std::string_view line) {
+    std::vector<std::string> fields;
+    for (;;) {
+        const auto tab = line.find('\t');
+        fields.emplace_back(line.substr(0, tab));
+        if (tab == std::string_view::npos)
+            return fields;
+        line.remove_prefix(tab + 1);
+    }
+}
+
+} // namespace
+
+fs::path standardsFolder() {
+    if (const char* chosen = std::getenv("ZELVANO_STANDARDS"); chosen != nullptr && *chosen != '\0')
+        return HoldsIndex(chosen) ? fs::path(chosen) : fs::path();
+    std::error_code error;
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const fs::path installed =
+            (program.parent_path() / ".." / "share" / "zelvano" / "standards").lexically_normal();
+        if (HoldsIndex(installed))
+            return installed;
+    }
+    const fs::path source = ZELVANO_SOURCE_STANDARDS_DIR;
+    return HoldsIndex(source) ? source : fs::path();
+}
+
+std::vector<StandardEntry> readStandardsIndex(const fs::path& folder) {
+    std::vector<StandardEntry> standards;
+    const auto bytes = readRegularFile(folder / kIndexName);
+    if (!bytes)
+        return standards;
+    std::string_view text = *bytes;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        auto f = SplitFields(line);
+        if (f.size() != 7 || f[0].empty())
+            continue;
+        standards.push_back({f[0], f[1], f[2], f[3], f[4] == "yes", f[5], f[6]});
+    }
+    return standards;
+}
+
+std::optional<StandardEntry> findStandard(const std::vector<StandardEntry>& standards, std::string_view id) {
+    for (const auto& entry : standards) {
+        if (entry.id == id)
+            return entry;
+    }
+    return std::nullopt;
+}
+
+fs::path standardProfilePath(const fs::path& folder, std::string_view id) {
+    return folder / (std::string(id) + ".ini");
+}
+
+} // namespace zelvano::storage

@@ -1,0 +1,646 @@
+// The profile editor page on Qt's offscreen platform, driven through its controls.
+
+#include "profile_action_tabs.h"
+#include "profile_list_tabs.h"
+#include "temp_dir.h"
+#include "zelvano/core/builtin_profiles.h"
+#include "zelvano/storage/profile_format.h"
+#include "zelvano/ui/localizer.h"
+#include "zelvano/ui/profile_editor_page.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zelvano::ui {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using zelvano::testing::ReadBytes;
+using zelvano::testing::TempDir;
+
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app_ = std::make_unique<QApplication>(argc_, argv_);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[24] = "profile_editor_test";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> app_;
+};
+[[maybe_unused]] ::testing::Environment* const kQtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+enum Tab { kTranslation = 0, kIgnore = 1, kExportImport = 2, kCopy = 3, kName = 4, kReset = 5 };
+constexpr std::size_t kUser1 = 8;
+
+// The control with `id` inside `root` (the first one in creation order).
+template <class T> T* Control(QWidget* root, int id) {
+    for (T* widget : root->findChildren<T*>()) {
+        if (ControlId(widget) == id)
+            return widget;
+    }
+    ADD_FAILURE() << "no control " << id;
+    return nullptr;
+}
+
+// Answers the message boxes and file dialogs that a click opens, recording what they said.
+class ModalAnswerer {
+public:
+    ModalAnswerer() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { answer(); });
+        timer_.start(5);
+    }
+    QStringList texts;
+    QStringList captions;
+    QStringList fileDialogFilters;
+    QString fileDialogSuffix;
+    QString fileToChoose; // empty: the file dialog is cancelled
+
+private:
+    void answer() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            texts << box->text();
+            captions << box->windowTitle();
+            box->accept();
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            fileDialogFilters = dialog->nameFilters();
+            fileDialogSuffix = dialog->defaultSuffix();
+            if (fileToChoose.isEmpty()) {
+                dialog->reject();
+            } else {
+                dialog->selectFile(fileToChoose);
+                static_cast<QDialog*>(dialog)->accept(); // runs the file dialog's own accept
+            }
+        }
+    }
+    QTimer timer_;
+};
+
+TranslationPair Pair(std::u16string top, std::u16string bottom, std::uint32_t directions) {
+    return {std::move(top), std::move(bottom), directions};
+}
+
+class ProfileEditorPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        working_.profiles = BuiltinProfileSet();
+        working_.storage.profileNames = storage::StorageSettings::defaultProfileNames();
+        page_ = std::make_unique<ProfileEditorPage>(storage::kLanguageEnglish);
+        page_->resize(700, 500);
+        page_->fill(working_);
+        page_->show();
+    }
+
+    void Choose(std::size_t slot) { page_->profileBox().setCurrentIndex(static_cast<int>(slot)); }
+    // Puts `rows` into the working copy of `slot`, refills the page and chooses the slot.
+    void StartWith(std::size_t slot, std::vector<TranslationPair> rows) {
+        working_.profiles.profiles[slot].translation = std::move(rows);
+        page_->fill(working_);
+        Choose(slot);
+    }
+    QWidget* TabPage(Tab tab) { return page_->tabs().widget(tab); }
+    void Click(Tab tab, int buttonId) {
+        page_->tabs().setCurrentIndex(tab);
+        QTest::mouseClick(Control<QPushButton>(TabPage(tab), buttonId), Qt::LeftButton);
+    }
+    QLineEdit* Box(Tab tab, int id) { return Control<QLineEdit>(TabPage(tab), id); }
+    QCheckBox* Check(Tab tab, int id) { return Control<QCheckBox>(TabPage(tab), id); }
+    void SetText(Tab tab, int id, const QString& text) {
+        QLineEdit* box = Box(tab, id);
+        box->selectAll();
+        box->del();
+        box->insert(text); // as typed: emits textEdited
+    }
+    // The working copy after Apply's storing step, and the flags it set.
+    storage::SettingsChanges Store() {
+        storage::SettingsChanges changes;
+        page_->store(working_, changes);
+        return changes;
+    }
+    QString Cell(int row, int column) {
+        const auto& model = page_->translationTab().model();
+        return model.data(model.index(row, column), Qt::DisplayRole).toString();
+    }
+    int CurrentRow() { return page_->translationTab().list().selectionModel()->currentIndex().row(); }
+    int MarkedRows() {
+        return static_cast<int>(page_->translationTab().list().selectionModel()->selectedRows().size());
+    }
+
+    OptionsWorkingCopy working_;
+    std::unique_ptr<ProfileEditorPage> page_;
+};
+
+// ---- Translation tab: Add ------------------------------------------------------------------
+
+struct AddStep {
+    const char* what;
+    QString top, bottom;
+    bool topToBottom, bottomToTop;
+    int rows;         // rows after the click
+    int selected;     // selection index after it
+    QString arrows;   // columns 1 and 2 of the selected row
+    bool focusesList; // a row was added or changed
+};
+
+TEST_F(ProfileEditorPageTest, AddAppendsOrUpdatesTheDirectionsOfAnEqualPair) {
+    Choose(kUser1);
+    const AddStep steps[] = {
+        {"only top-to-bottom checked", u"ж"_qs, u"zh"_qs, true, false, 1, 0, u" -> |"_qs, true},
+        {"the same pair with both boxes", u"ж"_qs, u"zh"_qs, true, true, 1, 0, u" -> | <- "_qs, true},
+        {"the same top, another bottom", u"ж"_qs, u"j"_qs, false, true, 2, 1, u"| <- "_qs, true},
+        {"empty top", u""_qs, u"x"_qs, true, false, 3, 2, u" -> |"_qs, true},
+        {"no direction checked", u"q"_qs, u"й"_qs, false, false, 3, 2, u" -> |"_qs, false},
+        {"both boxes empty", u""_qs, u""_qs, true, true, 3, 2, u" -> |"_qs, false},
+    };
+    for (const AddStep& step : steps) {
+        SCOPED_TRACE(step.what);
+        SetText(kTranslation, 1000, step.top);
+        SetText(kTranslation, 1001, step.bottom);
+        Check(kTranslation, 1112)->setChecked(step.topToBottom);
+        Check(kTranslation, 1113)->setChecked(step.bottomToTop);
+        Click(kTranslation, 1108);
+        EXPECT_EQ(page_->translationTab().model().rowCount(), step.rows);
+        EXPECT_EQ(page_->translationTab().selectionIndex(), step.selected);
+        EXPECT_EQ(CurrentRow(), step.selected);
+        EXPECT_EQ(Cell(step.selected, 1) + u'|' + Cell(step.selected, 2), step.arrows);
+        if (step.focusesList) {
+            EXPECT_EQ(page_->focusWidget(), &page_->translationTab().list());
+        }
+    }
+    EXPECT_EQ(Cell(0, 0), u"ж"_qs);
+    EXPECT_EQ(Cell(0, 3), u"zh"_qs);
+    EXPECT_EQ(Cell(2, 0), QString());
+
+    const auto changes = Store();
+    EXPECT_TRUE(changes.profileChanged[kUser1]);
+    EXPECT_EQ(std::count(changes.profileChanged.begin(), changes.profileChanged.end(), true), 1);
+    const std::vector<TranslationPair> expected = {Pair(u"ж", u"zh", 3), Pair(u"ж", u"j", 2), Pair(u"", u"x", 1)};
+    EXPECT_EQ(working_.profiles.profiles[kUser1].translation, expected);
+}
+
+// ---- Translation tab: Delete ---------------------------------------------------------------
+
+TEST_F(ProfileEditorPageTest, DeleteOfTheLastRowSelectsTheNewLastRow) {
+    StartWith(kUser1, {Pair(u"a", u"а", 3), Pair(u"b", u"б", 3), Pair(u"c", u"ц", 1)});
+    QTest::keyClick(&page_->translationTab().list(), Qt::Key_End);
+    Click(kTranslation, 1109);
+    EXPECT_EQ(page_->translationTab().model().rowCount(), 2);
+    EXPECT_EQ(page_->translationTab().selectionIndex(), 1);
+    EXPECT_EQ(CurrentRow(), 1);
+    EXPECT_EQ(Box(kTranslation, 1000)->text(), u"b"_qs);
+    EXPECT_EQ(Box(kTranslation, 1001)->text(), u"б"_qs);
+    EXPECT_TRUE(Store().profileChanged[kUser1]);
+    EXPECT_EQ(working_.profiles.profiles[kUser1].translation.size(), 2u);
+}
+
+TEST_F(ProfileEditorPageTest, DeleteOfTheOnlyRowEmptiesTheListAndKeepsTheBoxes) {
+    StartWith(kUser1, {Pair(u"a", u"а", 3)});
+    QTest::keyClick(&page_->translationTab().list(), Qt::Key_Home);
+    Click(kTranslation, 1109);
+    EXPECT_EQ(page_->translationTab().model().rowCount(), 0);
+    EXPECT_EQ(page_->translationTab().selectionIndex(), -1);
+    EXPECT_EQ(MarkedRows(), 0);
+    EXPECT_EQ(Box(kTranslation, 1000)->text(), u"a"_qs);
+    EXPECT_EQ(Box(kTranslation, 1001)->text(), u"а"_qs);
+
+    // With nothing selected Delete does nothing and flags nothing more.
+    Store();
+    Click(kTranslation, 1109);
+    EXPECT_FALSE(Store().profileChanged[kUser1]);
+}
+
+// ---- Translation tab: incremental search ---------------------------------------------------
+
+TEST_F(ProfileEditorPageTest, TypingSelectsTheFirstRowWithTheLongestMatchingPrefix) {
+    StartWith(kUser1, {Pair(u"a", u"а", 3), Pair(u"sh", u"ш", 3), Pair(u"s", u"с", 3), Pair(u"zh", u"ж", 3)});
+    QLineEdit* top = Box(kTranslation, 1000);
+    QLineEdit* bottom = Box(kTranslation, 1001);
+    Check(kTranslation, 1112)->setChecked(false);
+    bottom->setText(u"typed"_qs);
+    top->clear();
+
+    struct Case {
+        QLineEdit* box;
+        const char* keys;
+        int selected;
+    };
+    const Case cases[] = {
+        {top, "s", 1}, // the first pair beginning with s
+        {top, "x", 1}, // "sx": the longest matching prefix is still s
+        {top, "\b\bz", 3},
+        {top, "\bq", 3}, // no key begins with q: nothing changes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        for (const char* k = c.keys; *k != 0; ++k) {
+            if (*k == '\b')
+                QTest::keyClick(c.box, Qt::Key_Backspace);
+            else
+                QTest::keyClicks(c.box, QString(QChar(*k)));
+        }
+        EXPECT_EQ(page_->translationTab().selectionIndex(), c.selected);
+        EXPECT_EQ(CurrentRow(), c.selected);
+    }
+    // The search selects; it never fills the other box or the check boxes.
+    EXPECT_EQ(bottom->text(), u"typed"_qs);
+    EXPECT_FALSE(Check(kTranslation, 1112)->isChecked());
+
+    bottom->clear();
+    QTest::keyClicks(bottom, QStringLiteral("a"));
+    EXPECT_EQ(page_->translationTab().selectionIndex(), 3); // the Cyrillic "а" is not "a": no match
+    bottom->setText(u"ш"_qs);
+    EXPECT_EQ(page_->translationTab().selectionIndex(), 1);
+}
+
+TEST(ProfileListTabSearch, LongestPrefixAgainstAPlainReference) {
+    const std::vector<std::u16string> keys = {u"", u"abc", u"ab", u"b", u"abd", u"ab", u"ba"};
+    const auto keyOf = [&](std::size_t i) { return std::u16string_view(keys[i]); };
+    for (const std::u16string typed : {u"", u"a", u"ab", u"abx", u"abdq", u"bz", u"c", u"abcabc"}) {
+        std::optional<std::size_t> expected;
+        for (std::size_t n = typed.size(); n >= 1 && !expected; --n) {
+            for (std::size_t i = 0; i < keys.size() && !expected; ++i) {
+                if (MatchesAt(keys[i], 0, std::u16string_view(typed).substr(0, n)))
+                    expected = i;
+            }
+        }
+        EXPECT_EQ(ProfileListTab::SearchLongestPrefix(typed, keys.size(), keyOf), expected)
+            << std::string(typed.begin(), typed.end());
+    }
+}
+
+// ---- Translation tab: keys and clicks ------------------------------------------------------
+
+TEST_F(ProfileEditorPageTest, KeysMoveTheSelectionAndTheHighlightTogether) {
+    struct Case {
+        const char* what;
+        int rows;
+        int start; // -1: freshly loaded, nothing clicked
+        Qt::Key key;
+        int expected;
+    };
+    const Case cases[] = {
+        {"Up before any click", 5, -1, Qt::Key_Up, -1},
+        {"Page Down on row 3 of 5", 5, 2, Qt::Key_PageDown, 4},
+        {"Page Down by ten", 30, 3, Qt::Key_PageDown, 13},
+        {"Page Up by ten", 30, 25, Qt::Key_PageUp, 15},
+        {"Page Up not above the first row", 30, 4, Qt::Key_PageUp, 0},
+        {"Home", 30, 17, Qt::Key_Home, 0},
+        {"End", 30, 3, Qt::Key_End, 29},
+        {"Down", 5, 1, Qt::Key_Down, 2},
+        {"Down on the last row", 5, 4, Qt::Key_Down, 4},
+        {"Up on the first row", 5, 0, Qt::Key_Up, 0},
+        {"another key", 5, 2, Qt::Key_Right, 2},
+        {"a key in an empty list", 0, -1, Qt::Key_End, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<TranslationPair> rows;
+        for (int i = 0; i < c.rows; ++i)
+            rows.push_back(Pair(u"k" + std::u16string(1, static_cast<char16_t>(u'A' + i)), u"v", 3));
+        StartWith(kUser1, rows);
+        auto& list = page_->translationTab().list();
+        if (c.start >= 0)
+            QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.model()->index(0, 0)).center());
+        for (int i = 0; i < c.start; ++i)
+            QTest::keyClick(&list, Qt::Key_Down);
+        ASSERT_EQ(page_->translationTab().selectionIndex(), c.start);
+        QTest::keyClick(&list, c.key);
+        EXPECT_EQ(page_->translationTab().selectionIndex(), c.expected);
+        EXPECT_EQ(MarkedRows(), c.expected < 0 ? 0 : 1);
+        if (c.expected >= 0) {
+            EXPECT_EQ(CurrentRow(), c.expected);
+            EXPECT_EQ(Box(kTranslation, 1000)->text(),
+                      QString::fromStdU16String(rows[static_cast<std::size_t>(c.expected)].top));
+        }
+    }
+}
+
+TEST_F(ProfileEditorPageTest, AClickShowsTheRowAndAClickOutsideTheRowsChangesNothing) {
+    StartWith(kUser1, {Pair(u"a", u"а", 1), Pair(u"b", u"б", 2)});
+    auto& list = page_->translationTab().list();
+    QTest::mouseClick(list.viewport(), Qt::RightButton, {}, list.visualRect(list.model()->index(1, 3)).center());
+    EXPECT_EQ(page_->translationTab().selectionIndex(), 1);
+    EXPECT_EQ(Box(kTranslation, 1001)->text(), u"б"_qs);
+    EXPECT_FALSE(Check(kTranslation, 1112)->isChecked());
+    EXPECT_TRUE(Check(kTranslation, 1113)->isChecked());
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(5, list.viewport()->height() - 3));
+    EXPECT_EQ(page_->translationTab().selectionIndex(), 1);
+    EXPECT_EQ(MarkedRows(), 1);
+}
+
+// ---- Ignore tab ----------------------------------------------------------------------------
+
+TEST_F(ProfileEditorPageTest, IgnoreTextAddNeedsTextAndUpdatesAnEqualEntry) {
+    Choose(kUser1);
+    page_->tabs().setCurrentIndex(kIgnore);
+    struct Step {
+        QString text;
+        bool topToBottom, bottomToTop;
+        int rows;
+    };
+    const Step steps[] = {{u"http://"_qs, true, true, 1},
+                          {u""_qs, true, false, 1},
+                          {u"http://"_qs, false, true, 1},
+                          {u"HTTP://"_qs, true, false, 2}};
+    for (const Step& step : steps) {
+        SetText(kIgnore, 1116, step.text);
+        Check(kIgnore, 1112)->setChecked(step.topToBottom);
+        Check(kIgnore, 1113)->setChecked(step.bottomToTop);
+        Click(kIgnore, 1108);
+        EXPECT_EQ(page_->ignoreTab().model().rowCount(), step.rows);
+    }
+    SetText(kIgnore, 1116, u"h"_qs);
+    EXPECT_EQ(page_->ignoreTab().selectionIndex(), 0);
+    Store();
+    const std::vector<IgnoreTextEntry> expected = {{u"http://", 2}, {u"HTTP://", 1}};
+    EXPECT_EQ(working_.profiles.profiles[kUser1].ignoreText, expected);
+}
+
+TEST_F(ProfileEditorPageTest, AMarkerEditStaysWithItsProfileAndIsApplied) {
+    page_->tabs().setCurrentIndex(kIgnore);
+    SetText(kIgnore, 1104, u"<<"_qs);
+    Choose(1);
+    EXPECT_EQ(Box(kIgnore, 1104)->text(), u"**"_qs);
+    Choose(0);
+    EXPECT_EQ(Box(kIgnore, 1104)->text(), u"<<"_qs);
+
+    const auto changes = Store();
+    EXPECT_TRUE(changes.profileChanged[0]); // a marker edit alone is kept at Apply
+    EXPECT_FALSE(changes.profileChanged[1]);
+    EXPECT_EQ(working_.profiles.profiles[0].markers[BeginTop], u"<<");
+    EXPECT_EQ(working_.profiles.profiles[1].markers, BuiltinProfile(1).markers);
+}
+
+TEST_F(ProfileEditorPageTest, AMarkerEditIsNotUndoneByAResetOfAnotherPartNorMissedByExport) {
+    TempDir dir;
+    page_->tabs().setCurrentIndex(kIgnore);
+    SetText(kIgnore, 1107, u"]]"_qs);
+    page_->tabs().setCurrentIndex(kReset);
+    Check(kReset, 1126)->setChecked(true);
+    Click(kReset, 1130);
+    EXPECT_EQ(Box(kIgnore, 1107)->text(), u"]]"_qs);
+
+    Box(kExportImport, 1134)->setText(QString::fromStdString((dir / "p.ini").string()));
+    ModalAnswerer answers;
+    Click(kExportImport, 1135);
+    const std::string bytes = ReadBytes(dir / "p.ini");
+    EXPECT_NE(storage::unitsFromUtf16Le(bytes).find(u"EndBottom=]]\r\n"), std::u16string::npos);
+}
+
+// ---- Cancel: a fresh fill drops every edit ------------------------------------------------
+
+TEST_F(ProfileEditorPageTest, RefillingDropsUnappliedEdits) {
+    const OptionsWorkingCopy before = working_;
+    QTest::keyClick(&page_->translationTab().list(), Qt::Key_Home);
+    Check(kTranslation, 1113)->setChecked(false);
+    Click(kTranslation, 1108);
+    ASSERT_EQ(page_->editedSlots()[0], true);
+
+    page_->fill(before); // what hiding the dialog does
+    const auto changes = Store();
+    EXPECT_EQ(changes, storage::SettingsChanges{});
+    EXPECT_EQ(working_.profiles.profiles, before.profiles.profiles);
+    EXPECT_EQ(Cell(0, 2), u" <- "_qs);
+}
+
+// ---- Copy Profile --------------------------------------------------------------------------
+
+TEST_F(ProfileEditorPageTest, CopyProfile) {
+    auto copy = [&](int from, int to) {
+        page_->tabs().setCurrentIndex(kCopy);
+        Control<QComboBox>(TabPage(kCopy), 1122)->setCurrentIndex(from);
+        Control<QComboBox>(TabPage(kCopy), 1123)->setCurrentIndex(to);
+        Click(kCopy, 1124);
+    };
+    working_.profiles.profiles[1].ignoreText = {{u"www", 3}};
+    working_.profiles.profiles[1].markers[EndTop] = u"!!";
+    page_->fill(working_);
+
+    copy(3, 3);
+    EXPECT_EQ(Store(), storage::SettingsChanges{});
+
+    copy(1, 5);
+    auto changes = Store();
+    EXPECT_TRUE(changes.profileChanged[5]);
+    EXPECT_EQ(std::count(changes.profileChanged.begin(), changes.profileChanged.end(), true), 1);
+    EXPECT_EQ(working_.profiles.profiles[5], working_.profiles.profiles[1]);
+    EXPECT_EQ(working_.storage.profileNames[5], "DOS-Win");
+
+    // Onto the edited slot: the list tabs show the copy at once.
+    Choose(kUser1);
+    copy(1, static_cast<int>(kUser1));
+    EXPECT_EQ(page_->translationTab().model().rowCount(), static_cast<int>(BuiltinProfile(1).translation.size()));
+    EXPECT_EQ(page_->ignoreTab().model().rowCount(), 1);
+    EXPECT_EQ(Box(kIgnore, 1105)->text(), u"!!"_qs);
+    EXPECT_EQ(Control<QLabel>(TabPage(kTranslation), 1100)->text(), u"Translit"_qs);
+    EXPECT_TRUE(Store().profileChanged[kUser1]);
+}
+
+// ---- Name ----------------------------------------------------------------------------------
+
+TEST_F(ProfileEditorPageTest, SetTakesAnyNameAndEveryListShowsIt) {
+    Choose(2);
+    page_->tabs().setCurrentIndex(kName);
+    SetText(kName, 1096, QString());
+    SetText(kName, 1093, u"Латиница"_qs);
+    SetText(kName, 1094, u"R&B"_qs);
+    Click(kName, 1097);
+    EXPECT_EQ(page_->profileBox().itemText(2), QString());
+    EXPECT_EQ(page_->profileBox().currentIndex(), 2);
+    EXPECT_EQ(Control<QComboBox>(TabPage(kCopy), 1123)->itemText(2), QString());
+    EXPECT_EQ(Control<QLabel>(TabPage(kTranslation), 1100)->text(), u"Латиница"_qs);
+    EXPECT_EQ(Check(kTranslation, 1113)->text(), u"R&&B -> Латиница"_qs); // '&' shown, not a mnemonic
+    EXPECT_EQ(page_->translationTab().model().headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), u"R&B"_qs);
+    EXPECT_EQ(Box(kTranslation, 1001)->accessibleName(), u"R&B"_qs);
+
+    const auto changes = Store();
+    EXPECT_TRUE(changes.profileChanged[2]);
+    EXPECT_EQ(working_.storage.profileNames[2], "");
+    EXPECT_EQ(working_.profiles.profiles[2].LangTop, "Латиница");
+}
+
+// ---- Reset ---------------------------------------------------------------------------------
+
+TEST_F(ProfileEditorPageTest, ResetNameOnlyRestoresNameAndLanguagesAndKeepsTheTable) {
+    StartWith(kUser1, {Pair(u"q", u"щ", 1)});
+    page_->tabs().setCurrentIndex(kName);
+    SetText(kName, 1096, u"Mine"_qs);
+    SetText(kName, 1093, u"Top"_qs);
+    Click(kName, 1097);
+    page_->tabs().setCurrentIndex(kReset);
+    Check(kReset, 1129)->setChecked(true);
+    Click(kReset, 1130);
+
+    EXPECT_EQ(page_->profileBox().itemText(kUser1), u"User1"_qs);
+    EXPECT_EQ(Box(kName, 1096)->text(), u"User1"_qs);
+    EXPECT_EQ(Control<QComboBox>(TabPage(kCopy), 1122)->itemText(kUser1), u"User1"_qs);
+    EXPECT_TRUE(Check(kReset, 1129)->isChecked()); // the boxes keep their states
+    Store();
+    EXPECT_EQ(working_.storage.profileNames[kUser1], "User1");
+    EXPECT_EQ(working_.profiles.profiles[kUser1].LangTop, "LangTop");
+    EXPECT_EQ(working_.profiles.profiles[kUser1].translation, std::vector{Pair(u"q", u"щ", 1)});
+}
+
+TEST_F(ProfileEditorPageTest, ResetOfEachPartAndOfNothing) {
+    working_.profiles.profiles[0] = Profile{{Pair(u"x", u"y", 3)}, "A", "B", {}, {{u"t", 3}}};
+    page_->fill(working_);
+    page_->tabs().setCurrentIndex(kReset);
+    Click(kReset, 1130);
+    EXPECT_EQ(Store(), storage::SettingsChanges{});
+    EXPECT_EQ(working_.profiles.profiles[0].translation.size(), 1u);
+
+    Check(kReset, 1126)->setChecked(true);
+    Check(kReset, 1127)->setChecked(true);
+    Check(kReset, 1128)->setChecked(true);
+    Click(kReset, 1130);
+    EXPECT_TRUE(Store().profileChanged[0]);
+    const Profile& reset = working_.profiles.profiles[0];
+    EXPECT_EQ(reset.translation, BuiltinProfile(0).translation);
+    EXPECT_EQ(reset.markers, BuiltinProfile(0).markers);
+    EXPECT_TRUE(reset.ignoreText.empty());
+    EXPECT_EQ(reset.LangTop, "A");
+}
+
+// ---- Export/Import -------------------------------------------------------------------------
+
+TEST_F(ProfileEditorPageTest, ImportOfATranslationSectionAloneResetsTheOtherParts) {
+    TempDir dir;
+    dir.Write("only.ini", "\xFF\xFE" + storage::utf16LeBytes(std::u16string(u"[Translation]\r\nq -> щ\r\nw <- в\r\n")));
+    StartWith(kUser1, {Pair(u"a", u"b", 3)});
+    working_.profiles.profiles[kUser1].LangTop = "Mine";
+    page_->fill(working_);
+    Choose(kUser1);
+    page_->tabs().setCurrentIndex(kIgnore);
+    SetText(kIgnore, 1104, u"<<"_qs);
+
+    ModalAnswerer answers;
+    Box(kExportImport, 1134)->setText(QString::fromStdString((dir / "only").string())); // ".ini" is appended
+    Click(kExportImport, 1136);
+    EXPECT_EQ(answers.texts, QStringList{u"Done"_qs});
+    EXPECT_EQ(answers.captions, QStringList{u"Zelvano"_qs});
+    EXPECT_EQ(page_->translationTab().model().rowCount(), 2);
+    EXPECT_EQ(Cell(0, 3), u"щ"_qs);
+    EXPECT_EQ(Box(kIgnore, 1104)->text(), u"**"_qs);
+    EXPECT_EQ(Control<QLabel>(TabPage(kTranslation), 1100)->text(), u"LangTop"_qs);
+
+    const auto changes = Store();
+    EXPECT_TRUE(changes.profileChanged[kUser1]);
+    const Profile& imported = working_.profiles.profiles[kUser1];
+    EXPECT_EQ(imported.translation, (std::vector{Pair(u"q", u"щ", 1), Pair(u"w", u"в", 2)}));
+    EXPECT_EQ(imported.markers, BuiltinProfile(kUser1).markers);
+    EXPECT_EQ(imported.LangTop, "LangTop");
+}
+
+TEST_F(ProfileEditorPageTest, FailedImportAndExportSaySoAndChangeNothing) {
+    TempDir dir;
+    ModalAnswerer answers;
+    Box(kExportImport, 1134)->setText(QString::fromStdString((dir / "missing.ini").string()));
+    Click(kExportImport, 1136);
+    Box(kExportImport, 1134)->setText(QString::fromStdString((dir / "no-such-folder" / "p.ini").string()));
+    Click(kExportImport, 1135);
+    EXPECT_EQ(answers.texts, (QStringList{u"Cannot import"_qs, u"Cannot export"_qs}));
+    EXPECT_EQ(answers.captions, (QStringList{u"Error"_qs, u"Error"_qs}));
+    EXPECT_EQ(Store(), storage::SettingsChanges{});
+    EXPECT_EQ(working_.profiles.profiles[0], BuiltinProfile(0));
+}
+
+TEST_F(ProfileEditorPageTest, ExportWithAndWithoutUnicode) {
+    TempDir dir;
+    qputenv("ZELVANO_CODEPAGE", "CP1251");
+    StartWith(kUser1, {Pair(u"q", u"щ", 1)});
+    ModalAnswerer answers;
+    Box(kExportImport, 1134)->setText(QString::fromStdString((dir / "u.ini").string()));
+    Click(kExportImport, 1135);
+    Check(kExportImport, 1132)->setChecked(false);
+    Box(kExportImport, 1134)->setText(QString::fromStdString((dir / "ansi").string()));
+    Click(kExportImport, 1135);
+    qunsetenv("ZELVANO_CODEPAGE");
+
+    EXPECT_EQ(answers.texts, (QStringList{u"Done"_qs, u"Done"_qs}));
+    const std::u16string text = storage::formatProfileText(working_.profiles.profiles[kUser1]);
+    EXPECT_EQ(ReadBytes(dir / "u.ini"), "\xFF\xFE" + storage::utf16LeBytes(text));
+    const std::string ansi = ReadBytes(dir / "ansi"); // no extension is added
+    ASSERT_FALSE(ansi.empty());
+    EXPECT_NE(ansi.substr(0, 2), "\xFF\xFE");
+    EXPECT_NE(ansi.find("q -> \xF9\r\n"), std::string::npos); // щ in CP1251
+    EXPECT_EQ(ansi.size(), text.size());
+}
+
+TEST_F(ProfileEditorPageTest, BrowseSetsTheKeptPathThatTheTextsStepRestores) {
+    page_->tabs().setCurrentIndex(kExportImport);
+    ModalAnswerer answers;
+    answers.fileToChoose = QStringLiteral("/tmp/chosen-profile.ini");
+    Click(kExportImport, 1018);
+    EXPECT_EQ(answers.fileDialogFilters, (QStringList{u"Profile (*.ini*)"_qs, u"All Files (*.*)"_qs}));
+    EXPECT_EQ(answers.fileDialogSuffix, u"ini"_qs);
+    EXPECT_EQ(Box(kExportImport, 1134)->text(), u"/tmp/chosen-profile.ini"_qs);
+
+    answers.fileToChoose.clear();
+    Click(kExportImport, 1018); // cancelled: nothing changes
+    EXPECT_EQ(page_->exportImportTab().keptPath(), u"/tmp/chosen-profile.ini"_qs);
+
+    Box(kExportImport, 1134)->setText(u"/typed/but/unused"_qs);
+    page_->relocalize(storage::kLanguageRussian);
+    EXPECT_EQ(Box(kExportImport, 1134)->text(), u"/tmp/chosen-profile.ini"_qs);
+}
+
+// ---- Texts and accessibility ---------------------------------------------------------------
+
+TEST_F(ProfileEditorPageTest, ALanguageChangeRetextsEveryTabAndKeepsTheSelections) {
+    Choose(3);
+    page_->tabs().setCurrentIndex(kReset);
+    page_->relocalize(storage::kLanguageRussian);
+    EXPECT_EQ(page_->profileBox().currentIndex(), 3);
+    EXPECT_EQ(page_->tabs().currentIndex(), kReset);
+    EXPECT_NE(page_->tabs().tabText(kTranslation), u"Translation"_qs);
+    EXPECT_NE(Control<QPushButton>(TabPage(kReset), 1130)->text(), u"Reset"_qs);
+    // Language names are the profile's, whatever the interface language.
+    EXPECT_EQ(Control<QLabel>(TabPage(kTranslation), 1100)->text(), u"Symbols"_qs);
+    EXPECT_EQ(page_->translationTab().model().headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), u" -> "_qs);
+    EXPECT_EQ(page_->profileBox().itemText(0), u"Standard"_qs);
+}
+
+TEST_F(ProfileEditorPageTest, EveryControlHasAnIdAndAnAccessibleName) {
+    int controls = 0;
+    for (QWidget* widget : page_->findChildren<QWidget*>()) {
+        const bool interactive = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
+                                 qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractItemView*>(widget) ||
+                                 qobject_cast<QTabWidget*>(widget);
+        if (!interactive || !ControlId(widget))
+            continue;
+        ++controls;
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_FALSE(accessible->text(QAccessible::Name).trimmed().isEmpty())
+            << "control " << *ControlId(widget) << " " << widget->metaObject()->className();
+    }
+    // 1006, 1098; Translation 7; Ignore 10; Export/Import 5; Copy Profile 3; Name 4; Reset 5.
+    EXPECT_EQ(controls, 2 + 7 + 10 + 5 + 3 + 4 + 5);
+}
+
+} // namespace
+} // namespace zelvano::ui

@@ -1,0 +1,96 @@
+#pragma once
+// Binds the controls of an options page to fields of the working copy, so that filling
+// and storing a page is one line per field:
+//
+//     bindings_.check(wrap, [](auto& w) -> auto& { return w.settings.wrapWords; });
+//
+// The accessor names the field once; it serves for reading (fill) and writing (store).
+
+#include "zelvano/ui/options_page.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zelvano::ui {
+
+class OptionBindings {
+public:
+    // A check box and a 0/1 field.
+    template <typename Access> void check(QAbstractButton* box, Access access) {
+        add([box, access](const OptionsWorkingCopy& w) { box->setChecked(access(w) != 0); },
+            [box, access](OptionsWorkingCopy& w) { access(w) = box->isChecked() ? 1 : 0; });
+    }
+
+    // A radio group: button i stands for values[i]. A value none of the buttons stands for
+    // checks the button `fallback` (none when -1), and storing with no button checked keeps
+    // the field as it is.
+    template <typename Access, typename Value>
+    void radios(std::vector<QAbstractButton*> buttons, std::vector<Value> values, Access access, int fallback = -1) {
+        add(
+            [buttons, values, access, fallback](const OptionsWorkingCopy& w) {
+                int chosen = fallback;
+                for (std::size_t i = 0; i < values.size(); ++i) {
+                    if (values[i] == access(w))
+                        chosen = static_cast<int>(i);
+                }
+                checkOnly(buttons, chosen);
+            },
+            [buttons, values, access](OptionsWorkingCopy& w) {
+                for (std::size_t i = 0; i < buttons.size() && i < values.size(); ++i) {
+                    if (buttons[i]->isChecked())
+                        access(w) = values[i];
+                }
+            });
+    }
+
+    // A radio group whose buttons stand for 0, 1, 2 ...
+    template <typename Access> void indexRadios(std::vector<QAbstractButton*> buttons, Access access) {
+        std::vector<std::uint32_t> values;
+        for (std::size_t i = 0; i < buttons.size(); ++i)
+            values.push_back(static_cast<std::uint32_t>(i));
+        radios(std::move(buttons), std::move(values), access);
+    }
+
+    // A line edit and a UTF-8 string field; `accept` decides whether the edited text may be
+    // stored (a refused text leaves the field as it is and puts it back in the edit).
+    template <typename Access>
+    void text(QLineEdit* edit, Access access, std::function<bool(const std::string&)> accept = {}) {
+        add([edit, access](const OptionsWorkingCopy& w) { edit->setText(QString::fromStdString(access(w))); },
+            [edit, access, accept](OptionsWorkingCopy& w) {
+                const std::string value = edit->text().toStdString();
+                if (!accept || accept(value)) {
+                    access(w) = value;
+                } else {
+                    edit->setText(QString::fromStdString(access(w)));
+                }
+            });
+    }
+
+    void add(std::function<void(const OptionsWorkingCopy&)> fill, std::function<void(OptionsWorkingCopy&)> store) {
+        fillers_.push_back(std::move(fill));
+        storers_.push_back(std::move(store));
+    }
+
+    void fill(const OptionsWorkingCopy& working) const {
+        for (const auto& f : fillers_)
+            f(working);
+    }
+    void store(OptionsWorkingCopy& working) const {
+        for (const auto& s : storers_)
+            s(working);
+    }
+
+    // Checks button `index` of an exclusive group and unchecks the others (none for -1).
+    static void checkOnly(const std::vector<QAbstractButton*>& buttons, int index);
+
+private:
+    std::vector<std::function<void(const OptionsWorkingCopy&)>> fillers_;
+    std::vector<std::function<void(OptionsWorkingCopy&)>> storers_;
+};
+
+} // namespace zelvano::ui

@@ -1,0 +1,88 @@
+#pragma once
+// The Options dialog (204): a page list on the left ("General", "View", "Hot Keys",
+// "Profile"), the page area, and OK / Cancel / Apply. Modeless, created hidden once by the
+// main window and only shown and hidden afterwards.
+//
+// It edits a working copy of the live state (taken at creation and at every hiding, so
+// hiding drops unapplied edits) and publishes it on Apply: every page stores into the
+// copy (General, View, Hot Keys, Profile), changed profiles and a changed language are
+// copied to the live state, then the settings record and the storage choices, and
+// settingsApplied() tells the main window to apply the live SettingsChanges.
+
+#include "zelvano/ui/options_page.h"
+
+#include <QDialog>
+
+#include <array>
+
+class QListWidget;
+class QPushButton;
+class QStackedWidget;
+
+namespace zelvano::ui {
+
+enum OptionsPageIndex : int {
+    kGeneralPage = 0,
+    kViewPage = 1,
+    kHotKeysPage = 2,
+    kProfilePage = 3,
+};
+inline constexpr int kOptionsPageCount = 4;
+
+// Dialog and control ids.
+inline constexpr int kOptionsDialogId = 204;
+inline constexpr int kGeneralPageId = 205;
+inline constexpr int kViewPageId = 206;
+inline constexpr int kHotKeysPageId = 207;
+inline constexpr int kProfilePageId = 208;
+inline constexpr int kPageListId = 1041;
+inline constexpr int kOkId = 1;
+inline constexpr int kCancelId = 2;
+inline constexpr int kApplyId = 1040;
+
+class OptionsDialog : public QDialog {
+    Q_OBJECT
+public:
+    // `live` is the process's state; the dialog reads it for the working copy, writes it
+    // only on Apply, and keeps a reference for its whole life.
+    explicit OptionsDialog(storage::PersistentState& live, QWidget* parent = nullptr);
+    ~OptionsDialog() override;
+
+    // Puts the profile editor into the "Profile" slot in place of the empty page there,
+    // fills it from the working copy and takes ownership of it.
+    void setProfilePage(OptionsPage* page);
+
+    // Re-applies every text in the live interface language, keeping the page shown.
+    void relocalize();
+    // Apply: every page stores into the working copy, which is then published.
+    void apply();
+
+    OptionsPage& page(int index) const { return *pages_.at(static_cast<std::size_t>(index)); }
+    int currentPage() const;
+    void showPage(int index);
+    const OptionsWorkingCopy& working() const { return working_; }
+
+signals:
+    // The working copy was published: the main window applies the live SettingsChanges.
+    void settingsApplied();
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void reloadWorkingCopy();
+    void setPage(int index, OptionsPage* page);
+    void localizePageList();
+
+    storage::PersistentState& live_;
+    OptionsWorkingCopy working_;
+    QListWidget* pageList_ = nullptr;
+    QStackedWidget* pageArea_ = nullptr;
+    QPushButton* ok_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QPushButton* apply_ = nullptr;
+    std::array<OptionsPage*, kOptionsPageCount> pages_{};
+};
+
+} // namespace zelvano::ui

@@ -1,0 +1,86 @@
+#pragma once
+// The "Profile" page of the Options dialog: the profile editor.
+//
+// A profile box chooses one of the ten working slots; six tabs edit it: Translation (the
+// translation table), Ignore (the four markers and the ignore-text list), Export/Import,
+// Copy Profile, Name and Reset. The page edits its own copy of the dialog's working
+// profiles and slot names and remembers which slots an edit touched; `store` hands those
+// slots and all ten names to the working copy and sets their `profileChanged` flags, so
+// Apply publishes exactly the edited slots and Cancel (a fresh `fill`) drops every edit.
+
+#include "zelvano/ui/options_page.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class QComboBox;
+class QGroupBox;
+class QTabWidget;
+
+namespace zelvano::ui {
+
+class ProfileEditorTab;
+class TranslationTab;
+class IgnoreTab;
+class ExportImportTab;
+class CopyProfileTab;
+class NameTab;
+class ResetTab;
+
+class ProfileEditorPage : public OptionsPage {
+    Q_OBJECT
+public:
+    explicit ProfileEditorPage(storage::LanguageId language, QWidget* parent = nullptr);
+    ~ProfileEditorPage() override;
+
+    void fill(const OptionsWorkingCopy& working) override;
+    void store(OptionsWorkingCopy& working, storage::SettingsChanges& changes) override;
+    void relocalize(storage::LanguageId language) override;
+    void activationChanged(bool active) override;
+
+    std::size_t editedSlot() const { return slot_; }
+    // The slots edited since the last fill or store.
+    const std::array<bool, kProfileSlotCount>& editedSlots() const { return changed_; }
+
+    QComboBox& profileBox() { return *profileBox_; }
+    QTabWidget& tabs() { return *tabs_; }
+    TranslationTab& translationTab() { return *translation_; }
+    IgnoreTab& ignoreTab() { return *ignore_; }
+    ExportImportTab& exportImportTab() { return *exportImport_; }
+
+private:
+    void chooseProfile(int index);
+    // The page's requests.
+    void onTextsChanged();
+    void onReloadProfile();
+    void onProfileChanged();
+    void onCopyProfile(std::size_t source, std::size_t target);
+    void onResetParts(std::uint32_t parts);
+
+    void giveTabsTheTarget();
+    void loadTabs();
+    void saveTabs();
+    void fillProfileBox();
+
+    storage::LanguageId language_;
+    ProfileSet profiles_;
+    std::array<std::string, kProfileSlotCount> names_;
+    std::array<bool, kProfileSlotCount> changed_{};
+    std::size_t slot_ = 0;
+
+    QGroupBox* profileGroup_ = nullptr;
+    QComboBox* profileBox_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    TranslationTab* translation_ = nullptr;
+    IgnoreTab* ignore_ = nullptr;
+    ExportImportTab* exportImport_ = nullptr;
+    CopyProfileTab* copyProfile_ = nullptr;
+    NameTab* name_ = nullptr;
+    ResetTab* reset_ = nullptr;
+    std::array<ProfileEditorTab*, 6> allTabs_{};
+    bool refilling_ = false;
+};
+
+} // namespace zelvano::ui

@@ -1,0 +1,181 @@
+#include "zelvano/ui/hot_keys_page.h"
+
+#include "zelvano/ui/localizer.h"
+#include "zelvano/ui/options_dialog.h"
+#include "zelvano/ui/virtual_keys.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace zelvano::ui {
+namespace {
+
+QString Label(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// The combination `back` places before the end of a sequence (1 is the newest).
+QKeyCombination FromEnd(const QKeySequence& sequence, int back) {
+    return sequence[static_cast<uint>(sequence.count() - back)];
+}
+
+} // namespace
+
+HotKeysPage::HotKeysPage(const storage::PersistentState& live, storage::SettingsChanges& changes, QWidget* parent)
+    : OptionsPage(parent), live_(live), changes_(changes) {
+    setObjectName(QStringLiteral("HotKeysPage"));
+
+    auto* keysGroup = new QGroupBox(this);
+    SetControlId(keysGroup, 1048);
+    auto* actionLabel = new QLabel(keysGroup);
+    SetControlId(actionLabel, 1052);
+    actions_ = new QComboBox(keysGroup);
+    SetControlId(actions_, 1050);
+    auto* keyLabel = new QLabel(keysGroup);
+    SetControlId(keyLabel, 1053);
+    field_ = new QKeySequenceEdit(keysGroup);
+    SetControlId(field_, 1051);
+    field_->setClearButtonEnabled(true);
+    actionLabel->setBuddy(actions_);
+    keyLabel->setBuddy(field_);
+    auto* keysLayout = new QGridLayout(keysGroup);
+    keysLayout->addWidget(actionLabel, 0, 0);
+    keysLayout->addWidget(actions_, 0, 1);
+    keysLayout->addWidget(keyLabel, 1, 0);
+    keysLayout->addWidget(field_, 1, 1);
+    keysLayout->setColumnStretch(1, 1);
+
+    auto* autoGroup = new QGroupBox(this);
+    SetControlId(autoGroup, 1049);
+    topToBottom_ = new QRadioButton(autoGroup);
+    SetControlId(topToBottom_, 1054);
+    bottomToTop_ = new QRadioButton(autoGroup);
+    SetControlId(bottomToTop_, 1055);
+    auto* autoLayout = new QVBoxLayout(autoGroup);
+    autoLayout->addWidget(topToBottom_);
+    autoLayout->addWidget(bottomToTop_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(keysGroup);
+    layout->addWidget(autoGroup);
+    layout->addStretch(1);
+
+    bindings_.indexRadios(
+        {topToBottom_, bottomToTop_}, [](auto& w) -> auto& { return w.settings.autoDirection; });
+
+    connect(actions_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!refilling_)
+            selectAction(index);
+    });
+    connect(field_, &QKeySequenceEdit::keySequenceChanged, this, &HotKeysPage::normaliseField);
+    field_->setEnabled(false);
+}
+
+void HotKeysPage::fill(const OptionsWorkingCopy& working) {
+    entries_ = working.settings.hotKeys;
+    bindings_.fill(working);
+    showEntry();
+}
+
+void HotKeysPage::store(OptionsWorkingCopy& working, storage::SettingsChanges&) {
+    storeField();
+    working.settings.hotKeys = entries_;
+    bindings_.store(working);
+}
+
+void HotKeysPage::relocalize(storage::LanguageId language) {
+    refilling_ = true;
+    localizeWindow(this, kHotKeysPageId, language);
+    refilling_ = false;
+    initialise();
+}
+
+void HotKeysPage::activationChanged(bool active) {
+    // The current profile may have changed in the main window since the page was filled.
+    if (active)
+        initialise();
+}
+
+void HotKeysPage::initialise() {
+    const Profile& profile = live_.profiles.profiles.at(live_.profiles.current);
+    const QString forward = Label(profile.LangTop + " -> " + profile.LangBottom);
+    const QString backward = Label(profile.LangBottom + " -> " + profile.LangTop);
+    refilling_ = true;
+    if (actions_->count() > 1) {
+        actions_->setItemText(0, forward);
+        actions_->setItemText(1, backward);
+    }
+    actions_->setCurrentIndex(selected_ < actions_->count() ? selected_ : -1);
+    refilling_ = false;
+    topToBottom_->setText(QString(forward).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    bottomToTop_->setText(QString(backward).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    // The field's own line edit is what a screen reader meets.
+    if (auto* inner = field_->findChild<QLineEdit*>())
+        inner->setAccessibleName(field_->accessibleName());
+}
+
+void HotKeysPage::selectAction(int index) {
+    if (selected_ >= 0)
+        storeField();
+    selected_ = index >= 0 && index < static_cast<int>(storage::kHotKeyCount) ? index : -1;
+    showEntry();
+}
+
+void HotKeysPage::storeField() {
+    if (selected_ < 0)
+        return;
+    auto& entry = entries_[static_cast<std::size_t>(selected_)];
+    const QKeySequence typed = field_->keySequence();
+    // Untouched, the field shows the entry (as far as a key sequence can): leave it.
+    if (typed == keySequenceOfHotKey(entry))
+        return;
+    storage::HotKeyBinding binding;
+    if (!typed.isEmpty()) {
+        const auto converted = hotKeyOfCombination(FromEnd(typed, 1));
+        if (!converted)
+            return;
+        binding = *converted;
+    }
+    if (binding != entry) {
+        entry = binding;
+        changes_.hotKeysChanged = true;
+    }
+}
+
+void HotKeysPage::showEntry() {
+    refilling_ = true;
+    if (selected_ >= 0) {
+        field_->setKeySequence(keySequenceOfHotKey(entries_[static_cast<std::size_t>(selected_)]));
+    } else {
+        field_->clear();
+    }
+    refilling_ = false;
+    field_->setEnabled(selected_ >= 0);
+}
+
+void HotKeysPage::normaliseField(const QKeySequence& typed) {
+    if (refilling_ || typed.isEmpty())
+        return;
+    // One combination, shown as it will be stored: the newest key replaces the one before,
+    // a key that cannot be stored puts the last good one back, and Meta is dropped.
+    QKeySequence shown;
+    if (const auto binding = hotKeyOfCombination(FromEnd(typed, 1))) {
+        shown = keySequenceOfHotKey(*binding);
+    } else if (typed.count() > 1) {
+        shown = QKeySequence(FromEnd(typed, 2));
+    }
+    if (shown == typed)
+        return;
+    refilling_ = true;
+    field_->setKeySequence(shown);
+    refilling_ = false;
+}
+
+} // namespace zelvano::ui

@@ -1,0 +1,191 @@
+#include "zelvano/ui/options_dialog.h"
+
+#include "zelvano/ui/general_page.h"
+#include "zelvano/ui/hot_keys_page.h"
+#include "zelvano/ui/localizer.h"
+#include "zelvano/ui/view_page.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHideEvent>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace zelvano::ui {
+namespace {
+
+// Stands in the "Profile" slot until the profile editor is handed in.
+class EmptyOptionsPage : public OptionsPage {
+public:
+    using OptionsPage::OptionsPage;
+    void fill(const OptionsWorkingCopy&) override {}
+    void store(OptionsWorkingCopy&, storage::SettingsChanges&) override {}
+    void relocalize(storage::LanguageId) override {}
+};
+
+constexpr std::array<int, kOptionsPageCount> kPageWindowIds = {kGeneralPageId, kViewPageId, kHotKeysPageId,
+                                                               kProfilePageId};
+
+} // namespace
+
+OptionsWorkingCopy workingCopyOf(const storage::PersistentState& live) {
+    OptionsWorkingCopy working;
+    working.interfaceLanguage = live.interfaceLanguage;
+    working.settings = live.settings;
+    working.profiles = live.profiles;
+    working.storage = live.storage;
+    return working;
+}
+
+OptionsDialog::OptionsDialog(storage::PersistentState& live, QWidget* parent)
+    : QDialog(parent), live_(live), working_(workingCopyOf(live)) {
+    setObjectName(QStringLiteral("OptionsDialog"));
+    setModal(false);
+
+    pageList_ = new QListWidget(this);
+    SetControlId(pageList_, kPageListId);
+    pageArea_ = new QStackedWidget(this);
+    ok_ = new QPushButton(this);
+    SetControlId(ok_, kOkId);
+    cancel_ = new QPushButton(this);
+    SetControlId(cancel_, kCancelId);
+    apply_ = new QPushButton(this);
+    SetControlId(apply_, kApplyId);
+    ok_->setDefault(true);
+
+    auto* layout = new QGridLayout(this);
+    auto* left = new QVBoxLayout;
+    left->addWidget(pageList_, 1);
+    left->addWidget(ok_);
+    left->addWidget(cancel_);
+    left->addWidget(apply_);
+    layout->addLayout(left, 0, 0);
+    layout->addWidget(pageArea_, 0, 1);
+    layout->setColumnStretch(1, 1);
+
+    setPage(kGeneralPage, new GeneralPage(live_, live_.changes));
+    setPage(kViewPage, new ViewPage(live_, live_.changes));
+    setPage(kHotKeysPage, new HotKeysPage(live_, live_.changes));
+    setPage(kProfilePage, new EmptyOptionsPage);
+
+    connect(pageList_, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0 && row < kOptionsPageCount)
+            pageArea_->setCurrentIndex(row);
+    });
+    connect(ok_, &QPushButton::clicked, this, [this] {
+        apply();
+        hide();
+    });
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(apply_, &QPushButton::clicked, this, &OptionsDialog::apply);
+
+    relocalize();
+    for (OptionsPage* page : pages_)
+        page->fill(working_);
+    showPage(kGeneralPage);
+    // The list is as narrow as its longest item allows; the page area takes the rest.
+    pageList_->setMaximumWidth(pageList_->sizeHintForColumn(0) + 4 * pageList_->frameWidth() + 16);
+}
+
+OptionsDialog::~OptionsDialog() = default;
+
+void OptionsDialog::setPage(int index, OptionsPage* page) {
+    SetWindowId(page, kPageWindowIds.at(static_cast<std::size_t>(index)));
+    OptionsPage*& slot = pages_.at(static_cast<std::size_t>(index));
+    const bool shown = slot != nullptr && pageArea_->currentIndex() == index;
+    if (slot != nullptr) {
+        pageArea_->removeWidget(slot);
+        slot->deleteLater();
+    }
+    slot = page;
+    pageArea_->insertWidget(index, page);
+    if (shown)
+        pageArea_->setCurrentIndex(index);
+}
+
+void OptionsDialog::setProfilePage(OptionsPage* page) {
+    if (page == nullptr)
+        return;
+    setPage(kProfilePage, page);
+    page->relocalize(live_.interfaceLanguage);
+    page->fill(working_);
+}
+
+int OptionsDialog::currentPage() const {
+    return pageArea_->currentIndex();
+}
+
+void OptionsDialog::showPage(int index) {
+    if (index < 0 || index >= kOptionsPageCount)
+        return;
+    pageList_->setCurrentRow(index);
+    pageArea_->setCurrentIndex(index);
+}
+
+void OptionsDialog::localizePageList() {
+    const int shown = pageArea_->currentIndex();
+    {
+        const QSignalBlocker blocker(pageList_);
+        localizeWindow(this, kOptionsDialogId, live_.interfaceLanguage);
+        pageList_->setCurrentRow(shown);
+    }
+    pageList_->setAccessibleName(windowTitle());
+}
+
+void OptionsDialog::relocalize() {
+    localizePageList();
+    for (OptionsPage* page : pages_)
+        page->relocalize(live_.interfaceLanguage);
+}
+
+void OptionsDialog::apply() {
+    storage::SettingsChanges& changes = live_.changes;
+    for (OptionsPage* page : pages_)
+        page->store(working_, changes);
+    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) {
+        if (changes.profileChanged[slot])
+            live_.profiles.profiles[slot] = working_.profiles.profiles[slot];
+    }
+    if (changes.languageChanged)
+        live_.interfaceLanguage = working_.interfaceLanguage;
+    // The main window changes the current profile, the conversion switches and the
+    // placement directly, also while this dialog is open: the working copy's values of
+    // those fields are stale, and publishing them would undo the user's choice.
+    storage::Settings published = working_.settings;
+    const storage::Settings& current = live_.settings;
+    published.currentProfile = current.currentProfile;
+    published.windowPlacement = current.windowPlacement;
+    published.useTransliteration = current.useTransliteration;
+    published.useIgnore = current.useIgnore;
+    published.useIgnoreText = current.useIgnoreText;
+    published.copyIgnore = current.copyIgnore;
+    live_.settings = published;
+    live_.storage = working_.storage;
+    emit settingsApplied();
+}
+
+void OptionsDialog::reloadWorkingCopy() {
+    working_ = workingCopyOf(live_);
+    for (OptionsPage* page : pages_)
+        page->fill(working_);
+}
+
+void OptionsDialog::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    // A window manager's minimising is not a hiding of the dialog.
+    if (!event->spontaneous())
+        reloadWorkingCopy();
+}
+
+void OptionsDialog::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange) {
+        const bool active = isActiveWindow();
+        for (OptionsPage* page : pages_)
+            page->activationChanged(active);
+    }
+}
+
+} // namespace zelvano::ui

@@ -1,0 +1,335 @@
+#include "profile_action_tabs.h"
+
+#include "zelvano/resources/string_tables.h"
+#include "zelvano/storage/profile_storage.h"
+#include "zelvano/ui/localizer.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <climits>
+#include <limits>
+
+namespace zelvano::ui {
+namespace {
+
+// ExportImportTab.
+constexpr int kExportImportTabId = 212;
+constexpr int kExportImportGroup = 1131;
+constexpr int kPathLabel = 1133;
+constexpr int kPathBox = 1134;
+constexpr int kBrowseButton = 1018;
+constexpr int kUnicodeBox = 1132;
+constexpr int kExportButton = 1135;
+constexpr int kImportButton = 1136;
+
+// CopyProfileTab.
+constexpr int kCopyProfileTabId = 213;
+constexpr int kCopyGroup = 1119;
+constexpr int kFromLabel = 1120;
+constexpr int kToLabel = 1121;
+constexpr int kSourceList = 1122;
+constexpr int kTargetList = 1123;
+constexpr int kCopyButton = 1124;
+
+// NameTab.
+constexpr int kNameTabId = 214;
+constexpr int kNameGroup = 1118;
+constexpr int kNameLabel = 1095;
+constexpr int kTopLanguageLabel = 1100;
+constexpr int kBottomLanguageLabel = 1101;
+constexpr int kNameBox = 1096;
+constexpr int kTopLanguageBox = 1093;
+constexpr int kBottomLanguageBox = 1094;
+constexpr int kSetButton = 1097;
+
+// ResetTab.
+constexpr int kResetTabId = 215;
+constexpr int kResetGroup = 1125;
+constexpr int kResetTranslationBox = 1126;
+constexpr int kResetIgnoreBox = 1127;
+constexpr int kResetIgnoreTextBox = 1128;
+constexpr int kResetNameBox = 1129;
+constexpr int kResetButton = 1130;
+
+// Messages.
+constexpr std::uint16_t kApplicationName = 100;
+constexpr std::uint16_t kErrorCaption = 62000;
+constexpr std::uint16_t kDoneText = 62006;
+constexpr std::uint16_t kCannotImportText = 62012;
+constexpr std::uint16_t kCannotExportText = 62013;
+
+// Paths take any length the platform accepts.
+constexpr int kPathLimit = PATH_MAX - 1;
+
+template <class Widget> Widget* WithId(Widget* widget, int id) {
+    SetControlId(widget, id);
+    return widget;
+}
+
+QPushButton* NewButton(QWidget* parent, int id) {
+    auto* button = WithId(new QPushButton(parent), id);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QLineEdit* NewTextBox(QWidget* parent, int id, int limit) {
+    auto* box = WithId(new QLineEdit(parent), id);
+    box->setMaxLength(limit);
+    return box;
+}
+
+QLabel* LabelFor(QWidget* parent, int id, QWidget* buddy) {
+    auto* label = WithId(new QLabel(parent), id);
+    label->setBuddy(buddy);
+    return label;
+}
+
+// Gives each labelled control the text of its label as its accessible name.
+void NameLabelledControls(const QWidget* tab) {
+    for (QLabel* label : tab->findChildren<QLabel*>()) {
+        if (label->buddy() != nullptr)
+            label->buddy()->setAccessibleName(AccessibleNameOf(label->text()));
+    }
+}
+
+QString MessageString(storage::LanguageId language, std::uint16_t id, const char* fallback) {
+    const auto text = loadStringUtf16(language, StringSet::Message, id);
+    return text ? FromUtf16(*text) : QString::fromUtf8(fallback);
+}
+
+std::string LocalPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+void FillWithSlotNames(QComboBox& list, const SlotNames& names, std::size_t selected) {
+    list.clear();
+    for (const std::string& name : names)
+        list.addItem(FromUtf8(name));
+    list.setCurrentIndex(static_cast<int>(selected));
+}
+
+} // namespace
+
+// ---- ExportImportTab -----------------------------------------------------------------------
+
+ExportImportTab::ExportImportTab(QWidget* parent) : ProfileEditorTab(kExportImportTabId, parent) {
+    auto* group = WithId(new QGroupBox(this), kExportImportGroup);
+    path_ = NewTextBox(group, kPathBox, kPathLimit);
+    auto* pathLabel = LabelFor(group, kPathLabel, path_);
+    auto* browse = NewButton(group, kBrowseButton);
+    unicode_ = WithId(new QCheckBox(group), kUnicodeBox);
+    unicode_->setChecked(true);
+    auto* exportButton = NewButton(group, kExportButton);
+    auto* importButton = NewButton(group, kImportButton);
+
+    auto* layout = new QGridLayout(group);
+    layout->addWidget(pathLabel, 0, 0);
+    layout->addWidget(path_, 0, 1, 1, 2);
+    layout->addWidget(browse, 0, 3);
+    layout->addWidget(unicode_, 1, 0, 1, 3);
+    layout->addWidget(exportButton, 2, 1);
+    layout->addWidget(importButton, 2, 2);
+    layout->setColumnStretch(1, 1);
+    layout->setColumnStretch(2, 1);
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(group);
+    outer->addStretch(1);
+
+    connect(browse, &QPushButton::clicked, this, &ExportImportTab::browse);
+    connect(exportButton, &QPushButton::clicked, this, &ExportImportTab::exportProfile);
+    connect(importButton, &QPushButton::clicked, this, &ExportImportTab::importProfile);
+}
+
+void ExportImportTab::runTextsStep() {
+    path_->setText(keptPath_);
+    NameLabelledControls(this);
+}
+
+void ExportImportTab::SetUpFileDialog(QFileDialog& dialog) {
+    // One chooser serves export and import: any name may be typed, an existing file chosen.
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters({QStringLiteral("Profile (*.ini*)"), QStringLiteral("All Files (*.*)")});
+    dialog.setDefaultSuffix(QStringLiteral("ini"));
+    dialog.selectFile(QString());
+}
+
+void ExportImportTab::browse() {
+    QFileDialog dialog(window());
+    SetUpFileDialog(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    keptPath_ = dialog.selectedFiles().constFirst();
+    path_->setText(keptPath_);
+}
+
+void ExportImportTab::exportProfile() {
+    keptPath_ = path_->text();
+    switch (storage::exportProfile(profile(), LocalPath(keptPath_), unicode_->isChecked())) {
+    case storage::ExportResult::Done:
+        tell(false, kDoneText, "Done");
+        break;
+    case storage::ExportResult::NotCreated:
+    case storage::ExportResult::CannotExport:
+        // A file that could not be written is a failed export too, and the user is told.
+        tell(true, kCannotExportText, "Cannot export");
+        break;
+    }
+}
+
+void ExportImportTab::importProfile() {
+    keptPath_ = path_->text();
+    if (storage::importProfile(LocalPath(keptPath_), slot(), profile()) == storage::ImportResult::CannotImport) {
+        tell(true, kCannotImportText, "Cannot import");
+        return;
+    }
+    emit reloadProfile();
+    tell(false, kDoneText, "Done");
+}
+
+void ExportImportTab::tell(bool error, int textId, const char* fallback) {
+    const QString caption = error ? MessageString(language(), kErrorCaption, "Error")
+                                  : MessageString(language(), kApplicationName, "Zelvano");
+    QMessageBox box(error ? QMessageBox::Warning : QMessageBox::Information, caption,
+                    MessageString(language(), static_cast<std::uint16_t>(textId), fallback), QMessageBox::Ok, window());
+    box.exec();
+}
+
+// ---- CopyProfileTab ------------------------------------------------------------------------
+
+CopyProfileTab::CopyProfileTab(QWidget* parent) : ProfileEditorTab(kCopyProfileTabId, parent) {
+    auto* group = WithId(new QGroupBox(this), kCopyGroup);
+    source_ = WithId(new QComboBox(group), kSourceList);
+    target_ = WithId(new QComboBox(group), kTargetList);
+    auto* from = LabelFor(group, kFromLabel, source_);
+    auto* to = LabelFor(group, kToLabel, target_);
+    auto* copy = NewButton(group, kCopyButton);
+
+    auto* layout = new QGridLayout(group);
+    layout->addWidget(from, 0, 0);
+    layout->addWidget(source_, 0, 1);
+    layout->addWidget(to, 1, 0);
+    layout->addWidget(target_, 1, 1);
+    layout->addWidget(copy, 2, 1, Qt::AlignRight);
+    layout->setColumnStretch(1, 1);
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(group);
+    outer->addStretch(1);
+
+    connect(source_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!refilling_ && index >= 0)
+            sourceSlot_ = static_cast<std::size_t>(index);
+    });
+    connect(target_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!refilling_ && index >= 0)
+            targetSlot_ = static_cast<std::size_t>(index);
+    });
+    connect(copy, &QPushButton::clicked, this, &CopyProfileTab::copy);
+}
+
+void CopyProfileTab::runTextsStep() {
+    refilling_ = true;
+    FillWithSlotNames(*source_, names(), sourceSlot_);
+    FillWithSlotNames(*target_, names(), targetSlot_);
+    refilling_ = false;
+    NameLabelledControls(this);
+}
+
+void CopyProfileTab::copy() {
+    if (sourceSlot_ == targetSlot_)
+        return;
+    emit copyProfile(sourceSlot_, targetSlot_);
+    update();
+}
+
+// ---- NameTab -------------------------------------------------------------------------------
+
+NameTab::NameTab(QWidget* parent) : ProfileEditorTab(kNameTabId, parent) {
+    auto* group = WithId(new QGroupBox(this), kNameGroup);
+    constexpr int kUnlimited = std::numeric_limits<int>::max();
+    name_ = NewTextBox(group, kNameBox, kUnlimited);
+    top_ = NewTextBox(group, kTopLanguageBox, kUnlimited);
+    bottom_ = NewTextBox(group, kBottomLanguageBox, kUnlimited);
+    auto* set = NewButton(group, kSetButton);
+
+    auto* layout = new QGridLayout(group);
+    layout->addWidget(LabelFor(group, kNameLabel, name_), 0, 0);
+    layout->addWidget(name_, 0, 1);
+    layout->addWidget(LabelFor(group, kTopLanguageLabel, top_), 1, 0);
+    layout->addWidget(top_, 1, 1);
+    layout->addWidget(LabelFor(group, kBottomLanguageLabel, bottom_), 2, 0);
+    layout->addWidget(bottom_, 2, 1);
+    layout->addWidget(set, 3, 1, Qt::AlignRight);
+    layout->setColumnStretch(1, 1);
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(group);
+    outer->addStretch(1);
+
+    connect(set, &QPushButton::clicked, this, &NameTab::set);
+}
+
+void NameTab::load() {
+    name_->setText(FromUtf8(names()[slot()]));
+    top_->setText(FromUtf8(profile().LangTop));
+    bottom_->setText(FromUtf8(profile().LangBottom));
+}
+
+void NameTab::runTextsStep() {
+    load();
+    NameLabelledControls(this);
+}
+
+void NameTab::set() {
+    names()[slot()] = name_->text().toStdString();
+    profile().LangTop = top_->text().toStdString();
+    profile().LangBottom = bottom_->text().toStdString();
+    emit textsChanged();
+    emit profileChanged();
+    update();
+}
+
+// ---- ResetTab ------------------------------------------------------------------------------
+
+ResetTab::ResetTab(QWidget* parent) : ProfileEditorTab(kResetTabId, parent) {
+    auto* group = WithId(new QGroupBox(this), kResetGroup);
+    translation_ = WithId(new QCheckBox(group), kResetTranslationBox);
+    markers_ = WithId(new QCheckBox(group), kResetIgnoreBox);
+    ignoreText_ = WithId(new QCheckBox(group), kResetIgnoreTextBox);
+    name_ = WithId(new QCheckBox(group), kResetNameBox);
+    auto* reset = NewButton(group, kResetButton);
+
+    auto* layout = new QVBoxLayout(group);
+    layout->addWidget(translation_);
+    layout->addWidget(markers_);
+    layout->addWidget(ignoreText_);
+    layout->addWidget(name_);
+    layout->addWidget(reset, 0, Qt::AlignRight);
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(group);
+    outer->addStretch(1);
+
+    connect(reset, &QPushButton::clicked, this, &ResetTab::reset);
+}
+
+void ResetTab::reset() {
+    const std::uint32_t parts = (translation_->isChecked() ? ResetPart::Translation : 0u) |
+                                (markers_->isChecked() ? ResetPart::IgnoreMarkers : 0u) |
+                                (ignoreText_->isChecked() ? ResetPart::IgnoreText : 0u) |
+                                (name_->isChecked() ? ResetPart::Name : 0u);
+    if (parts == 0)
+        return;
+    emit resetParts(parts);
+    update();
+}
+
+} // namespace zelvano::ui

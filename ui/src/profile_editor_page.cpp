@@ -1,0 +1,198 @@
+#include "zelvano/ui/profile_editor_page.h"
+
+#include "profile_action_tabs.h"
+#include "profile_list_tabs.h"
+#include "zelvano/core/builtin_profiles.h"
+#include "zelvano/ui/localizer.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace zelvano::ui {
+namespace {
+
+constexpr int kPageId = 208;
+constexpr int kProfileGroup = 1029;
+constexpr int kProfileBox = 1006;
+constexpr int kTabControl = 1098;
+
+} // namespace
+
+ProfileEditorPage::ProfileEditorPage(storage::LanguageId language, QWidget* parent)
+    : OptionsPage(parent), language_(language), profiles_(BuiltinProfileSet()),
+      names_(storage::StorageSettings::defaultProfileNames()) {
+    SetWindowId(this, kPageId);
+    profileGroup_ = new QGroupBox(this);
+    SetControlId(profileGroup_, kProfileGroup);
+    profileBox_ = new QComboBox(profileGroup_);
+    SetControlId(profileBox_, kProfileBox);
+    auto* groupLayout = new QHBoxLayout(profileGroup_);
+    groupLayout->addWidget(profileBox_, 1);
+
+    tabs_ = new QTabWidget(this);
+    SetControlId(tabs_, kTabControl);
+    translation_ = new TranslationTab(tabs_);
+    ignore_ = new IgnoreTab(tabs_);
+    exportImport_ = new ExportImportTab(tabs_);
+    copyProfile_ = new CopyProfileTab(tabs_);
+    name_ = new NameTab(tabs_);
+    reset_ = new ResetTab(tabs_);
+    allTabs_ = {translation_, ignore_, exportImport_, copyProfile_, name_, reset_};
+    for (ProfileEditorTab* tab : allTabs_) {
+        SetWindowId(tab, tab->windowIdentifier());
+        tabs_->addTab(tab, QString());
+        connect(tab, &ProfileEditorTab::textsChanged, this, &ProfileEditorPage::onTextsChanged);
+        connect(tab, &ProfileEditorTab::reloadProfile, this, &ProfileEditorPage::onReloadProfile);
+        connect(tab, &ProfileEditorTab::profileChanged, this, &ProfileEditorPage::onProfileChanged);
+        connect(tab, &ProfileEditorTab::copyProfile, this, &ProfileEditorPage::onCopyProfile);
+        connect(tab, &ProfileEditorTab::resetParts, this, &ProfileEditorPage::onResetParts);
+    }
+    connect(tabs_, &QTabWidget::currentChanged, this,
+            [this](int index) { tabs_->setAccessibleName(tabs_->tabText(index)); });
+
+    auto* profileRow = new QHBoxLayout;
+    profileRow->addWidget(profileGroup_, 1);
+    profileRow->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(profileRow);
+    layout->addWidget(tabs_, 1);
+
+    connect(profileBox_, &QComboBox::currentIndexChanged, this, &ProfileEditorPage::chooseProfile);
+
+    giveTabsTheTarget();
+    relocalize(language_);
+    loadTabs();
+    tabs_->setCurrentIndex(0);
+}
+
+ProfileEditorPage::~ProfileEditorPage() {
+    // The tabs' lists show the rows this page owns: they go before the rows do.
+    delete tabs_;
+}
+
+void ProfileEditorPage::fill(const OptionsWorkingCopy& working) {
+    profiles_ = working.profiles;
+    names_ = working.storage.profileNames;
+    changed_ = {};
+    giveTabsTheTarget();
+    onTextsChanged();
+    loadTabs();
+}
+
+void ProfileEditorPage::store(OptionsWorkingCopy& working, storage::SettingsChanges& changes) {
+    saveTabs();
+    for (std::size_t i = 0; i < kProfileSlotCount; ++i) {
+        if (!changed_[i])
+            continue;
+        working.profiles.profiles[i] = profiles_.profiles[i];
+        changes.profileChanged[i] = true;
+    }
+    working.storage.profileNames = names_;
+    // The working copy now holds every edit: the next Apply publishes only new ones.
+    changed_ = {};
+}
+
+void ProfileEditorPage::relocalize(storage::LanguageId language) {
+    language_ = language;
+    const InterfaceStrings strings(language);
+    localizeWindow(this, kPageId, strings, LocalizeParts::Children);
+    for (ProfileEditorTab* tab : allTabs_) {
+        tab->setLanguage(language);
+        localizeWindow(tab, tab->windowIdentifier(), strings, LocalizeParts::Children);
+    }
+    onTextsChanged();
+}
+
+void ProfileEditorPage::activationChanged(bool active) {
+    for (ProfileEditorTab* tab : allTabs_)
+        tab->setActive(active);
+}
+
+void ProfileEditorPage::chooseProfile(int index) {
+    if (refilling_ || index < 0 || static_cast<std::size_t>(index) >= kProfileSlotCount)
+        return;
+    saveTabs();
+    slot_ = static_cast<std::size_t>(index);
+    giveTabsTheTarget();
+    loadTabs();
+}
+
+void ProfileEditorPage::onTextsChanged() {
+    fillProfileBox();
+    tabs_->setAccessibleName(tabs_->tabText(tabs_->currentIndex()));
+    profileBox_->setAccessibleName(profileGroup_->title());
+    translation_->list().setAccessibleName(tabs_->tabText(tabs_->indexOf(translation_)));
+    for (ProfileEditorTab* tab : allTabs_)
+        tab->runTextsStep();
+}
+
+void ProfileEditorPage::onReloadProfile() {
+    loadTabs();
+    onTextsChanged();
+    onProfileChanged();
+}
+
+void ProfileEditorPage::onProfileChanged() {
+    changed_[slot_] = true;
+}
+
+void ProfileEditorPage::onCopyProfile(std::size_t source, std::size_t target) {
+    if (source >= kProfileSlotCount || target >= kProfileSlotCount || source == target)
+        return;
+    profiles_.profiles[target] = profiles_.profiles[source];
+    onTextsChanged();
+    loadTabs();
+    changed_[target] = true;
+}
+
+void ProfileEditorPage::onResetParts(std::uint32_t parts) {
+    Profile& profile = profiles_.profiles[slot_];
+    if ((parts & ResetPart::Translation) != 0)
+        ResetTranslation(slot_, profile);
+    if ((parts & ResetPart::IgnoreMarkers) != 0)
+        ResetIgnoreMarkers(slot_, profile);
+    if ((parts & ResetPart::IgnoreText) != 0)
+        ResetIgnoreText(slot_, profile);
+    if ((parts & ResetPart::Name) != 0) {
+        ResetLanguages(slot_, profile);
+        names_[slot_] = std::string(BuiltinProfileName(slot_));
+    }
+    // All texts, not only the profile box: a reset name also shows in the Copy Profile lists.
+    onTextsChanged();
+    loadTabs();
+    changed_[slot_] = true;
+}
+
+void ProfileEditorPage::giveTabsTheTarget() {
+    const ProfileEditTarget target{&profiles_.profiles[slot_], &names_, slot_};
+    for (ProfileEditorTab* tab : allTabs_)
+        tab->setTarget(target);
+}
+
+void ProfileEditorPage::loadTabs() {
+    giveTabsTheTarget();
+    for (ProfileEditorTab* tab : allTabs_)
+        tab->load();
+}
+
+void ProfileEditorPage::saveTabs() {
+    giveTabsTheTarget();
+    for (ProfileEditorTab* tab : allTabs_)
+        tab->save();
+}
+
+void ProfileEditorPage::fillProfileBox() {
+    refilling_ = true;
+    profileBox_->clear();
+    for (const std::string& name : names_)
+        profileBox_->addItem(QString::fromStdString(name));
+    profileBox_->setCurrentIndex(static_cast<int>(slot_));
+    refilling_ = false;
+}
+
+} // namespace zelvano::ui

@@ -1,0 +1,612 @@
+#include "profile_list_tabs.h"
+
+#include "zelvano/ui/localizer.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <limits>
+
+namespace zelvano::ui {
+namespace {
+
+constexpr int kPageRows = 10;
+
+// Controls shared by both list tabs.
+constexpr int kTopLanguageLabel = 1100;
+constexpr int kBottomLanguageLabel = 1101;
+constexpr int kTopToBottomBox = 1112;
+constexpr int kBottomToTopBox = 1113;
+constexpr int kAddButton = 1108;
+constexpr int kDeleteButton = 1109;
+
+// TranslationTab.
+constexpr int kTranslationTabId = 210;
+constexpr int kTranslationList = 1110;
+constexpr int kTopBox = 1000;
+constexpr int kBottomBox = 1001;
+
+// IgnoreTab.
+constexpr int kIgnoreTabId = 211;
+constexpr int kIgnoreGroup = 1032;
+constexpr int kBeginLabel = 1102;
+constexpr int kEndLabel = 1103;
+constexpr std::array<int, 4> kMarkerBoxes = {1104, 1105, 1106, 1107};
+constexpr int kIgnoreTextList = 1114;
+constexpr int kIgnoreTextGroup = 1115;
+constexpr int kTextLabel = 1117;
+constexpr int kTextBox = 1116;
+
+const QString kTopToBottomArrow = QStringLiteral(" -> ");
+const QString kBottomToTopArrow = QStringLiteral(" <- ");
+
+QLineEdit* NewTextBox(QWidget* parent, int id) {
+    auto* box = new QLineEdit(parent);
+    SetControlId(box, id);
+    box->setMaxLength(std::numeric_limits<int>::max());
+    return box;
+}
+
+template <class Widget> Widget* WithId(Widget* widget, int id) {
+    SetControlId(widget, id);
+    return widget;
+}
+
+} // namespace
+
+// ---- EntryListModel ------------------------------------------------------------------------
+
+EntryListModel::EntryListModel(int columns, QObject* parent) : QAbstractTableModel(parent), columns_(columns) {}
+
+void EntryListModel::showPairs(const std::vector<TranslationPair>* pairs) {
+    beginResetModel();
+    pairs_ = pairs;
+    ignoreTexts_ = nullptr;
+    endResetModel();
+}
+
+void EntryListModel::showIgnoreTexts(const std::vector<IgnoreTextEntry>* entries) {
+    beginResetModel();
+    ignoreTexts_ = entries;
+    pairs_ = nullptr;
+    endResetModel();
+}
+
+void EntryListModel::setHeaders(const QStringList& headers) {
+    headers_ = headers;
+    emit headerDataChanged(Qt::Horizontal, 0, columns_ - 1);
+}
+
+int EntryListModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid())
+        return 0;
+    if (pairs_ != nullptr)
+        return static_cast<int>(pairs_->size());
+    if (ignoreTexts_ != nullptr)
+        return static_cast<int>(ignoreTexts_->size());
+    return 0;
+}
+
+int EntryListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : columns_;
+}
+
+QString EntryListModel::cellText(int row, int column) const {
+    const auto index = static_cast<std::size_t>(row);
+    std::uint32_t directions = 0;
+    if (pairs_ != nullptr) {
+        const TranslationPair& pair = (*pairs_)[index];
+        if (column == 0)
+            return FromUtf16(pair.top);
+        if (column == 3)
+            return FromUtf16(pair.bottom);
+        directions = pair.directions;
+    } else {
+        const IgnoreTextEntry& entry = (*ignoreTexts_)[index];
+        if (column == 0)
+            return FromUtf16(entry.text);
+        directions = entry.directions;
+    }
+    if (column == 1)
+        return (directions & kTopToBottomBit) != 0 ? kTopToBottomArrow : QString();
+    return (directions & kBottomToTopBit) != 0 ? kBottomToTopArrow : QString();
+}
+
+QVariant EntryListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columns_)
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        return cellText(index.row(), index.column());
+    if (role == Qt::TextAlignmentRole && (index.column() == 1 || index.column() == 2))
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+    return {};
+}
+
+QVariant EntryListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= headers_.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return headers_[section];
+    if (role == Qt::TextAlignmentRole && (section == 1 || section == 2))
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+    return {};
+}
+
+Qt::ItemFlags EntryListModel::flags(const QModelIndex& index) const {
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+// ---- EntryListView -------------------------------------------------------------------------
+
+EntryListView::EntryListView(QWidget* parent) : QTableView(parent) {
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);
+    setSortingEnabled(false);
+    setShowGrid(true);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    verticalHeader()->hide();
+    // Every row has the height of one line: the view never measures rows, which keeps a
+    // list of thousands of rows as quick as a short one.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setStretchLastSection(true);
+}
+
+void EntryListView::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        emit navigationKey(event->key());
+        event->accept();
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Space:
+    case Qt::Key_Select:
+        // Keys that would move the highlight by themselves.
+        event->accept();
+        return;
+    default:
+        // Escape, Enter and the rest belong to the dialog.
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void EntryListView::keyboardSearch(const QString& /*search*/) {}
+
+void EntryListView::mousePressEvent(QMouseEvent* event) {
+    setFocus(Qt::MouseFocusReason);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && (event->button() == Qt::LeftButton || event->button() == Qt::RightButton))
+        emit rowPressed(index.row());
+    event->accept();
+}
+
+void EntryListView::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
+}
+
+void EntryListView::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+}
+
+void EntryListView::mouseDoubleClickEvent(QMouseEvent* event) {
+    mousePressEvent(event);
+}
+
+// ---- ProfileListTab ------------------------------------------------------------------------
+
+ProfileListTab::ProfileListTab(int windowId, int listId, int columns, QWidget* parent)
+    : ProfileEditorTab(windowId, parent) {
+    list_ = WithId(new EntryListView(this), listId);
+    model_ = new EntryListModel(columns, this);
+    list_->setModel(model_);
+    topToBottom_ = WithId(new QCheckBox(this), kTopToBottomBox);
+    bottomToTop_ = WithId(new QCheckBox(this), kBottomToTopBox);
+    add_ = WithId(new QPushButton(this), kAddButton);
+    delete_ = WithId(new QPushButton(this), kDeleteButton);
+    add_->setAutoDefault(false);
+    delete_->setAutoDefault(false);
+    connect(list_, &EntryListView::navigationKey, this, &ProfileListTab::onNavigationKey);
+    connect(list_, &EntryListView::rowPressed, this, &ProfileListTab::onRowPressed);
+}
+
+void ProfileListTab::setActive(bool /*active*/) {
+    list_->viewport()->update();
+}
+
+std::optional<int> ProfileListTab::IndexAfterKey(int key, int index, int count) {
+    if (count <= 0)
+        return std::nullopt;
+    const int last = count - 1;
+    switch (key) {
+    case Qt::Key_PageUp:
+        return std::max(index - kPageRows, 0);
+    case Qt::Key_Home:
+        return 0;
+    case Qt::Key_PageDown:
+        return std::min(index + kPageRows, last);
+    case Qt::Key_End:
+        return last;
+    case Qt::Key_Up:
+        if (index <= 0)
+            return std::nullopt;
+        return index - 1;
+    case Qt::Key_Down:
+        if (index >= last)
+            return std::nullopt;
+        return index + 1;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<std::size_t>
+ProfileListTab::SearchLongestPrefix(std::u16string_view typed, std::size_t count,
+                                    const std::function<std::u16string_view(std::size_t)>& keyOf) {
+    // A key begins with the first n characters of the text exactly when its common prefix
+    // with the text is n long or longer: one pass finds the longest n and its first entry.
+    std::optional<std::size_t> found;
+    std::size_t longest = 0;
+    for (std::size_t i = 0; i < count && longest < typed.size(); ++i) {
+        const std::u16string_view key = keyOf(i);
+        const std::size_t limit = std::min(key.size(), typed.size());
+        std::size_t common = 0;
+        while (common < limit && CompareChars(key[common], typed[common]) == 0)
+            ++common;
+        if (common > longest) {
+            longest = common;
+            found = i;
+        }
+    }
+    return found;
+}
+
+void ProfileListTab::fillList() {
+    pointModelAtProfile();
+    const int count = entryCount();
+    if (count == 0)
+        selection_ = -1;
+    else if (selection_ >= count)
+        selection_ = count - 1;
+    selectRow(selection_);
+    showSelected();
+}
+
+void ProfileListTab::selectRow(int index) {
+    selection_ = index;
+    QItemSelectionModel* marks = list_->selectionModel();
+    if (index < 0) {
+        marks->clear();
+        return;
+    }
+    const QModelIndex row = model_->index(index, 0);
+    marks->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    list_->scrollTo(row);
+}
+
+void ProfileListTab::showSelected() {
+    if (selection_ < 0)
+        return;
+    typingSearch_ = false;
+    showEntry(static_cast<std::size_t>(selection_));
+    typingSearch_ = true;
+}
+
+void ProfileListTab::searchTyped(const QString& typed, const std::function<std::u16string_view(std::size_t)>& keyOf) {
+    if (!typingSearch_)
+        return;
+    const std::u16string text = ToUtf16(typed);
+    if (const auto found = SearchLongestPrefix(text, static_cast<std::size_t>(entryCount()), keyOf))
+        selectRow(static_cast<int>(*found));
+}
+
+void ProfileListTab::refreshAfterEdit() {
+    fillList();
+    list_->setFocus(Qt::OtherFocusReason);
+}
+
+std::uint32_t ProfileListTab::checkedDirections() const {
+    return (topToBottom_->isChecked() ? kTopToBottomBit : 0u) | (bottomToTop_->isChecked() ? kBottomToTopBit : 0u);
+}
+
+void ProfileListTab::setDirectionTexts() {
+    topToBottom_->setText(ShownAsText(DirectionLabelText(profile(), Direction::TopToBottom)));
+    bottomToTop_->setText(ShownAsText(DirectionLabelText(profile(), Direction::BottomToTop)));
+}
+
+void ProfileListTab::onNavigationKey(int key) {
+    if (const auto index = IndexAfterKey(key, selection_, entryCount())) {
+        selectRow(*index);
+        showSelected();
+    }
+}
+
+void ProfileListTab::onRowPressed(int row) {
+    if (row < 0 || row >= entryCount())
+        return;
+    selectRow(row);
+    showSelected();
+}
+
+// ---- TranslationTab ------------------------------------------------------------------------
+
+TranslationTab::TranslationTab(QWidget* parent) : ProfileListTab(kTranslationTabId, kTranslationList, 4, parent) {
+    topLabel_ = WithId(new QLabel(this), kTopLanguageLabel);
+    bottomLabel_ = WithId(new QLabel(this), kBottomLanguageLabel);
+    top_ = NewTextBox(this, kTopBox);
+    bottom_ = NewTextBox(this, kBottomBox);
+    topLabel_->setBuddy(top_);
+    bottomLabel_->setBuddy(bottom_);
+
+    auto* layout = new QGridLayout(this);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(add_);
+    buttons->addWidget(delete_);
+    buttons->addStretch(1);
+    layout->addWidget(list_, 0, 0, 1, 3);
+    layout->addLayout(buttons, 0, 3);
+    layout->addWidget(topLabel_, 1, 0);
+    layout->addWidget(top_, 1, 1);
+    layout->addWidget(topToBottom_, 1, 2, 1, 2);
+    layout->addWidget(bottomLabel_, 2, 0);
+    layout->addWidget(bottom_, 2, 1);
+    layout->addWidget(bottomToTop_, 2, 2, 1, 2);
+    layout->setRowStretch(0, 1);
+    layout->setColumnStretch(1, 1);
+    layout->setColumnStretch(2, 1);
+
+    list_->setColumnWidth(0, DialogUnitsX(this, 70));
+    list_->setColumnWidth(1, DialogUnitsX(this, 40));
+    list_->setColumnWidth(2, DialogUnitsX(this, 40));
+    list_->setColumnWidth(3, DialogUnitsX(this, 70));
+
+    // Keyboard order: the list, the pair's boxes, then the buttons.
+    setTabOrder(list_, top_);
+    setTabOrder(top_, bottom_);
+    setTabOrder(bottom_, topToBottom_);
+    setTabOrder(topToBottom_, bottomToTop_);
+    setTabOrder(bottomToTop_, add_);
+    setTabOrder(add_, delete_);
+
+    connect(add_, &QPushButton::clicked, this, &TranslationTab::add);
+    connect(delete_, &QPushButton::clicked, this, &TranslationTab::remove);
+    connect(top_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        searchTyped(text, [this](std::size_t i) { return std::u16string_view(profile().translation[i].top); });
+    });
+    connect(bottom_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        searchTyped(text, [this](std::size_t i) { return std::u16string_view(profile().translation[i].bottom); });
+    });
+}
+
+void TranslationTab::load() {
+    runTextsStep();
+    fillList();
+}
+
+void TranslationTab::runTextsStep() {
+    const QString topName = FromUtf8(profile().LangTop);
+    const QString bottomName = FromUtf8(profile().LangBottom);
+    topLabel_->setText(ShownAsText(topName));
+    bottomLabel_->setText(ShownAsText(bottomName));
+    setDirectionTexts();
+    model_->setHeaders({topName, kTopToBottomArrow, kBottomToTopArrow, bottomName});
+    top_->setAccessibleName(topName);
+    bottom_->setAccessibleName(bottomName);
+}
+
+int TranslationTab::entryCount() const {
+    return static_cast<int>(profile().translation.size());
+}
+
+void TranslationTab::pointModelAtProfile() {
+    model_->showPairs(&profile().translation);
+}
+
+void TranslationTab::showEntry(std::size_t index) {
+    const TranslationPair& pair = profile().translation[index];
+    top_->setText(FromUtf16(pair.top));
+    bottom_->setText(FromUtf16(pair.bottom));
+    topToBottom_->setChecked((pair.directions & kTopToBottomBit) != 0);
+    bottomToTop_->setChecked((pair.directions & kBottomToTopBit) != 0);
+}
+
+void TranslationTab::add() {
+    const std::uint32_t directions = checkedDirections();
+    TranslationPair pair{ToUtf16(top_->text()), ToUtf16(bottom_->text()), directions};
+    if (directions != 0 && !(pair.top.empty() && pair.bottom.empty())) {
+        auto& table = profile().translation;
+        auto same = std::find_if(table.begin(), table.end(), [&](const auto& row) { return PairsEqual(row, pair); });
+        if (same != table.end()) {
+            same->directions = directions;
+        } else {
+            table.push_back(std::move(pair));
+            same = table.end() - 1;
+        }
+        selection_ = static_cast<int>(same - table.begin());
+        refreshAfterEdit();
+    }
+    emit profileChanged();
+}
+
+void TranslationTab::remove() {
+    if (selection_ < 0)
+        return;
+    auto& table = profile().translation;
+    table.erase(table.begin() + selection_);
+    if (table.empty())
+        selection_ = -1;
+    refreshAfterEdit();
+    emit profileChanged();
+}
+
+// ---- IgnoreTab -----------------------------------------------------------------------------
+
+IgnoreTab::IgnoreTab(QWidget* parent) : ProfileListTab(kIgnoreTabId, kIgnoreTextList, 3, parent) {
+    auto* markerGroup = WithId(new QGroupBox(this), kIgnoreGroup);
+    beginLabel_ = WithId(new QLabel(markerGroup), kBeginLabel);
+    endLabel_ = WithId(new QLabel(markerGroup), kEndLabel);
+    topLabel_ = WithId(new QLabel(markerGroup), kTopLanguageLabel);
+    bottomLabel_ = WithId(new QLabel(markerGroup), kBottomLanguageLabel);
+    for (std::size_t i = 0; i < markers_.size(); ++i) {
+        markers_[i] = NewTextBox(markerGroup, kMarkerBoxes[i]);
+        connect(markers_[i], &QLineEdit::textEdited, this, [this, i] { markerEdited(i); });
+    }
+    auto* markerLayout = new QGridLayout(markerGroup);
+    markerLayout->addWidget(beginLabel_, 0, 1);
+    markerLayout->addWidget(endLabel_, 0, 2);
+    markerLayout->addWidget(topLabel_, 1, 0);
+    markerLayout->addWidget(markers_[BeginTop], 1, 1);
+    markerLayout->addWidget(markers_[EndTop], 1, 2);
+    markerLayout->addWidget(bottomLabel_, 2, 0);
+    markerLayout->addWidget(markers_[BeginBottom], 2, 1);
+    markerLayout->addWidget(markers_[EndBottom], 2, 2);
+
+    auto* textGroup = WithId(new QGroupBox(this), kIgnoreTextGroup);
+    textLabel_ = WithId(new QLabel(textGroup), kTextLabel);
+    text_ = NewTextBox(textGroup, kTextBox);
+    textLabel_->setBuddy(text_);
+    topToBottom_->setParent(textGroup);
+    bottomToTop_->setParent(textGroup);
+    add_->setParent(textGroup);
+    delete_->setParent(textGroup);
+    auto* textLayout = new QGridLayout(textGroup);
+    textLayout->addWidget(textLabel_, 0, 0);
+    textLayout->addWidget(text_, 0, 1);
+    textLayout->addWidget(topToBottom_, 1, 0, 1, 2);
+    textLayout->addWidget(bottomToTop_, 2, 0, 1, 2);
+    textLayout->addWidget(add_, 3, 0);
+    textLayout->addWidget(delete_, 4, 0);
+    textLayout->setRowStretch(5, 1);
+
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(markerGroup, 0, 0);
+    layout->addWidget(list_, 1, 0);
+    layout->addWidget(textGroup, 0, 1, 2, 1);
+    layout->setRowStretch(1, 1);
+    layout->setColumnStretch(0, 3);
+    layout->setColumnStretch(1, 2);
+
+    list_->setColumnWidth(0, DialogUnitsX(this, 70));
+    list_->setColumnWidth(1, DialogUnitsX(this, 40));
+    list_->setColumnWidth(2, DialogUnitsX(this, 40));
+
+    setTabOrder(markers_[BeginTop], markers_[EndTop]);
+    setTabOrder(markers_[EndTop], markers_[BeginBottom]);
+    setTabOrder(markers_[BeginBottom], markers_[EndBottom]);
+    setTabOrder(markers_[EndBottom], list_);
+    setTabOrder(list_, text_);
+    setTabOrder(text_, topToBottom_);
+    setTabOrder(topToBottom_, bottomToTop_);
+    setTabOrder(bottomToTop_, add_);
+    setTabOrder(add_, delete_);
+
+    connect(add_, &QPushButton::clicked, this, &IgnoreTab::add);
+    connect(delete_, &QPushButton::clicked, this, &IgnoreTab::remove);
+    connect(text_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        searchTyped(text, [this](std::size_t i) { return std::u16string_view(profile().ignoreText[i].text); });
+    });
+}
+
+void IgnoreTab::load() {
+    for (std::size_t i = 0; i < markers_.size(); ++i)
+        markers_[i]->setText(FromUtf16(profile().markers[i]));
+    runTextsStep();
+    fillList();
+}
+
+void IgnoreTab::save() {
+    for (std::size_t i = 0; i < markers_.size(); ++i)
+        profile().markers[i] = ToUtf16(markers_[i]->text());
+}
+
+void IgnoreTab::runTextsStep() {
+    const QString topName = FromUtf8(profile().LangTop);
+    const QString bottomName = FromUtf8(profile().LangBottom);
+    topLabel_->setText(ShownAsText(topName));
+    bottomLabel_->setText(ShownAsText(bottomName));
+    setDirectionTexts();
+    model_->setHeaders({textLabel_->text(), kTopToBottomArrow, kBottomToTopArrow});
+    const QString begin = AccessibleNameOf(beginLabel_->text());
+    const QString end = AccessibleNameOf(endLabel_->text());
+    markers_[BeginTop]->setAccessibleName(begin + u' ' + topName);
+    markers_[EndTop]->setAccessibleName(end + u' ' + topName);
+    markers_[BeginBottom]->setAccessibleName(begin + u' ' + bottomName);
+    markers_[EndBottom]->setAccessibleName(end + u' ' + bottomName);
+    text_->setAccessibleName(AccessibleNameOf(textLabel_->text()));
+    if (auto* group = qobject_cast<QGroupBox*>(text_->parentWidget()))
+        list_->setAccessibleName(AccessibleNameOf(group->title()));
+}
+
+int IgnoreTab::entryCount() const {
+    return static_cast<int>(profile().ignoreText.size());
+}
+
+void IgnoreTab::pointModelAtProfile() {
+    model_->showIgnoreTexts(&profile().ignoreText);
+}
+
+void IgnoreTab::showEntry(std::size_t index) {
+    const IgnoreTextEntry& entry = profile().ignoreText[index];
+    text_->setText(FromUtf16(entry.text));
+    topToBottom_->setChecked((entry.directions & kTopToBottomBit) != 0);
+    bottomToTop_->setChecked((entry.directions & kBottomToTopBit) != 0);
+}
+
+void IgnoreTab::add() {
+    const std::uint32_t directions = checkedDirections();
+    IgnoreTextEntry entry{ToUtf16(text_->text()), directions};
+    if (directions != 0 && !entry.text.empty()) {
+        auto& entries = profile().ignoreText;
+        auto same = std::find_if(entries.begin(), entries.end(),
+                                 [&](const auto& e) { return CompareStrings(e.text, entry.text) == 0; });
+        if (same != entries.end()) {
+            same->directions = directions;
+        } else {
+            entries.push_back(std::move(entry));
+            same = entries.end() - 1;
+        }
+        selection_ = static_cast<int>(same - entries.begin());
+        refreshAfterEdit();
+    }
+    emit profileChanged();
+}
+
+void IgnoreTab::remove() {
+    if (selection_ < 0)
+        return;
+    auto& entries = profile().ignoreText;
+    entries.erase(entries.begin() + selection_);
+    if (entries.empty())
+        selection_ = -1;
+    refreshAfterEdit();
+    emit profileChanged();
+}
+
+void IgnoreTab::markerEdited(std::size_t index) {
+    // A marker edit goes into the working profile at once, like every other edit, so that
+    // Export, a Reset of other parts and Apply all see it.
+    profile().markers[index] = ToUtf16(markers_[index]->text());
+    emit profileChanged();
+}
+
+} // namespace zelvano::ui

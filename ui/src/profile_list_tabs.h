@@ -1,0 +1,185 @@
+#pragma once
+// The two list tabs of the profile editor: the translation table and the ignore markers
+// with the ignore-text list. Their lists are views over the working profile's own rows
+// (a model, no copied items), so a table of thousands of rows fills at once.
+
+#include "profile_editor_tab.h"
+
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <QTableView>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace zelvano::ui {
+
+// The rows of a translation table or an ignore-text list, as list columns: the strings,
+// then " -> " and " <- " where the directions say so.
+class EntryListModel : public QAbstractTableModel {
+public:
+    EntryListModel(int columns, QObject* parent);
+
+    void showPairs(const std::vector<TranslationPair>* pairs);
+    void showIgnoreTexts(const std::vector<IgnoreTextEntry>* entries);
+    // Header texts by column.
+    void setHeaders(const QStringList& headers);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    QString cellText(int row, int column) const;
+
+    int columns_;
+    const std::vector<TranslationPair>* pairs_ = nullptr;
+    const std::vector<IgnoreTextEntry>* ignoreTexts_ = nullptr;
+    QStringList headers_;
+};
+
+// A report list whose highlight only its owner moves: navigation keys and presses on a row
+// are handed to the owner, which keeps its own selection index and marks the row.
+class EntryListView : public QTableView {
+    Q_OBJECT
+public:
+    explicit EntryListView(QWidget* parent);
+
+signals:
+    // Page Up, Page Down, Home, End, Up or Down.
+    void navigationKey(int key);
+    // A left or right press on a row.
+    void rowPressed(int row);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyboardSearch(const QString& search) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+};
+
+// The scheme both list tabs follow: a selection index (-1 for none), filling the list,
+// showing the selected entry, keys, Add, Delete and the incremental search.
+class ProfileListTab : public ProfileEditorTab {
+    Q_OBJECT
+public:
+    ProfileListTab(int windowId, int listId, int columns, QWidget* parent);
+
+    int selectionIndex() const { return selection_; }
+    EntryListView& list() { return *list_; }
+    EntryListModel& model() { return *model_; }
+
+    void setActive(bool active) override;
+
+    // The new selection index after a navigation key, or nothing when the key changes
+    // nothing (-1 for no selection).
+    static std::optional<int> IndexAfterKey(int key, int index, int count);
+    // The first entry whose key begins with the longest prefix of `typed` that any key
+    // begins with; nothing for an empty text or when no key shares its first character.
+    static std::optional<std::size_t> SearchLongestPrefix(std::u16string_view typed, std::size_t count,
+                                                          const std::function<std::u16string_view(std::size_t)>& keyOf);
+
+protected:
+    virtual int entryCount() const = 0;
+    // Puts entry `index` into the edit boxes and check boxes.
+    virtual void showEntry(std::size_t index) = 0;
+    virtual void pointModelAtProfile() = 0;
+
+    // Removes all rows and adds one per entry; keeps the selection index in range and shows
+    // the selected entry.
+    void fillList();
+    // Makes `index` the selection index, marks its row and scrolls to it.
+    void selectRow(int index);
+    void showSelected();
+    // Runs the incremental search over `keyOf` for the text typed into a box.
+    void searchTyped(const QString& typed, const std::function<std::u16string_view(std::size_t)>& keyOf);
+    // After an Add or a Delete: fill, mark the selected row and focus the list.
+    void refreshAfterEdit();
+    // The directions word of the two direction check boxes.
+    std::uint32_t checkedDirections() const;
+    void setDirectionTexts();
+
+    EntryListView* list_ = nullptr;
+    EntryListModel* model_ = nullptr;
+    QCheckBox* topToBottom_ = nullptr;
+    QCheckBox* bottomToTop_ = nullptr;
+    QPushButton* add_ = nullptr;
+    QPushButton* delete_ = nullptr;
+    int selection_ = -1;
+    // Off while the boxes are filled, so filling them does not start the search.
+    bool typingSearch_ = true;
+
+private:
+    void onNavigationKey(int key);
+    void onRowPressed(int row);
+};
+
+class TranslationTab : public ProfileListTab {
+    Q_OBJECT
+public:
+    explicit TranslationTab(QWidget* parent);
+
+    void load() override;
+    void runTextsStep() override;
+
+    QLineEdit& topBox() { return *top_; }
+    QLineEdit& bottomBox() { return *bottom_; }
+
+protected:
+    int entryCount() const override;
+    void showEntry(std::size_t index) override;
+    void pointModelAtProfile() override;
+
+private:
+    void add();
+    void remove();
+
+    QLabel* topLabel_ = nullptr;
+    QLabel* bottomLabel_ = nullptr;
+    QLineEdit* top_ = nullptr;
+    QLineEdit* bottom_ = nullptr;
+};
+
+class IgnoreTab : public ProfileListTab {
+    Q_OBJECT
+public:
+    explicit IgnoreTab(QWidget* parent);
+
+    void load() override;
+    void save() override;
+    void runTextsStep() override;
+
+    QLineEdit& markerBox(std::size_t index) { return *markers_[index]; }
+    QLineEdit& textBox() { return *text_; }
+
+protected:
+    int entryCount() const override;
+    void showEntry(std::size_t index) override;
+    void pointModelAtProfile() override;
+
+private:
+    void add();
+    void remove();
+    void markerEdited(std::size_t index);
+
+    QLabel* topLabel_ = nullptr;
+    QLabel* bottomLabel_ = nullptr;
+    QLabel* beginLabel_ = nullptr;
+    QLabel* endLabel_ = nullptr;
+    QLabel* textLabel_ = nullptr;
+    std::array<QLineEdit*, 4> markers_{};
+    QLineEdit* text_ = nullptr;
+};
+
+} // namespace zelvano::ui

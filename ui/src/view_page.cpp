@@ -1,0 +1,207 @@
+#include "zelvano/ui/view_page.h"
+
+#include "zelvano/ui/font_record.h"
+#include "zelvano/ui/localizer.h"
+#include "zelvano/ui/options_dialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace zelvano::ui {
+namespace {
+
+constexpr std::array<int, 3> kDescriptionIds = {1073, 1074, 1075};
+constexpr std::array<int, 3> kFontButtonIds = {1076, 1077, 1078};
+
+QCheckBox* Check(QWidget* parent, int id) {
+    auto* box = new QCheckBox(parent);
+    SetControlId(box, id);
+    return box;
+}
+
+QGroupBox* Group(QWidget* parent, int id, std::initializer_list<QWidget*> children = {}) {
+    auto* group = new QGroupBox(parent);
+    SetControlId(group, id);
+    auto* layout = new QVBoxLayout(group);
+    for (QWidget* child : children) {
+        child->setParent(group);
+        layout->addWidget(child);
+    }
+    return group;
+}
+
+QString ButtonText(const std::string& name) {
+    return QString::fromStdString(name).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+storage::LogFontA& FontOf(OptionsWorkingCopy& working, int slot) {
+    return slot == 0   ? working.settings.topFont
+           : slot == 1 ? working.settings.bottomFont
+                       : working.settings.detailsFont;
+}
+
+} // namespace
+
+ViewPage::ViewPage(const storage::PersistentState& live, storage::SettingsChanges& changes, QWidget* parent)
+    : OptionsPage(parent), live_(live), changes_(changes), language_(live.interfaceLanguage) {
+    setObjectName(QStringLiteral("ViewPage"));
+
+    QCheckBox* captionProfile = Check(this, 1057);
+    QCheckBox* captionCount = Check(this, 1058);
+    QCheckBox* statusCount = Check(this, 1060);
+    QCheckBox* trayIcon = Check(this, 1062);
+    QCheckBox* taskBar = Check(this, 1064);
+    QCheckBox* wrap = Check(this, 1070);
+    QCheckBox* scroll = Check(this, 1071);
+
+    auto* normal = new QRadioButton(this);
+    SetControlId(normal, 1066);
+    onTop_ = new QRadioButton(this);
+    SetControlId(onTop_, 1067);
+    onBottom_ = new QRadioButton(this);
+    SetControlId(onBottom_, 1068);
+    stackingNote_ = new QLabel(this);
+    stackingNote_->setWordWrap(true);
+    stackingNote_->setText(
+        QStringLiteral("This window system does not let a program keep its window on top or at the bottom."));
+    stackingNote_->hide();
+
+    QGroupBox* fontsGroup = Group(this, 1072);
+    auto* fontsLayout = new QGridLayout;
+    for (std::size_t i = 0; i < 3; ++i) {
+        descriptions_[i] = new QLineEdit(fontsGroup);
+        SetControlId(descriptions_[i], kDescriptionIds[i]);
+        descriptions_[i]->setReadOnly(true);
+        fontButtons_[i] = new QPushButton(fontsGroup);
+        SetControlId(fontButtons_[i], kFontButtonIds[i]);
+        fontButtons_[i]->setAutoDefault(false);
+        fontsLayout->addWidget(descriptions_[i], static_cast<int>(i), 0);
+        fontsLayout->addWidget(fontButtons_[i], static_cast<int>(i), 1);
+        connect(fontButtons_[i], &QPushButton::clicked, this, [this, i] { chooseFont(static_cast<FontSlot>(i)); });
+    }
+    fontsLayout->setColumnStretch(0, 1);
+    static_cast<QVBoxLayout*>(fontsGroup->layout())->addLayout(fontsLayout);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(Group(this, 1056, {captionProfile, captionCount}));
+    left->addWidget(Group(this, 1059, {statusCount}));
+    left->addWidget(Group(this, 1061, {trayIcon}));
+    left->addWidget(Group(this, 1063, {taskBar}));
+    left->addWidget(Group(this, 1069, {wrap, scroll}));
+    left->addStretch(1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(Group(this, 1065, {normal, onTop_, onBottom_, stackingNote_}));
+    right->addWidget(fontsGroup);
+    right->addStretch(1);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(left, 2);
+    layout->addLayout(right, 3);
+
+    bindings_.check(
+        captionProfile, [](auto& w) -> auto& { return w.settings.captionProfile; });
+    bindings_.check(
+        captionCount, [](auto& w) -> auto& { return w.settings.captionSymbolCount; });
+    bindings_.check(
+        statusCount, [](auto& w) -> auto& { return w.settings.statusSymbolCount; });
+    bindings_.check(
+        trayIcon, [](auto& w) -> auto& { return w.settings.showTrayIcon; });
+    bindings_.check(
+        taskBar, [](auto& w) -> auto& { return w.settings.showTaskBarButton; });
+    bindings_.check(
+        wrap, [](auto& w) -> auto& { return w.settings.wrapWords; });
+    bindings_.check(
+        scroll, [](auto& w) -> auto& { return w.settings.scrollText; });
+    bindings_.indexRadios(
+        {normal, onTop_, onBottom_}, [](auto& w) -> auto& { return w.settings.placementMode; });
+
+    setStackingAvailable(windowSystemHonoursStacking(QGuiApplication::platformName()));
+}
+
+bool ViewPage::windowSystemHonoursStacking(const QString& platformName) {
+    return !platformName.startsWith(QStringLiteral("wayland"));
+}
+
+void ViewPage::setStackingAvailable(bool available) {
+    onTop_->setEnabled(available);
+    onBottom_->setEnabled(available);
+    stackingNote_->setVisible(!available);
+}
+
+void ViewPage::fill(const OptionsWorkingCopy& working) {
+    bindings_.fill(working);
+    fonts_ = {working.settings.topFont, working.settings.bottomFont, working.settings.detailsFont};
+    writeDescriptions();
+    labelFontButtons();
+}
+
+void ViewPage::store(OptionsWorkingCopy& working, storage::SettingsChanges& changes) {
+    bindings_.store(working);
+    for (int i = 0; i < 3; ++i)
+        FontOf(working, i) = fonts_[static_cast<std::size_t>(i)];
+    if (working.settings.wrapWords != live_.settings.wrapWords ||
+        working.settings.scrollText != live_.settings.scrollText) {
+        changes.controlsChanged = true;
+    }
+}
+
+void ViewPage::relocalize(storage::LanguageId language) {
+    language_ = language;
+    localizeWindow(this, kViewPageId, language);
+    writeDescriptions();
+    labelFontButtons();
+}
+
+void ViewPage::activationChanged(bool active) {
+    // The current profile may have changed in the main window since the page was filled.
+    if (active)
+        labelFontButtons();
+}
+
+void ViewPage::chooseFont(FontSlot slot) {
+    const auto index = static_cast<std::size_t>(slot);
+    QFont initial = FontFromLogFont(fonts_[index], QApplication::font());
+    // The chooser works in points; the record's pixels are at 96 per inch.
+    if (initial.pixelSize() > 0)
+        initial.setPointSizeF(initial.pixelSize() * 72.0 / kRecordPixelsPerInch);
+    QWidget* owner = QApplication::activeWindow() != nullptr ? QApplication::activeWindow() : window();
+    QFontDialog dialog(initial, owner);
+    dialog.setObjectName(QStringLiteral("FontChooser"));
+    dialog.setWindowTitle(fontButtons_[index]->text().remove(QLatin1Char('&')));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const storage::LogFontA chosen = LogFontFromFont(dialog.selectedFont(), fonts_[index]);
+    if (chosen == fonts_[index])
+        return;
+    fonts_[index] = chosen;
+    changes_.fontsChanged = true;
+    writeDescriptions();
+}
+
+void ViewPage::writeDescriptions() {
+    const InterfaceStrings strings(language_);
+    for (std::size_t i = 0; i < 3; ++i) {
+        descriptions_[i]->setText(FontDescription(fonts_[i], strings));
+        descriptions_[i]->setCursorPosition(0);
+    }
+}
+
+void ViewPage::labelFontButtons() {
+    const Profile& profile = live_.profiles.profiles.at(live_.profiles.current);
+    fontButtons_[0]->setText(ButtonText(profile.LangTop));
+    fontButtons_[1]->setText(ButtonText(profile.LangBottom));
+    // Each description is named after the font it describes.
+    for (std::size_t i = 0; i < 3; ++i)
+        descriptions_[i]->setAccessibleName(fontButtons_[i]->text().remove(QLatin1Char('&')));
+}
+
+} // namespace zelvano::ui
