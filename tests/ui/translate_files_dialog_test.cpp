@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 
 namespace zelvano::ui {
@@ -364,6 +365,8 @@ TEST_F(JobTest, CancelStopsBetweenItemsWithEveryFileWhole) {
 } // namespace zelvano::ui
 
 int main(int argc, char** argv) {
+    // Listing the tests happens without the test's environment: never reach for a display.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
