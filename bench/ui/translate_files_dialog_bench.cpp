@@ -10,7 +10,9 @@
 //   dialog      the dialog on Qt's offscreen platform: Translate pressed, until "Done", no journal
 //   dialog+undo the same with the undo journal
 // Every run converts names and contents of every file and renames every folder. Prints the
-// median wall time of each and the ratios dialog/cli and undo/no-undo.
+// median wall time and processor time (user + system) of each, and the ratios dialog/cli and
+// undo/no-undo. On a machine whose disk is shared with other work the wall time mostly
+// measures waiting for the disk; the processor time is the figure other programs move less.
 #include "zelvano/files/undo_journal.h"
 #include "zelvano/storage/settings_store.h"
 #include "zelvano/ui/localizer.h"
@@ -23,6 +25,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -67,21 +71,40 @@ template <typename T> T* Control(const QWidget& dialog, int id) {
     return nullptr;
 }
 
-double CliRun(const std::string& cli, const fs::path& tree, bool undo) {
+double Seconds(const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+// Processor time used so far by this process (`who` RUSAGE_SELF) or its ended children.
+double CpuSeconds(int who) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+}
+
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+};
+
+Timing CliRun(const std::string& cli, const fs::path& tree, bool undo) {
     const std::string command = "'" + cli + "' translate-files '" + tree.string() +
                                 "' --all-files --all-folders --all-subfolders --name --entry" +
                                 (undo ? "" : " --no-undo") + " >/dev/null 2>&1";
+    const double cpuStart = CpuSeconds(RUSAGE_CHILDREN);
     const auto start = std::chrono::steady_clock::now();
     const int status = std::system(command.c_str());
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Timing timing;
+    timing.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    timing.cpu = CpuSeconds(RUSAGE_CHILDREN) - cpuStart;
     if (status != 0) {
         std::fprintf(stderr, "zelvano-cli failed\n");
         std::exit(1);
     }
-    return seconds;
+    return timing;
 }
 
-double DialogRun(const zelvano::storage::PersistentState& state, const fs::path& tree,
+Timing DialogRun(const zelvano::storage::PersistentState& state, const fs::path& tree,
                  zelvano::files::UndoJournal* journal) {
     TranslateFilesDialog dialog(state, nullptr, journal);
     dialog.show();
@@ -90,17 +113,26 @@ double DialogRun(const zelvano::storage::PersistentState& state, const fs::path&
                    TranslateFilesDialog::kAllSubFolders, TranslateFilesDialog::kName, TranslateFilesDialog::kEntry})
         Control<QCheckBox>(dialog, id)->setChecked(true);
     QApplication::processEvents();
+    const double cpuStart = CpuSeconds(RUSAGE_SELF);
     const auto start = std::chrono::steady_clock::now();
+    if (std::getenv("ZELVANO_BENCH_PHASES") != nullptr) {
+        QObject::connect(&dialog.Job(), &zelvano::ui::FileTranslationJob::finished, [start] {
+            std::fprintf(stderr, "run ended after %.3f s\n",
+                         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        });
+    }
     QTest::mouseClick(Control<QPushButton>(dialog, TranslateFilesDialog::kTranslate), Qt::LeftButton);
     while (dialog.Message() == nullptr)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Timing timing;
+    timing.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    timing.cpu = CpuSeconds(RUSAGE_SELF) - cpuStart;
     if (!dialog.Message()->text().startsWith(QStringLiteral("Done")) ||
         dialog.Message()->text().contains(QStringLiteral(" 0 items changed"))) {
         std::fprintf(stderr, "unexpected outcome: %s\n", dialog.Message()->text().toUtf8().constData());
         std::exit(1);
     }
-    return seconds;
+    return timing;
 }
 
 double Median(std::vector<double> values) {
@@ -132,25 +164,35 @@ int main(int argc, char** argv) {
     const zelvano::storage::PersistentState state = zelvano::storage::defaultState();
     zelvano::files::UndoJournal journal(zelvano::files::UndoJournal::DefaultFolder());
     std::map<std::string, std::vector<double>> times;
+    std::map<std::string, std::vector<double>> cpu;
+    const auto note = [&](const char* name, Timing timing) {
+        times[name].push_back(timing.wall);
+        cpu[name].push_back(timing.cpu);
+    };
     for (int round = 0; round < rounds; ++round) {
         Restore(pristine, tree);
-        times["cli"].push_back(CliRun(cli, tree, false));
+        note("cli", CliRun(cli, tree, false));
         Restore(pristine, tree);
-        times["dialog"].push_back(DialogRun(state, tree, nullptr));
+        note("dialog", DialogRun(state, tree, nullptr));
         Restore(pristine, tree);
-        times["cli+undo"].push_back(CliRun(cli, tree, true));
+        note("cli+undo", CliRun(cli, tree, true));
         Restore(pristine, tree);
-        times["dialog+undo"].push_back(DialogRun(state, tree, &journal));
+        note("dialog+undo", DialogRun(state, tree, &journal));
     }
     const auto undo = journal.Describe();
     fs::remove_all(work);
 
-    std::printf("%zu files in %zu folders, %d rounds, median wall time:\n", count, (count + 99) / 100, rounds);
+    std::printf("%zu files in %zu folders, %d rounds, medians:\n", count, (count + 99) / 100, rounds);
+    std::printf("  %-12s %9s %9s\n", "", "wall", "processor");
     for (const char* name : {"cli", "dialog", "cli+undo", "dialog+undo"})
-        std::printf("  %-12s %.3f s\n", name, Median(times[name]));
-    std::printf("dialog / cli:                 %.3f\n", Median(times["dialog"]) / Median(times["cli"]));
-    std::printf("dialog+undo / dialog:         %.3f\n", Median(times["dialog+undo"]) / Median(times["dialog"]));
-    std::printf("cli+undo / cli:               %.3f\n", Median(times["cli+undo"]) / Median(times["cli"]));
+        std::printf("  %-12s %7.3f s %7.3f s\n", name, Median(times[name]), Median(cpu[name]));
+    const auto ratio = [&](const char* label, const char* a, const char* b) {
+        std::printf("%-22s wall %.3f, processor %.3f\n", label, Median(times[a]) / Median(times[b]),
+                    Median(cpu[a]) / Median(cpu[b]));
+    };
+    ratio("dialog / cli:", "dialog", "cli");
+    ratio("dialog+undo / dialog:", "dialog+undo", "dialog");
+    ratio("cli+undo / cli:", "cli+undo", "cli");
     std::printf("undo journal of the last run: %zu changes, %ju KiB\n", undo.changes, undo.bytes / 1024);
     return 0;
 }

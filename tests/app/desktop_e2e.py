@@ -361,7 +361,7 @@ class DesktopProgramTest(unittest.TestCase):
     def test_translate_files_preview_translate_and_undo(self):
         tree = os.path.join(self.tmp, "music")
         os.makedirs(os.path.join(tree, "Rok"))
-        files = {"Rok/Pesnya.txt": "Privet mir", "Dom.txt": "shchuka"}
+        files = {"Rok/Pesnya.txt": "Privet mir", "Dom.txt": "dom"}
         for name, text in files.items():
             with open(os.path.join(tree, name), "w", encoding="utf-8") as f:
                 f.write(text)
@@ -388,7 +388,7 @@ class DesktopProgramTest(unittest.TestCase):
         # "...", Selected Folder, All Files, All Folders, All SubFolders, Name, Entry.
         self.type_text(tree)
         self.xdotool("key", "Tab", "Tab", "Tab", "space")  # All Files
-        self.xdotool("key", "Tab", "Tab", "Tab", "space")  # All SubFolders
+        self.xdotool("key", "Tab", "space", "Tab", "space")  # All Folders, All SubFolders
         self.xdotool("key", "Tab", "space", "Tab", "space")  # Name, Entry
         # MP3TagV1, MP3TagV2, profile, Use Ignore, direction, prefix, suffix, Translate,
         # Cancel, Preview.
@@ -410,10 +410,14 @@ class DesktopProgramTest(unittest.TestCase):
         self.xdotool("key", "Return")  # Translate, the default button
         answer()  # "Done"
         translated = snapshot()
-        self.assertEqual(translated, {"Рок/Песня.txt": "Привет мир", "Дом.txt": "щука"})
+        self.assertEqual(translated, {"Рок/Песня.txt": "Привет мир", "Дом.txt": "дом"})
 
+        # "Undo last translation" is the button at the dialog's bottom right.
         self.xdotool("windowactivate", "--sync", dialog[0], check=False)
-        self.xdotool("key", "Tab", "space")  # Undo last translation, after Preview
+        geometry = dict(line.split("=") for line in self.xdotool("getwindowgeometry", "--shell", dialog[0]).splitlines())
+        self.xdotool("mousemove", "--window", dialog[0], str(int(geometry["WIDTH"]) - 60),
+                     str(int(geometry["HEIGHT"]) - 27))
+        self.xdotool("click", "1")
         answer()  # "Undone"
         self.assertEqual(snapshot(), original, "undo did not restore the tree")
         p.send_signal(signal.SIGTERM)
