@@ -151,7 +151,7 @@ class DesktopProgramTest(unittest.TestCase):
         os.mkdir(runtime, 0o700)
         self.env = dict(os.environ, DISPLAY=self.desktop.display, ZELVANO_REGISTRY=os.path.join(self.tmp, "registry.db"),
                         XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(self.tmp, "config"),
-                        XDG_DATA_HOME=os.path.join(self.tmp, "data"),
+                        XDG_DATA_HOME=os.path.join(self.tmp, "data"), XDG_STATE_HOME=os.path.join(self.tmp, "state"),
                         LANG="C.UTF-8", LC_ALL="C.UTF-8")
         self.env.pop("QT_QPA_PLATFORM", None)
         self.env.pop("WAYLAND_DISPLAY", None)
@@ -483,6 +483,73 @@ class DesktopProgramTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         with open(exported, "rb") as a, open(by_cli, "rb") as b:
             self.assertEqual(a.read(), b.read())
+
+    def test_translate_files_preview_translate_and_undo(self):
+        tree = os.path.join(self.tmp, "music")
+        os.makedirs(os.path.join(tree, "Rok"))
+        files = {"Rok/Pesnya.txt": "Privet mir", "Dom.txt": "dom"}
+        for name, text in files.items():
+            with open(os.path.join(tree, name), "w", encoding="utf-8") as f:
+                f.write(text)
+
+        def snapshot():
+            found = {}
+            for folder, _, names in os.walk(tree):
+                for name in names:
+                    path = os.path.join(folder, name)
+                    with open(path, encoding="utf-8") as f:
+                        found[os.path.relpath(path, tree)] = f.read()
+            return found
+        original = snapshot()
+
+        p = self.start()
+        window = self.main_window(p)
+        self.xdotool("windowactivate", "--sync", window, check=False)
+        self.xdotool("key", "F4")
+        dialog = wait_for(lambda: self.visible_windows("^Translate Files$"), timeout=20)
+        self.assertTrue(dialog, "F4 did not show Translate Files")
+        self.xdotool("windowactivate", "--sync", dialog[0], check=False)
+        time.sleep(0.5)
+        # The path box has the focus; the options follow it in the tab order:
+        # "...", Selected Folder, All Files, All Folders, All SubFolders, Name, Entry.
+        self.type_text(tree)
+        self.xdotool("key", "Tab", "Tab", "Tab", "space")  # All Files
+        self.xdotool("key", "Tab", "space", "Tab", "space")  # All Folders, All SubFolders
+        self.xdotool("key", "Tab", "space", "Tab", "space")  # Name, Entry
+        # MP3TagV1, MP3TagV2, profile, Use Ignore, direction, prefix, suffix, Translate,
+        # Cancel, Preview.
+        self.xdotool("key", *["Tab"] * 10)
+        self.xdotool("key", "space")
+        time.sleep(2)
+        self.assertEqual(snapshot(), original, "the preview changed the tree")
+
+        zelvano_windows = len(self.visible_windows("^Zelvano$"))
+
+        def answer():
+            box = wait_for(lambda: len(self.visible_windows("^Zelvano$")) > zelvano_windows, timeout=20)
+            self.assertTrue(box, "no message came")
+            def gone():
+                self.xdotool("key", "Return", check=False)
+                return wait_for(lambda: len(self.visible_windows("^Zelvano$")) == zelvano_windows, timeout=2)
+            self.assertTrue(wait_for(gone, timeout=15, interval=0), "the message stayed open")
+
+        self.xdotool("key", "Return")  # Translate, the default button
+        answer()  # "Done"
+        translated = snapshot()
+        self.assertEqual(translated, {"Рок/Песня.txt": "Привет мир", "Дом.txt": "дом"})
+
+        # "Undo last translation" is the button at the dialog's bottom right.
+        self.xdotool("windowactivate", "--sync", dialog[0], check=False)
+        geometry = dict(line.split("=") for line in self.xdotool("getwindowgeometry", "--shell", dialog[0]).splitlines())
+        self.xdotool("mousemove", "--window", dialog[0], str(int(geometry["WIDTH"]) - 60),
+                     str(int(geometry["HEIGHT"]) - 27))
+        self.xdotool("click", "1")
+        answer()  # "Undone"
+        self.assertEqual(snapshot(), original, "undo did not restore the tree")
+        p.send_signal(signal.SIGTERM)
+        self.assertEqual(self.finish(p), 0)
+        # The path went into the history, saved at once.
+        self.assertEqual(self.store.value(APP_KEY + ["Path"], "Entry0"), (1, (tree + "\0").encode()))
 
     def test_hide_starts_without_a_visible_window(self):
         p = self.start("-hide")
