@@ -5,6 +5,7 @@
 #include "safe_replace.h"
 #include "unique_fd.h"
 #include "zelvano/files/id3v1_tag.h"
+#include "zelvano/files/id3v2_tag.h"
 #include "zelvano/files/item_names.h"
 
 #include <algorithm>
@@ -356,7 +357,9 @@ private:
 
     void ConvertFileContent(Folder& folder, const std::string& name) {
         const FileStep step = ChooseFileStep(request_, name);
-        if (step == FileStep::None)
+        // The ID3v2 step goes wherever the content step does not.
+        const bool tagV2 = request_.mp3TagV2 && step != FileStep::Content;
+        if (step == FileStep::None && !tagV2)
             return;
         const std::string path = JoinPath(folder.path, name);
         // Read-write, as a file that may not be written is not to be converted either.
@@ -375,7 +378,9 @@ private:
         }
         if (step == FileStep::Content) {
             RewriteContent(folder, path, name, file, st);
-        } else {
+        } else if (tagV2 && RewriteId3v2Tag(folder, path, name, file, st)) {
+            return; // the ID3v1 tag went with it
+        } else if (step == FileStep::Tag) {
             RewriteTag(path, file.Get(), st);
         }
     }
@@ -416,6 +421,113 @@ private:
                 Fail(path, error);
             }
         }
+    }
+
+    // Converts the ID3v2 tag at the start of the file (and with MP3TagV1 its ID3v1 tag) into
+    // a replacement file that keeps every byte after the tag. True when the file was, or in a
+    // dry run would be, rewritten or failed; false when its ID3v2 tag does not change.
+    bool RewriteId3v2Tag(Folder& folder, const std::string& path, const std::string& name, UniqueFd& file,
+                         const struct stat& st) {
+        std::string header(kId3v2HeaderSize, '\0');
+        if (::pread(file.Get(), header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()))
+            return false;
+        const std::size_t tagSize = Id3v2TagSize(header);
+        if (tagSize == 0 || tagSize > static_cast<std::size_t>(st.st_size))
+            return false;
+        std::string tag(tagSize, '\0');
+        if (::pread(file.Get(), tag.data(), tag.size(), 0) != static_cast<ssize_t>(tag.size())) {
+            Fail(path, "cannot read the ID3v2 tag: " + SystemError(errno));
+            return true;
+        }
+        const auto converted = ConvertId3v2Tag(tag, tagStream_, legacy_);
+        if (!converted)
+            return false;
+        if (run_.dryRun) {
+            if (::faccessat(folder.fd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+                Fail(path, "cannot create a temporary file in the folder: " + SystemError(errno));
+            } else {
+                Report(FileChangeKind::TagRewrite, path);
+            }
+            return true;
+        }
+        std::string error;
+        auto replacement = ReplacementFile::Create(folder.fd, error);
+        if (!replacement || !WriteAll(replacement->Fd(), *converted, error) ||
+            !CopyRange(file.Get(), static_cast<off_t>(tagSize), st.st_size, replacement->Fd(), error)) {
+            Fail(path, error.empty() ? "cannot write the new tag" : error);
+            return true;
+        }
+        const off_t newSize = static_cast<off_t>(converted->size()) + st.st_size - static_cast<off_t>(tagSize);
+        if (request_.mp3TagV1 && st.st_size - static_cast<off_t>(tagSize) >= static_cast<off_t>(kId3v1TagSize)) {
+            // Read from the original: the replacement may be open for writing only.
+            Id3v1Tag v1{};
+            const off_t from = st.st_size - static_cast<off_t>(kId3v1TagSize);
+            const off_t at = newSize - static_cast<off_t>(kId3v1TagSize);
+            if (::pread(file.Get(), v1.data(), v1.size(), from) == static_cast<ssize_t>(v1.size()) &&
+                ConvertId3v1Tag(v1, tagStream_, legacy_) &&
+                ::pwrite(replacement->Fd(), v1.data(), v1.size(), at) != static_cast<ssize_t>(v1.size())) {
+                Fail(path, "cannot write the tag: " + SystemError(errno));
+                return true;
+            }
+        }
+        if (!MayChange(FileChangeKind::TagRewrite, path, {}, file.Get()))
+            return true;
+        if (!replacement->Replace(name, file.Get(), st, folder.SetsGroup(), error)) {
+            Fail(path, error);
+            return true;
+        }
+        closer_.Close(std::move(file));
+        Report(FileChangeKind::TagRewrite, path);
+        return true;
+    }
+
+    static bool WriteAll(int fd, std::string_view bytes, std::string& error) {
+        while (!bytes.empty()) {
+            const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                error = "cannot write the new content: " + SystemError(errno);
+                return false;
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+
+    // Appends bytes `from` to `to` of `source` to `target`; the kernel copies (or shares the
+    // blocks) where it can.
+    static bool CopyRange(int source, off_t from, off_t to, int target, std::string& error) {
+        off_t at = from;
+        while (at < to) {
+            const ssize_t n = ::copy_file_range(source, &at, target, nullptr, static_cast<std::size_t>(to - at), 0);
+            if (n > 0)
+                continue;
+            if (n == 0)
+                break;
+            if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL) {
+                error = "cannot copy the audio: " + SystemError(errno);
+                return false;
+            }
+            // No copy_file_range here: plain reads and writes.
+            std::vector<char> buffer(1 << 16);
+            while (at < to) {
+                const ssize_t r = ::pread(source, buffer.data(),
+                                          std::min<std::size_t>(buffer.size(), static_cast<std::size_t>(to - at)), at);
+                if (r <= 0) {
+                    error = "cannot read the audio: " + SystemError(r < 0 ? errno : EIO);
+                    return false;
+                }
+                if (!WriteAll(target, std::string_view(buffer.data(), static_cast<std::size_t>(r)), error))
+                    return false;
+                at += r;
+            }
+        }
+        if (at < to) {
+            error = "the file became shorter while it was read";
+            return false;
+        }
+        return true;
     }
 
     void RewriteTag(const std::string& path, int file, const struct stat& st) {
