@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sys/resource.h>
@@ -628,7 +629,8 @@ TEST(TranslatePath, AFileWithNothingToConvertIsNeverCopied) {
     EXPECT_TRUE(outcome.changes.empty());
     EXPECT_EQ(InodeOf(tree.Path("f/same.txt")), same);
     EXPECT_EQ(InodeOf(tree.Path("f/sparse.txt")), sparse);
-    EXPECT_EQ(Paths(tree).size(), 3u) << "no temporary file";
+    EXPECT_EQ(std::distance(fs::directory_iterator(tree.Path("f")), fs::directory_iterator()), 2)
+        << "no temporary file";
 }
 
 // A converted sparse file used to become fully allocated.
