@@ -24,7 +24,7 @@ class UndoJournal;
 namespace zelvano::ui {
 class OptionsDialog;
 class TranslateFilesDialog;
-}
+} // namespace zelvano::ui
 
 namespace zelvano::app {
 

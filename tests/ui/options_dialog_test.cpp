@@ -9,6 +9,7 @@
 #include "zelvano/ui/options_dialog.h"
 #include "zelvano/ui/view_page.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
@@ -579,15 +580,19 @@ TEST_F(OptionsDialogTest, EveryControlHasAnAccessibleName) {
         int checked = 0;
         for (QWidget* widget : widgets) {
             const bool control = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
-                                 qobject_cast<QComboBox*>(widget) || qobject_cast<QListWidget*>(widget) ||
+                                 qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractItemView*>(widget) ||
                                  qobject_cast<QKeySequenceEdit*>(widget) || qobject_cast<QGroupBox*>(widget);
             if (!control)
                 continue;
             QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
             ASSERT_NE(accessible, nullptr);
-            EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty())
-                << widget->metaObject()->className() << " id " << ControlId(widget).value_or(-1) << " language "
-                << language;
+            const QString name = accessible->text(QAccessible::Name);
+            EXPECT_FALSE(name.isEmpty()) << widget->metaObject()->className() << " id "
+                                         << ControlId(widget).value_or(-1) << " language " << language;
+            // A group inside another group is named after itself, not after the outer one.
+            if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+                EXPECT_EQ(name, group->title()) << ControlId(widget).value_or(-1);
+            }
             ++checked;
         }
         EXPECT_GE(checked, 53) << "every control of the three pages and the frame";
