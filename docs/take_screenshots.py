@@ -55,7 +55,7 @@ def options_pages(env, main_window):
         raise RuntimeError("no Options window")
     dialog = found[0]
     time.sleep(1.0)
-    for page in ("general", "view", "hot-keys", "profile"):
+    for page in ("general", "view", "hot-keys"):
         run(env, "xdotool", "windowactivate", "--sync", dialog)
         subprocess.run(["import", "-frame", "-window", dialog, os.path.join(HERE, f"options-{page}.png")], env=env,
                        check=True)
