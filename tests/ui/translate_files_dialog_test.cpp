@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 
 namespace zelvano::ui {
@@ -364,6 +365,9 @@ TEST_F(JobTest, CancelStopsBetweenItemsWithEveryFileWhole) {
 } // namespace zelvano::ui
 
 int main(int argc, char** argv) {
+    // Test discovery runs the binary without the test's environment: no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -63,8 +63,19 @@ HotKeysPage::HotKeysPage(const storage::PersistentState& live, storage::Settings
     autoLayout->addWidget(topToBottom_);
     autoLayout->addWidget(bottomToTop_);
 
+    globalKeysNote_ = new QLabel(this);
+    globalKeysNote_->setWordWrap(true);
+    globalKeysNote_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    globalKeysNote_->setText(
+        QStringLiteral("This desktop does not let a program take system-wide keys, so these keys have no "
+                       "effect. Bind \"zelvano --action NAME\" in the desktop's own shortcut settings instead "
+                       "(NAME: top-to-bottom, bottom-to-top, auto, show-hide, copy-ignore)."));
+    globalKeysNote_->setAccessibleName(QStringLiteral("System-wide keys"));
+    globalKeysNote_->hide();
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(globalKeysNote_);
     layout->addWidget(keysGroup);
     layout->addWidget(autoGroup);
     layout->addStretch(1);
@@ -78,6 +89,10 @@ HotKeysPage::HotKeysPage(const storage::PersistentState& live, storage::Settings
     });
     connect(field_, &QKeySequenceEdit::editingFinished, this, &HotKeysPage::normaliseField);
     field_->setEnabled(false);
+}
+
+void HotKeysPage::setGlobalKeysAvailable(bool available) {
+    globalKeysNote_->setVisible(!available);
 }
 
 void HotKeysPage::fill(const OptionsWorkingCopy& working) {

@@ -10,6 +10,7 @@
 #include <array>
 
 class QComboBox;
+class QLabel;
 class QKeySequenceEdit;
 class QRadioButton;
 
@@ -23,6 +24,10 @@ public:
     void store(OptionsWorkingCopy& working, storage::SettingsChanges& changes) override;
     void relocalize(storage::LanguageId language) override;
     void activationChanged(bool active) override;
+
+    // Where the desktop gives a program no system-wide keys (Wayland without the desktop
+    // portal's global shortcuts), the page says so once and points to `zelvano --action`.
+    void setGlobalKeysAvailable(bool available);
 
     QComboBox& actions() { return *actions_; }
     QKeySequenceEdit& hotKeyField() { return *field_; }
@@ -52,6 +57,7 @@ private:
     QKeySequenceEdit* field_ = nullptr;
     QRadioButton* topToBottom_ = nullptr;
     QRadioButton* bottomToTop_ = nullptr;
+    QLabel* globalKeysNote_ = nullptr;
 };
 
 } // namespace zelvano::ui
