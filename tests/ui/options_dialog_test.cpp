@@ -7,6 +7,7 @@
 #include "zelvano/ui/hot_keys_page.h"
 #include "zelvano/ui/localizer.h"
 #include "zelvano/ui/options_dialog.h"
+#include "zelvano/ui/profile_editor_page.h"
 #include "zelvano/ui/view_page.h"
 
 #include <QAbstractItemView>
@@ -572,6 +573,8 @@ TEST_F(OptionsDialogTest, OnTopAndOnBottomAreDisabledWhereTheWindowSystemCannotH
 }
 
 TEST_F(OptionsDialogTest, EveryControlHasAnAccessibleName) {
+    // With the profile editor in its slot, as the main window builds the dialog.
+    dialog->setProfilePage(new ProfileEditorPage(state.interfaceLanguage));
     for (const storage::LanguageId language : {storage::kLanguageEnglish, storage::kLanguageRussian}) {
         state.interfaceLanguage = language;
         dialog->relocalize();
@@ -582,7 +585,8 @@ TEST_F(OptionsDialogTest, EveryControlHasAnAccessibleName) {
             const bool control = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
                                  qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractItemView*>(widget) ||
                                  qobject_cast<QKeySequenceEdit*>(widget) || qobject_cast<QGroupBox*>(widget);
-            if (!control)
+            // A table's headers and corner button are parts of the table, named by it.
+            if (!control || qobject_cast<QAbstractItemView*>(widget->parentWidget()) != nullptr)
                 continue;
             QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
             ASSERT_NE(accessible, nullptr);
@@ -595,7 +599,7 @@ TEST_F(OptionsDialogTest, EveryControlHasAnAccessibleName) {
             }
             ++checked;
         }
-        EXPECT_GE(checked, 53) << "every control of the three pages and the frame";
+        EXPECT_GT(checked, 53) << "every control of the four pages and the frame";
     }
 }
 
