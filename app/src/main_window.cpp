@@ -102,6 +102,9 @@ MainWindow::MainWindow(storage::PersistentState& state, QWidget* parent, platfor
 }
 
 MainWindow::~MainWindow() {
+    // Destroying a focused pane changes the application's focus, and the focus handler
+    // would then reach actions already destroyed (a crash before the state is saved).
+    disconnect(qApp, nullptr, this, nullptr);
     // The dialog's run may still use the undo journal: end it first.
     delete translateFiles_;
     // The panes give up the focus while the base class deletes them, after the actions
