@@ -146,7 +146,10 @@ private:
     ui::OptionsDialog* options_ = nullptr;
     std::unique_ptr<files::UndoJournal> undoJournal_;
     ui::TranslateFilesDialog* translateFiles_ = nullptr;
+    // Started in the tray and not shown since: the placement keeps the minimised state.
+    bool minimizedInTray_ = false;
     bool exiting_ = false;
+    QMetaObject::Connection focusWatch_;
 };
 
 } // namespace zelvano::app

@@ -374,6 +374,8 @@ TEST(MainWindowStart, ShowStatesAndPlacement) {
         MainWindow window(state);
         window.ShowAtStartUp(6); // -min with the tray icon: starts in the tray
         EXPECT_FALSE(window.isVisible());
+        window.CaptureForSave();
+        EXPECT_EQ(state.settings.windowPlacement.showCmd, 2u) << "an exit from the tray starts in the tray again";
         window.ShowWindow(true);
         EXPECT_TRUE(window.isVisible());
         EXPECT_FALSE(window.isMinimized());
@@ -432,7 +434,12 @@ TEST_F(MainWindowTest, PanesShareTheHeightAndKeepTheirTextsWhenWrappingChanges) 
     EXPECT_LE(std::abs(topGroup->height() - bottomGroup->height()), 1);
     EXPECT_EQ(topGroup->width(), bottomGroup->width());
     window->resize(10, 10);
-    EXPECT_EQ(window->size(), window->minimumSize()) << "smaller than at creation";
+    QTest::qWait(20);
+    EXPECT_EQ(window->size(), window->minimumSize());
+    for (PaneEdit* pane : {&Top(), &Bottom()}) {
+        EXPECT_GE(pane->viewport()->height(), 2 * pane->fontMetrics().lineSpacing())
+            << "at its smallest the window still shows two lines of each pane";
+    }
 
     Focus(Top());
     QTest::keyClicks(&Top(), "Privet");
@@ -444,6 +451,38 @@ TEST_F(MainWindowTest, PanesShareTheHeightAndKeepTheirTextsWhenWrappingChanges) 
     EXPECT_EQ(Text(Top()), "Privet");
     EXPECT_EQ(Text(Bottom()), "Привет");
     EXPECT_FALSE(state.changes.controlsChanged) << "the changes are cleared once applied";
+}
+
+TEST(MainWindowStart, FirstSizeFollowsTheTemplateAndTheMinimumLetsItShrink) {
+    storage::PersistentState state = FreshState();
+    MainWindow window(state);
+    window.ShowAtStartUp(1);
+    const QSize client = window.size() - QSize(0, window.menuBar()->sizeHint().height());
+    const QSize expected = DialogUnitsToPixels(QSize(185, 190), window.font());
+    EXPECT_NEAR(client.height(), expected.height(), 2) << "the template's height, the menu bar outside it";
+    EXPECT_GE(window.width(), expected.width());
+    EXPECT_LT(double(window.width()) / client.height(), 1.3) << "the template's proportions, roughly square";
+    EXPECT_GT(double(window.width()) / client.height(), 0.8);
+    EXPECT_LT(window.minimumSize().height(), window.height() * 3 / 4) << "the first size is not the minimum";
+}
+
+TEST_F(MainWindowTest, StatusBarCountsAreAsWideAsTheirTexts) {
+    // The longest language names of the built-in profiles, and the narrowest window.
+    Focus(Top());
+    QTest::keyClick(&Top(), Qt::Key_7, Qt::ControlModifier);
+    Top().SetText(std::u16string(100 * 1024, u'a'));
+    QTest::qWait(20);
+    window->resize(1, window->height());
+    QTest::qWait(20);
+    for (const std::uint16_t id : {kStatusTop, kStatusBottom, kStatusProfile}) {
+        const QLabel& pane = window->StatusPane(id);
+        SCOPED_TRACE(pane.text().toStdString());
+        EXPECT_TRUE(pane.text().contains("- 102400") || id == kStatusProfile);
+        (void)QTest::qWaitFor([&] { return pane.width() >= pane.fontMetrics().horizontalAdvance(pane.text()); });
+        EXPECT_GE(pane.width(), pane.fontMetrics().horizontalAdvance(pane.text())) << "the text is cut off";
+        EXPECT_LE(pane.mapTo(window.get(), QPoint(pane.width(), 0)).x(), window->width())
+            << "the pane is off the window";
+    }
 }
 
 TEST_F(MainWindowTest, TrayIconAndZOrderFollowTheOptions) {
