@@ -16,6 +16,7 @@
 #include "zelvano/ui/translate_files_dialog.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -152,12 +153,17 @@ void MainWindow::CreateActions() {
         actions_[ProfileCommand(slot)]->setShortcut(QKeySequence(Qt::CTRL | (Qt::Key_0 + digit)));
     }
 
-    const std::uint16_t checkable[] = {kProfileDetails,  kTranslateFiles, kOptions,    kAbout,
-                                       kTransliteration, kIgnore,         kIgnoreText, kCopyIgnore};
-    for (const std::uint16_t id : checkable)
+    // The switches are on/off items. The window items get a mark only while their window
+    // is shown (see ShowWindowState), so a closed window's item carries no empty box.
+    for (const std::uint16_t id : {kTransliteration, kIgnore, kIgnoreText, kCopyIgnore})
         actions_[id]->setCheckable(true);
-    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot)
+    // One profile is current: the ten items form a group with a radio mark.
+    auto* profiles = new QActionGroup(this);
+    profiles->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) {
         actions_[ProfileCommand(slot)]->setCheckable(true);
+        profiles->addAction(actions_[ProfileCommand(slot)]);
+    }
 
     for (auto& [id, action] : actions_) {
         ui::SetCommandId(action, id);
@@ -340,6 +346,11 @@ PaneEdit* MainWindow::FocusedPane() const {
     return nullptr;
 }
 
+void MainWindow::ShowWindowState(QAction& action, bool windowVisible) {
+    action.setCheckable(windowVisible);
+    action.setChecked(windowVisible);
+}
+
 void MainWindow::UpdateCommandStates() {
     PaneEdit* pane = FocusedPane();
     const bool hasText = pane != nullptr && !pane->document()->isEmpty();
@@ -359,10 +370,10 @@ void MainWindow::UpdateCommandStates() {
     actions_.at(kCopyTopToBottom)->setText(ToQtLabel(DirectionLabel(profile, Direction::TopToBottom)));
     actions_.at(kCopyBottomToTop)->setText(ToQtLabel(DirectionLabel(profile, Direction::BottomToTop)));
 
-    actions_.at(kProfileDetails)->setChecked(details_->isVisible());
-    actions_.at(kAbout)->setChecked(about_->isVisible());
-    actions_.at(kTranslateFiles)->setChecked(translateFiles_->isVisible());
-    actions_.at(kOptions)->setChecked(options_->isVisible());
+    ShowWindowState(*actions_.at(kProfileDetails), details_->isVisible());
+    ShowWindowState(*actions_.at(kAbout), about_->isVisible());
+    ShowWindowState(*actions_.at(kTranslateFiles), translateFiles_->isVisible());
+    ShowWindowState(*actions_.at(kOptions), options_->isVisible());
 
     const ConversionSwitches switches = state_.settings.switches();
     actions_.at(kTransliteration)->setChecked(switches.useTransliteration);

@@ -109,6 +109,8 @@ private:
     void ApplyZOrder();
     void UpdateTray();
     void ToggleWindow(QWidget& window);
+    // A window item is marked while its window is shown, and carries no mark otherwise.
+    static void ShowWindowState(QAction& action, bool windowVisible);
     PaneEdit* FocusedPane() const;
     void ConvertFocusedText(HotKeyAction action);
     void ConvertOwnPane(PaneEdit& pane, HotKeyAction action);

@@ -13,6 +13,7 @@
 #include "zelvano/ui/translate_files_dialog.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -232,6 +233,31 @@ TEST_F(MainWindowTest, CommandStatesFollowTheState) {
     EXPECT_FALSE(window->Action(kHideWindow)->isEnabled());
     window->Action(kShowWindow)->trigger();
     EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, ProfilesAreRadioItemsAndWindowItemsAreMarkedOnlyWhileShown) {
+    QActionGroup* group = window->Action(kFirstProfile)->actionGroup();
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(group->isExclusive());
+    EXPECT_EQ(group->actions().size(), 10);
+    window->Action(kFirstProfile + 3)->trigger();
+    window->Action(kFirstProfile + 3)->trigger(); // choosing the current profile again keeps it
+    EXPECT_EQ(group->checkedAction(), window->Action(kFirstProfile + 3));
+
+    for (const std::uint16_t id : {kProfileDetails, kAbout, kOptions, kTranslateFiles}) {
+        SCOPED_TRACE(id);
+        QAction* item = window->Action(id);
+        EXPECT_FALSE(item->isCheckable()) << "a closed window's item carries no box";
+        item->trigger();
+        window->UpdateCommandStates();
+        EXPECT_TRUE(item->isCheckable());
+        EXPECT_TRUE(item->isChecked());
+        item->trigger();
+        window->UpdateCommandStates();
+        EXPECT_FALSE(item->isCheckable());
+        EXPECT_FALSE(item->isChecked());
+    }
+    EXPECT_TRUE(window->Action(kTransliteration)->isCheckable()) << "a switch stays an on/off item";
 }
 
 TEST_F(MainWindowTest, MenusCarryTheirTextsAndKeys) {
