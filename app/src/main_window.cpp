@@ -77,7 +77,7 @@ MainWindow::MainWindow(storage::PersistentState& state, QWidget* parent, platfor
     undoJournal_ = std::make_unique<files::UndoJournal>(files::UndoJournal::DefaultFolder());
     translateFiles_ = new ui::TranslateFilesDialog(state_, registry, undoJournal_.get(), this);
     CreateMenus();
-    tray_ = new TrayIcon(*trayMenu_, *Action(kShowWindow), *Action(kHideWindow), this);
+    tray_ = new TrayIcon(*trayMenu_, *TrayAction(kShowWindow), *TrayAction(kHideWindow), this);
     connect(tray_, &TrayIcon::activated, this, [this] { RunCommand(isVisible() ? kHideWindow : kShowWindow); });
 
     Localize();
@@ -188,6 +188,31 @@ void MainWindow::AddProfileCommands(QMenu& menu) {
         menu.addAction(actions_.at(ProfileCommand(slot)));
 }
 
+QAction* MainWindow::TrayItem(std::uint16_t command) {
+    QAction& source = *actions_.at(command);
+    auto* item = new QAction(this);
+    const auto follow = [item, &source] {
+        item->setText(source.text().section(QLatin1Char('\t'), 0, 0));
+        item->setShortcut(source.shortcut());
+        item->setStatusTip(source.statusTip());
+        item->setEnabled(source.isEnabled());
+        item->setCheckable(source.isCheckable());
+        item->setChecked(source.isChecked());
+    };
+    follow();
+    connect(&source, &QAction::changed, item, follow);
+    // The item's own shortcut only labels it; the window's action answers the key.
+    item->setShortcutContext(Qt::WidgetShortcut);
+    connect(item, &QAction::triggered, this, [this, command] { RunCommand(command); });
+    trayItems_[command] = item;
+    return item;
+}
+
+QAction* MainWindow::TrayAction(std::uint16_t command) const {
+    const auto it = trayItems_.find(command);
+    return it == trayItems_.end() ? nullptr : it->second;
+}
+
 QMenu* MainWindow::AddPopup(QMenu& parent) {
     return parent.addMenu(QString());
 }
@@ -213,10 +238,25 @@ void MainWindow::CreateMenus() {
     AddProfileCommands(*statusMenu_);
 
     // Menu 221, the tray menu; its outer popup (title "1") is never shown by title.
+    // Its items mirror the shared commands with the key left out of the label: a
+    // StatusNotifierItem host gets the key as a property of its own, and would show the
+    // text after the tab as part of the label. A plain menu still shows the key.
     trayMenu_ = new QMenu(this);
-    AddCommands(*trayMenu_, {kAbout, 0, kProfileDetails, kTranslateFiles, 0, kOptions, 0});
-    AddProfileCommands(*AddPopup(*trayMenu_));
-    AddCommands(*trayMenu_, {0, kShowWindow, kHideWindow, 0, kExit});
+    auto addTrayItems = [this](QMenu& menu, std::initializer_list<std::uint16_t> commands) {
+        for (const std::uint16_t id : commands) {
+            if (id == 0) {
+                menu.addSeparator();
+            } else {
+                menu.addAction(TrayItem(id));
+            }
+        }
+    };
+    addTrayItems(*trayMenu_, {kAbout, 0, kProfileDetails, kTranslateFiles, 0, kOptions, 0});
+    QMenu* trayProfiles = AddPopup(*trayMenu_);
+    auto* trayProfileGroup = new QActionGroup(trayProfiles);
+    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot)
+        trayProfiles->addAction(trayProfileGroup->addAction(TrayItem(ProfileCommand(slot))));
+    addTrayItems(*trayMenu_, {0, kShowWindow, kHideWindow, 0, kExit});
 
     // Menu 222, the pane menu.
     paneMenu_ = new QMenu(this);
@@ -300,6 +340,9 @@ void MainWindow::Localize() {
     ui::localizeWindow(this, kMainWindow, strings);
     ui::localizeMenu(statusMenu_, kStatusBarMenu, strings);
     ui::localizeMenu(trayMenu_, kTrayMenu, strings);
+    // Show and Hide appear only in the tray menu, whose items follow these actions.
+    for (const std::uint16_t id : {kShowWindow, kHideWindow})
+        actions_.at(id)->setText(ToQt(ControlText(state_, id)));
     ui::localizeMenu(paneMenu_, kPaneMenu, strings);
     about_->Localize();
     details_->Localize();

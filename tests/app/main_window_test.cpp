@@ -280,9 +280,28 @@ TEST_F(MainWindowTest, MenusCarryTheirTextsAndKeys) {
         if (!a->isSeparator())
             trayItems << a->text();
     }
-    EXPECT_EQ(trayItems.join("|"), "About...\tF1|Profile Details...\tF3|Translate Files...\tF4|Options...\tF2|Profile|"
-                                   "Show window|Hide window|Exit\tAlt+F4");
-    EXPECT_EQ(window->TrayMenu().defaultAction(), window->Action(kHideWindow));
+    // Labels without the key after a tab (a StatusNotifierItem host shows the key from
+    // the shortcut property); the keys stay on the items.
+    EXPECT_EQ(trayItems.join("|").toStdString(),
+              "About...|Profile Details...|Translate Files...|Options...|Profile|Show window|Hide window|Exit");
+    EXPECT_EQ(window->TrayAction(kAbout)->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(window->TrayAction(kExit)->shortcut(), QKeySequence(Qt::ALT | Qt::Key_F4));
+    EXPECT_EQ(window->TrayAction(kFirstProfile + 9)->text(), "User2");
+    EXPECT_EQ(window->TrayAction(kFirstProfile + 9)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_0));
+    EXPECT_TRUE(window->TrayAction(kFirstProfile)->actionGroup()->isExclusive());
+    EXPECT_EQ(window->TrayMenu().defaultAction(), window->TrayAction(kHideWindow));
+
+    // The tray items follow the commands' states, and run them.
+    EXPECT_FALSE(window->TrayAction(kShowWindow)->isEnabled());
+    window->TrayAction(kFirstProfile + 2)->trigger();
+    EXPECT_EQ(state.profiles.current, 2u);
+    EXPECT_TRUE(window->TrayAction(kFirstProfile + 2)->isChecked());
+    EXPECT_FALSE(window->TrayAction(kFirstProfile)->isChecked());
+    window->TrayAction(kHideWindow)->trigger();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(window->TrayAction(kShowWindow)->isEnabled());
+    window->TrayAction(kShowWindow)->trigger();
+    EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(MainWindowTest, CaptionAndStatusTextsOfTheExamples) {
@@ -411,11 +430,11 @@ TEST_F(MainWindowTest, MinimisingWithTheTrayIconOnHidesTheWindowAndShowRestoresI
     window->showMinimized();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, 2000));
     EXPECT_EQ(state.settings.windowPlacement.showCmd, 2u) << "the placement records the minimised state";
-    EXPECT_EQ(window->TrayMenu().defaultAction(), window->Action(kShowWindow));
+    EXPECT_EQ(window->TrayMenu().defaultAction(), window->TrayAction(kShowWindow));
     window->Action(kShowWindow)->trigger();
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->isMinimized());
-    EXPECT_EQ(window->TrayMenu().defaultAction(), window->Action(kHideWindow));
+    EXPECT_EQ(window->TrayMenu().defaultAction(), window->TrayAction(kHideWindow));
 
     // Without the tray icon a minimised window stays minimised.
     state.settings.showTrayIcon = 0;
