@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -365,6 +366,32 @@ TEST_F(MainWindowTest, ModelessWindowsToggleAndTheDetailsListTheProfile) {
     EXPECT_FALSE(details.isVisible());
 
     EXPECT_EQ(window->About().MailLink().toolTip(), "mailto:zelvano@example.org");
+}
+
+TEST_F(MainWindowTest, ProfileDetailsOpenBesideTheWindowAndStayWhereTheUserPutsThem) {
+    ProfileDetailsWindow& details = window->ProfileDetails();
+    QTest::keyClick(window.get(), Qt::Key_F3);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&details));
+    EXPECT_FALSE(details.frameGeometry().intersects(window->frameGeometry())) << "it hides the main window";
+    const QSize templateSize = DialogUnitsToPixels(QSize(111, 170), details.font());
+    EXPECT_LE(details.width(), templateSize.width() * 5 / 4) << "larger than its template";
+    EXPECT_LE(details.height(), templateSize.height() * 5 / 4);
+    ASSERT_NE(details.windowHandle(), nullptr);
+    EXPECT_EQ(details.windowHandle()->transientParent(), nullptr) << "kept above the main window";
+
+    // Enter and Esc hide it; shown again it is where the user moved it.
+    const QPoint moved = details.pos() + QPoint(-40, 30);
+    details.move(moved);
+    QTest::keyClick(&details.Listing(), Qt::Key_Return);
+    EXPECT_FALSE(details.isVisible());
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_F3);
+    ASSERT_TRUE(details.isVisible());
+    EXPECT_EQ(details.pos(), moved);
+    EXPECT_EQ(details.windowHandle()->transientParent(), nullptr);
+    QTest::keyClick(&details.ViewChoice(), Qt::Key_Escape);
+    EXPECT_FALSE(details.isVisible());
 }
 
 TEST_F(MainWindowTest, EscapeDoesNotCloseTheWindowAndExitCapturesTheState) {
