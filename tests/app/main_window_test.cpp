@@ -10,6 +10,7 @@
 #include "tray_icon.h"
 #include "window_geometry.h"
 #include "zelvano/core/builtin_profiles.h"
+#include "zelvano/resources/product_info.h"
 #include "zelvano/ui/translate_files_dialog.h"
 
 #include <QAction>
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 #include <QWindow>
@@ -364,8 +366,6 @@ TEST_F(MainWindowTest, ModelessWindowsToggleAndTheDetailsListTheProfile) {
     window->activateWindow();
     QTest::keyClick(window.get(), Qt::Key_F3);
     EXPECT_FALSE(details.isVisible());
-
-    EXPECT_EQ(window->About().MailLink().toolTip(), "mailto:zelvano@example.org");
 }
 
 TEST_F(MainWindowTest, ProfileDetailsOpenBesideTheWindowAndStayWhereTheUserPutsThem) {
@@ -607,6 +607,28 @@ TEST_F(MainWindowTest, AboutBoxTogglesWithF1AndEscapeHidesIt) {
         labels << label->text();
     EXPECT_TRUE(labels.contains("Эл.Почта:")) << labels.join("|").toStdString();
     EXPECT_TRUE(labels.contains("Сайт:"));
+}
+
+TEST_F(MainWindowTest, AboutLinksAnswerSpaceAndLeaveEnterToOk) {
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    AboutBox& about = window->About();
+    ASSERT_TRUE(about.isVisible());
+    // This build names no addresses: their lines are left out.
+    EXPECT_EQ(about.MailLink().isVisible(), !std::string_view(kContactEmail).empty());
+    EXPECT_EQ(about.SiteLink().isVisible(), !std::string_view(kSiteAddress).empty());
+
+    for (QLabel* link : {&about.MailLink(), &about.SiteLink()}) {
+        QSignalSpy activated(link, &QLabel::linkActivated);
+        QTest::keyClick(link, Qt::Key_Space);
+        ASSERT_EQ(activated.size(), 1) << "Space did not open the link";
+        EXPECT_EQ(activated.front().front().toString(), link->toolTip());
+        QTest::keyClick(link, Qt::Key_Return);
+        EXPECT_EQ(activated.size(), 1) << "Enter opened the link";
+        EXPECT_FALSE(about.isVisible()) << "Enter did not press OK";
+        about.show();
+    }
+    EXPECT_EQ(AboutBox::MailTarget("a@b.org"), "mailto:a@b.org");
+    EXPECT_EQ(AboutBox::SiteTarget("zelvano.org"), "https://zelvano.org");
 }
 
 TEST_F(MainWindowTest, ALanguageChangeResetsTheDetailsChoicesButNotTheListing) {
