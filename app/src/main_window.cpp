@@ -13,6 +13,7 @@
 #include "zelvano/storage/pane_texts.h"
 #include "zelvano/ui/localizer.h"
 #include "zelvano/ui/options_dialog.h"
+#include "zelvano/ui/profile_editor_page.h"
 #include "zelvano/ui/translate_files_dialog.h"
 
 #include <QAction>
@@ -66,8 +67,8 @@ MainWindow::MainWindow(storage::PersistentState& state, QWidget* parent, platfor
 
     about_ = new AboutBox(state_, this);
     details_ = new ProfileDetailsWindow(state_, this);
-    // The profile editor goes into the Options dialog's "Profile" slot (setProfilePage).
     options_ = new ui::OptionsDialog(state_, this);
+    options_->setProfilePage(new ui::ProfileEditorPage(state_.interfaceLanguage));
     connect(options_, &ui::OptionsDialog::settingsApplied, this, [this] {
         ApplySettings();
         // Applying can raise the main window (placement, tray): the focus goes back.
@@ -79,6 +80,7 @@ MainWindow::MainWindow(storage::PersistentState& state, QWidget* parent, platfor
     CreateMenus();
     tray_ = new TrayIcon(*trayMenu_, *TrayAction(kShowWindow), *TrayAction(kHideWindow), this);
     connect(tray_, &TrayIcon::activated, this, [this] { RunCommand(isVisible() ? kHideWindow : kShowWindow); });
+    StartHotKeys();
 
     Localize();
 
@@ -560,7 +562,8 @@ void MainWindow::ApplySettings() {
     UpdateTray();
     ShowStatusTexts(document_->StatusPaneTexts());
     ShowCaption(document_->CaptionText());
-    // Hot keys are registered by the hot-key service, which this program does not have yet.
+    if (changes.hotKeysChanged)
+        RegisterHotKeys();
     ApplyZOrder();
     if (changes.languageChanged)
         Localize();

@@ -6,6 +6,9 @@
 #include "hot_key_action.h"
 #include "settings_pane_context.h"
 #include "zelvano/app/pane_document.h"
+#include "zelvano/platform/foreign_text.h"
+#include "zelvano/platform/hot_keys.h"
+#include "zelvano/platform/selection_paste.h"
 #include "zelvano/storage/settings_store.h"
 
 #include <QMainWindow>
@@ -72,6 +75,10 @@ public:
     // A plain second start: shows this window when it can be reached no other way (hidden
     // with no tray icon). Returns whether it did.
     bool ShowIfUnreachable();
+    // The system-wide hot keys, registered from the settings whenever they change.
+    platform::HotKeyService& HotKeys() { return *hotKeys_; }
+    // Replaces the hot-key service (tests use a fake) and registers the bindings with it.
+    void UseHotKeyService(std::unique_ptr<platform::HotKeyService> service);
 
     // Shows the window at start-up as `showCmd` says, at the saved normal rectangle or
     // centred on the work area on the first run.
@@ -114,7 +121,9 @@ private:
     // A window item is marked while its window is shown, and carries no mark otherwise.
     static void ShowWindowState(QAction& action, bool windowVisible);
     PaneEdit* FocusedPane() const;
-    void ConvertFocusedText(HotKeyAction action);
+    void StartHotKeys();
+    void RegisterHotKeys();
+    void ConvertForeignText(HotKeyAction action);
     void ConvertOwnPane(PaneEdit& pane, HotKeyAction action);
     QMenu* AddPopup(QMenu& parent);
     // A tray menu item that follows the command's action, labelled without its key.
@@ -138,6 +147,9 @@ private:
     TrayIcon* tray_ = nullptr;
     AboutBox* about_ = nullptr;
     ProfileDetailsWindow* details_ = nullptr;
+    std::unique_ptr<platform::HotKeyService> hotKeys_;
+    std::unique_ptr<platform::ForeignText> foreignText_;
+    std::unique_ptr<platform::SelectionPaste> selectionPaste_;
     ui::OptionsDialog* options_ = nullptr;
     std::unique_ptr<files::UndoJournal> undoJournal_;
     ui::TranslateFilesDialog* translateFiles_ = nullptr;

@@ -3,6 +3,7 @@
 #include "fd_io.h"
 #include "zelvano/core/unicode.h"
 #include "zelvano/files/file_translation.h"
+#include "zelvano/files/undo_journal.h"
 #include "zelvano/platform/legacy_codepage.h"
 
 #include <CLI/CLI.hpp>
@@ -66,7 +67,7 @@ private:
 } // namespace
 
 void AddTranslateFilesOptions(CLI::App& command, TranslateFilesOptions& options) {
-    command.add_option("PATH", options.path, "The file or folder to translate")->required();
+    auto* path = command.add_option("PATH", options.path, "The file or folder to translate");
     command.add_option("-p,--profile", options.profile, "Profile by slot name or number 1 to 10 (default: current)");
     command.add_flag("-r,--reverse", options.reverse, "Convert bottom language to top");
     command.add_flag("--use-ignore", options.useIgnore, "Honour ignore markers in names and contents");
@@ -77,15 +78,54 @@ void AddTranslateFilesOptions(CLI::App& command, TranslateFilesOptions& options)
     command.add_flag("--name", options.name, "Rename files");
     command.add_flag("--entry", options.entry, "Convert the text content of files");
     command.add_flag("--mp3-tag-v1", options.mp3TagV1, "Convert the ID3v1 tag of files");
-    command.add_flag("--mp3-tag-v2", options.mp3TagV2, "Count MP3 files as tagged (ID3v2 tags are not converted)");
+    command.add_flag("--mp3-tag-v2", options.mp3TagV2, "Convert the ID3v2 tag of files");
     command.add_option("--prefix", options.prefix, "Put before every new name (at most 30 characters)");
     command.add_option("--suffix", options.suffix,
                        "Put after the converted part of every new name, before its extension");
     command.add_option("--codepage", options.codePage, "The legacy code page of 8-bit text for this run");
-    command.add_flag("--dry-run", options.dryRun, "Change nothing; print each rename and rewrite that would happen");
+    auto* dryRun = command.add_flag("--dry-run", options.dryRun,
+                                    "Change nothing; print each rename and rewrite that would happen");
+    auto* undo =
+        command.add_flag("--undo", options.undo, "Put back every name and byte the last translation changed (no PATH)");
+    auto* noUndo = command.add_flag("--no-undo", options.noUndo, "Keep no undo journal for this run");
+    undo->excludes(path)->excludes(dryRun)->excludes(noUndo);
+    // PATH is required unless the run is an undo.
+    command.callback([path, undo] {
+        if (path->count() == 0 && undo->count() == 0)
+            throw CLI::RequiredError("PATH");
+    });
 }
 
+namespace {
+
+std::string KiB(std::uintmax_t bytes) {
+    return std::to_string((bytes + 1023) / 1024) + " KiB";
+}
+
+int RunUndo(files::UndoJournal& journal, const CliIo& io) {
+    const auto outcome = journal.Undo();
+    if (!outcome.undone) {
+        if (outcome.problems.empty()) {
+            Message(io) << "there is no translation to undo\n";
+        } else {
+            Message(io) << "cannot undo the last translation; nothing was changed:\n";
+            for (const std::string& problem : outcome.problems)
+                io.err << "  " << problem << "\n";
+        }
+        return kExitFailed;
+    }
+    OutputFile output(io.out);
+    output.Write("Undone: " + std::to_string(outcome.restored) + " changes put back\n");
+    return output.Flush() ? kExitOk : kExitFailed;
+}
+
+} // namespace
+
 int RunTranslateFiles(const TranslateFilesOptions& options, const CliSettings& settings, const CliIo& io) {
+    files::UndoJournal journal(options.undoFolder.empty() ? files::UndoJournal::DefaultFolder()
+                                                          : std::filesystem::path(options.undoFolder));
+    if (options.undo)
+        return RunUndo(journal, io);
     files::FileTranslationRequest request;
     request.profileIndex = settings.profiles.current;
     if (!options.profile.empty()) {
@@ -150,8 +190,25 @@ int RunTranslateFiles(const TranslateFilesOptions& options, const CliSettings& s
             }
         };
     }
+    const bool journaled = !options.dryRun && !options.noUndo;
+    if (journaled) {
+        if (auto problem = journal.Begin()) {
+            Message(io) << *problem << " (--no-undo runs without it)\n";
+            return kExitFailed;
+        }
+        run.beforeChange = [&](const files::FileChange& change, int fd) { return journal.BeforeChange(change, fd); };
+        run.onChange = [&](const files::FileChange& change) { journal.AfterChange(change); };
+    }
     const bool done = files::TranslatePath(request, fileSettings, run);
     progress.End();
+    if (journaled) {
+        journal.End();
+        const auto summary = journal.Describe();
+        if (summary.exists) {
+            Message(io) << "undo keeps " << summary.changes << " changes in " << KiB(summary.bytes)
+                        << " (translate-files --undo)\n";
+        }
+    }
     if (!done) {
         Message(io) << "Cannot translate\n";
         return kExitFailed;

@@ -29,6 +29,9 @@ struct TranslateFilesOptions {
     std::string suffix;
     std::string codePage;
     bool dryRun = false;
+    bool undo = false;      // put back what the last run changed
+    bool noUndo = false;    // keep no undo journal for this run
+    std::string undoFolder; // the undo journal (empty: the user's)
 };
 
 void AddTranslateFilesOptions(CLI::App& command, TranslateFilesOptions& options);

@@ -5,6 +5,7 @@
 #include "safe_replace.h"
 #include "unique_fd.h"
 #include "zelvano/files/id3v1_tag.h"
+#include "zelvano/files/id3v2_tag.h"
 #include "zelvano/files/item_names.h"
 
 #include <algorithm>
@@ -25,8 +26,8 @@ std::string SystemError(int error) {
     return std::strerror(error);
 }
 
-std::string JoinPath(const std::string& folder, std::string_view name) {
-    std::string path = folder;
+std::string JoinPath(std::string_view folder, std::string_view name) {
+    std::string path(folder);
     if (path.empty() || path.back() != '/')
         path += '/';
     path += name;
@@ -63,17 +64,21 @@ struct Entry {
     EntryKind kind;
 };
 
+// However deep a tree goes, at most this many of its folders are open at once; a folder
+// further up is opened again (through "..") when the walk comes back to it.
+constexpr std::size_t kMaxOpenFolders = 32;
+
 // A folder the run works in, open as a descriptor.
 struct Folder {
     int fd;
-    std::string path;
+    std::string_view path; // refers to a string the caller keeps
     // Renames a dry run has planned here, so that later checks see the folder as the real
     // run would.
     std::set<std::string> plannedAdded;
     std::set<std::string> plannedRemoved;
     std::optional<bool> setsGroup; // set-group-id: new files take the folder's group
 
-    Folder(int descriptor, std::string folderPath) : fd(descriptor), path(std::move(folderPath)) {}
+    Folder(int descriptor, std::string_view folderPath) : fd(descriptor), path(folderPath) {}
 
     bool SetsGroup() {
         if (!setsGroup) {
@@ -113,7 +118,7 @@ public:
         if (!dir.Valid()) {
             Fail(path, "cannot enter the folder: " + SystemError(errno));
         } else if (request_.allFiles || request_.allFolders || request_.allSubFolders) {
-            WalkFolder(dir.Get(), path);
+            WalkTree(std::move(dir), path);
         }
         dir.Close();
         if (request_.selectedFolder && !Cancelled())
@@ -206,38 +211,124 @@ private:
         return entries;
     }
 
-    void WalkFolder(int dirFd, const std::string& path) {
-        Folder folder(dirFd, path);
-        auto entries = List(dirFd, path);
-        if (!entries)
+    // One folder of the walk: its listing, how far the walk has come in it, and its open
+    // descriptor while it is among the deepest kMaxOpenFolders.
+    struct Frame {
+        UniqueFd fd;
+        dev_t device = 0;
+        ino_t inode = 0;
+        std::size_t pathLength = 0; // its path is path_'s first pathLength characters
+        std::vector<Entry> entries;
+        std::size_t next = 0; // the entry being processed
+        Folder folder{-1, {}};
+    };
+
+    // Depth first with an explicit stack, so the depth of a tree costs neither the call stack
+    // nor more than kMaxOpenFolders descriptors. A subfolder is renamed once the walk is back
+    // from it; a folder whose listing cannot be read, or that cannot be entered or returned
+    // to, is reported and the rest of the walk goes on.
+    void WalkTree(UniqueFd root, const std::string& rootPath) {
+        path_ = rootPath;
+        std::vector<Frame> stack;
+        if (!EnterFolder(stack, std::move(root)))
             return;
-        found_ += entries->size();
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            top.folder.path = std::string_view(path_).substr(0, top.pathLength);
+            if (top.next == top.entries.size() || Cancelled()) {
+                LeaveFolder(stack);
+                continue;
+            }
+            const Entry& entry = top.entries[top.next];
+            if (run_.onItem)
+                run_.onItem(JoinPath(top.folder.path, entry.name));
+            if (entry.kind == EntryKind::Folder && request_.allSubFolders) {
+                UniqueFd sub(
+                    ::openat(top.fd.Get(), entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                if (sub.Valid()) {
+                    path_.resize(top.pathLength);
+                    if (path_.empty() || path_.back() != '/')
+                        path_ += '/';
+                    path_ += entry.name;
+                    EnterFolder(stack, std::move(sub));
+                    continue; // the entry is finished when the walk is back from it
+                }
+                Fail(JoinPath(top.folder.path, entry.name), "cannot enter the folder: " + SystemError(errno));
+            }
+            FinishEntry(top);
+        }
+    }
+
+    // Lists a folder and puts it on the stack; false when it cannot be listed.
+    bool EnterFolder(std::vector<Frame>& stack, UniqueFd fd) {
+        Frame frame;
+        struct stat st {};
+        if (::fstat(fd.Get(), &st) == 0) {
+            frame.device = st.st_dev;
+            frame.inode = st.st_ino;
+        }
+        frame.pathLength = path_.size();
+        auto entries = List(fd.Get(), path_);
+        if (!entries) {
+            if (!stack.empty())
+                FinishEntry(stack.back());
+            return false;
+        }
+        frame.entries = std::move(*entries);
+        found_ += frame.entries.size();
         if (run_.onProgress)
             run_.onProgress(done_, found_);
-        for (const Entry& entry : *entries) {
-            if (Cancelled())
+        frame.fd = std::move(fd);
+        frame.folder.fd = frame.fd.Get();
+        stack.push_back(std::move(frame));
+        if (stack.size() > kMaxOpenFolders)
+            stack[stack.size() - 1 - kMaxOpenFolders].fd.Close();
+        return true;
+    }
+
+    // Leaves the deepest folder: its parent, opened again when it had been closed, goes on
+    // with the entry after it. A parent that cannot be opened again, or that is no longer the
+    // folder it was, is reported with everything in it not yet reached.
+    void LeaveFolder(std::vector<Frame>& stack) {
+        Frame left = std::move(stack.back());
+        stack.pop_back();
+        if (stack.empty())
+            return;
+        Frame& parent = stack.back();
+        if (!parent.fd.Valid()) {
+            UniqueFd reopened(::openat(left.fd.Get(), "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            struct stat st {};
+            if (!reopened.Valid() || ::fstat(reopened.Get(), &st) != 0 || st.st_dev != parent.device ||
+                st.st_ino != parent.inode) {
+                const int error = reopened.Valid() ? ESTALE : errno;
+                path_.resize(parent.pathLength);
+                Fail(path_, "the rest of the folder was not reached: cannot return to it: " + SystemError(error));
+                parent.entries.resize(parent.next); // nothing more is done in it; it is left next
                 return;
-            const std::string entryPath = JoinPath(path, entry.name);
-            if (run_.onItem)
-                run_.onItem(entryPath);
-            if (entry.kind == EntryKind::Folder) {
-                if (request_.allSubFolders) {
-                    UniqueFd sub(::openat(dirFd, entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-                    if (sub.Valid()) {
-                        WalkFolder(sub.Get(), entryPath);
-                    } else {
-                        Fail(entryPath, "cannot enter the folder: " + SystemError(errno));
-                    }
-                    if (Cancelled())
-                        return;
-                }
-                if (request_.allFolders)
-                    RenameItem(folder, entry.name, true);
-            } else if (request_.allFiles) {
-                ProcessFile(folder, entry.name, entry.kind);
             }
-            ItemDone();
+            parent.fd = std::move(reopened);
+            parent.folder.fd = parent.fd.Get();
         }
+        left.fd.Close();
+        path_.resize(parent.pathLength);
+        parent.folder.path = std::string_view(path_).substr(0, parent.pathLength);
+        FinishEntry(parent);
+    }
+
+    // Does what is left of the current entry once the walk is back from it or has passed it.
+    void FinishEntry(Frame& frame) {
+        const Entry& entry = frame.entries[frame.next];
+        frame.folder.path = std::string_view(path_).substr(0, frame.pathLength);
+        if (!Cancelled()) {
+            if (entry.kind == EntryKind::Folder) {
+                if (request_.allFolders)
+                    RenameItem(frame.folder, entry.name, true);
+            } else if (request_.allFiles) {
+                ProcessFile(frame.folder, entry.name, entry.kind);
+            }
+        }
+        ItemDone();
+        ++frame.next;
     }
 
     void ProcessFile(Folder& folder, const std::string& name, EntryKind kind) {
@@ -250,7 +341,9 @@ private:
 
     void ConvertFileContent(Folder& folder, const std::string& name) {
         const FileStep step = ChooseFileStep(request_, name);
-        if (step == FileStep::None)
+        // The ID3v2 step goes wherever the content step does not.
+        const bool tagV2 = request_.mp3TagV2 && step != FileStep::Content;
+        if (step == FileStep::None && !tagV2)
             return;
         const std::string path = JoinPath(folder.path, name);
         // Read-write, as a file that may not be written is not to be converted either.
@@ -262,25 +355,36 @@ private:
         struct stat st {};
         if (::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode))
             return;
+        // The mode bits say read-only even to the super-user, whose open succeeds anyway.
+        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+            Fail(path, "not converted: the file is read-only");
+            return;
+        }
         if (step == FileStep::Content) {
             RewriteContent(folder, path, name, file, st);
-        } else {
+        } else if (tagV2 && RewriteId3v2Tag(folder, path, name, file, st)) {
+            return; // the ID3v1 tag went with it
+        } else if (step == FileStep::Tag) {
             RewriteTag(path, file.Get(), st);
         }
     }
 
     void RewriteContent(Folder& folder, const std::string& path, const std::string& name, UniqueFd& file,
                         const struct stat& st) {
+        // First a pass that writes nothing: a file with nothing to convert is never copied,
+        // and a temporary file is made only for one whose text changes.
+        const auto probe = content_.Convert(file.Get(), st.st_size, nullptr);
+        if (!probe.error.empty()) {
+            Fail(path, probe.error);
+            return;
+        }
+        if (!probe.changed)
+            return;
         if (run_.dryRun) {
-            const auto result = content_.Convert(file.Get(), st.st_size, nullptr);
-            if (!result.error.empty()) {
-                Fail(path, result.error);
-            } else if (result.changed) {
-                if (::faccessat(folder.fd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
-                    Fail(path, "cannot create a temporary file in the folder: " + SystemError(errno));
-                } else {
-                    Report(FileChangeKind::ContentRewrite, path);
-                }
+            if (::faccessat(folder.fd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+                Fail(path, "cannot create a temporary file in the folder: " + SystemError(errno));
+            } else {
+                Report(FileChangeKind::ContentRewrite, path);
             }
             return;
         }
@@ -301,6 +405,113 @@ private:
                 Fail(path, error);
             }
         }
+    }
+
+    // Converts the ID3v2 tag at the start of the file (and with MP3TagV1 its ID3v1 tag) into
+    // a replacement file that keeps every byte after the tag. True when the file was, or in a
+    // dry run would be, rewritten or failed; false when its ID3v2 tag does not change.
+    bool RewriteId3v2Tag(Folder& folder, const std::string& path, const std::string& name, UniqueFd& file,
+                         const struct stat& st) {
+        std::string header(kId3v2HeaderSize, '\0');
+        if (::pread(file.Get(), header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()))
+            return false;
+        const std::size_t tagSize = Id3v2TagSize(header);
+        if (tagSize == 0 || tagSize > static_cast<std::size_t>(st.st_size))
+            return false;
+        std::string tag(tagSize, '\0');
+        if (::pread(file.Get(), tag.data(), tag.size(), 0) != static_cast<ssize_t>(tag.size())) {
+            Fail(path, "cannot read the ID3v2 tag: " + SystemError(errno));
+            return true;
+        }
+        const auto converted = ConvertId3v2Tag(tag, tagStream_, legacy_);
+        if (!converted)
+            return false;
+        if (run_.dryRun) {
+            if (::faccessat(folder.fd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+                Fail(path, "cannot create a temporary file in the folder: " + SystemError(errno));
+            } else {
+                Report(FileChangeKind::TagRewrite, path);
+            }
+            return true;
+        }
+        std::string error;
+        auto replacement = ReplacementFile::Create(folder.fd, error);
+        if (!replacement || !WriteAll(replacement->Fd(), *converted, error) ||
+            !CopyRange(file.Get(), static_cast<off_t>(tagSize), st.st_size, replacement->Fd(), error)) {
+            Fail(path, error.empty() ? "cannot write the new tag" : error);
+            return true;
+        }
+        const off_t newSize = static_cast<off_t>(converted->size()) + st.st_size - static_cast<off_t>(tagSize);
+        if (request_.mp3TagV1 && st.st_size - static_cast<off_t>(tagSize) >= static_cast<off_t>(kId3v1TagSize)) {
+            // Read from the original: the replacement may be open for writing only.
+            Id3v1Tag v1{};
+            const off_t from = st.st_size - static_cast<off_t>(kId3v1TagSize);
+            const off_t at = newSize - static_cast<off_t>(kId3v1TagSize);
+            if (::pread(file.Get(), v1.data(), v1.size(), from) == static_cast<ssize_t>(v1.size()) &&
+                ConvertId3v1Tag(v1, tagStream_, legacy_) &&
+                ::pwrite(replacement->Fd(), v1.data(), v1.size(), at) != static_cast<ssize_t>(v1.size())) {
+                Fail(path, "cannot write the tag: " + SystemError(errno));
+                return true;
+            }
+        }
+        if (!MayChange(FileChangeKind::TagRewrite, path, {}, file.Get()))
+            return true;
+        if (!replacement->Replace(name, file.Get(), st, folder.SetsGroup(), error)) {
+            Fail(path, error);
+            return true;
+        }
+        closer_.Close(std::move(file));
+        Report(FileChangeKind::TagRewrite, path);
+        return true;
+    }
+
+    static bool WriteAll(int fd, std::string_view bytes, std::string& error) {
+        while (!bytes.empty()) {
+            const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                error = "cannot write the new content: " + SystemError(errno);
+                return false;
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+
+    // Appends bytes `from` to `to` of `source` to `target`; the kernel copies (or shares the
+    // blocks) where it can.
+    static bool CopyRange(int source, off_t from, off_t to, int target, std::string& error) {
+        off_t at = from;
+        while (at < to) {
+            const ssize_t n = ::copy_file_range(source, &at, target, nullptr, static_cast<std::size_t>(to - at), 0);
+            if (n > 0)
+                continue;
+            if (n == 0)
+                break;
+            if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL) {
+                error = "cannot copy the audio: " + SystemError(errno);
+                return false;
+            }
+            // No copy_file_range here: plain reads and writes.
+            std::vector<char> buffer(1 << 16);
+            while (at < to) {
+                const ssize_t r = ::pread(source, buffer.data(),
+                                          std::min<std::size_t>(buffer.size(), static_cast<std::size_t>(to - at)), at);
+                if (r <= 0) {
+                    error = "cannot read the audio: " + SystemError(r < 0 ? errno : EIO);
+                    return false;
+                }
+                if (!WriteAll(target, std::string_view(buffer.data(), static_cast<std::size_t>(r)), error))
+                    return false;
+                at += r;
+            }
+        }
+        if (at < to) {
+            error = "the file became shorter while it was read";
+            return false;
+        }
+        return true;
     }
 
     void RewriteTag(const std::string& path, int file, const struct stat& st) {
@@ -392,7 +603,8 @@ private:
             Fail(path, "cannot enter the containing folder: " + SystemError(errno));
             return;
         }
-        Folder folder(dir.Get(), slash == std::string::npos ? "." : parent);
+        const std::string folderPath = slash == std::string::npos ? "." : parent;
+        Folder folder(dir.Get(), folderPath);
         RenameItem(folder, name, true);
     }
 
@@ -405,6 +617,7 @@ private:
     NameConverter names_;
     ContentConverter content_;
     DeferredCloser closer_;
+    std::string path_; // the path of the folder the walk is in
     std::size_t done_ = 0;
     std::size_t found_ = 0;
     bool cancelled_ = false;

@@ -151,7 +151,7 @@ class DesktopProgramTest(unittest.TestCase):
         os.mkdir(runtime, 0o700)
         self.env = dict(os.environ, DISPLAY=self.desktop.display, ZELVANO_REGISTRY=os.path.join(self.tmp, "registry.db"),
                         XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(self.tmp, "config"),
-                        XDG_DATA_HOME=os.path.join(self.tmp, "data"),
+                        XDG_DATA_HOME=os.path.join(self.tmp, "data"), XDG_STATE_HOME=os.path.join(self.tmp, "state"),
                         LANG="C.UTF-8", LC_ALL="C.UTF-8")
         self.env.pop("QT_QPA_PLATFORM", None)
         self.env.pop("WAYLAND_DISPLAY", None)
@@ -248,6 +248,25 @@ class DesktopProgramTest(unittest.TestCase):
         if not wait_for(closed, timeout=20, interval=0):
             self.fail("the window did not close")
         return self.finish(process)
+
+    def keys(self, *keys):
+        for key in keys:
+            self.xdotool("key", "--delay", "60", key)
+        time.sleep(0.3)
+
+    def open_profile_editor(self, main):
+        """F2, then the "Profile" page; returns the Options window with the focus in the
+        page's profile box."""
+        self.xdotool("windowactivate", "--sync", main, check=False)
+        self.keys("F2")
+        options = wait_for(lambda: self.visible_windows("^Options$"), timeout=20)
+        self.assertTrue(options, "F2 did not show the Options dialog")
+        self.xdotool("windowactivate", "--sync", options[0], check=False)
+        time.sleep(0.5)
+        # The page list has the focus: its last page is "Profile". The focus then passes
+        # OK, Cancel and Apply on its way into the page.
+        self.keys("End", "Tab", "Tab", "Tab", "Tab")
+        return options[0]
 
     # -- tests -----------------------------------------------------------------------------
     def test_texts_and_placement_survive_a_restart(self):
@@ -411,6 +430,126 @@ class DesktopProgramTest(unittest.TestCase):
         q = self.start()
         window = shown_by_one_click(q)
         self.assertEqual(self.close_window(q, window), 0)
+
+    def test_a_pair_added_in_the_profile_editor_converts_and_is_kept(self):
+        first = self.start()
+        main = self.main_window(first)
+        options = self.open_profile_editor(main)
+        # Slot "User1" (empty), then in the Translation tab: the list, the top box, the
+        # bottom box, the top-to-bottom box, the bottom-to-top box, Add. Enter is OK.
+        self.keys("U", "Tab", "Tab", "Tab")
+        self.type_text("q")
+        self.keys("Tab")
+        self.type_text("щ")
+        self.keys("Tab", "space", "Tab", "Tab", "space", "Return")
+        self.assertTrue(wait_for(lambda: options not in self.visible_windows("^Options$"), timeout=10),
+                        "OK did not close the Options dialog")
+        # Ctrl+9 chooses User1; "q" in the top pane is "щ" in the bottom one.
+        self.click_top_pane(main)
+        self.keys("ctrl+9")
+        self.type_text("q")
+        self.assertEqual(self.close_window(first, main), 0)
+        self.assertEqual(self.store.pane_text("TopText.txt"), "q")
+        self.assertEqual(self.store.pane_text("BottomText.txt"), "щ")
+        pair = self.store.value(APP_KEY + ["User1", "Translation"], "0")
+        self.assertIsNotNone(pair, "the pair was not saved")
+        self.assertEqual(pair[1].decode("utf-16-le"), "q -> щ")
+
+        # Kept at the next start; exported from the editor it is the file zelvano-cli writes.
+        second = self.start()
+        main = self.main_window(second)
+        self.click_top_pane(main)
+        self.keys("ctrl+a")
+        self.type_text("qq")
+        exported = os.path.join(self.tmp, "user1.ini")
+        options = self.open_profile_editor(main)
+        # User1, the tab bar, two tabs to the right (Export/Import), the path box.
+        self.keys("U", "Tab", "Right", "Right", "Tab")
+        self.type_text(exported)
+        self.keys("Tab", "Tab", "Tab", "space")
+        self.assertTrue(wait_for(lambda: os.path.exists(exported), timeout=10), "Export wrote no file")
+        done = wait_for(lambda: self.visible_windows("^Zelvano$"), timeout=10)
+        self.assertTrue(done, "Export said nothing")
+        self.xdotool("windowactivate", "--sync", done[0], check=False)
+        self.keys("Return")
+        self.xdotool("windowactivate", "--sync", options, check=False)
+        self.keys("Escape")
+        self.assertEqual(self.close_window(second, main), 0)
+        self.assertEqual(self.store.pane_text("BottomText.txt"), "щщ")
+
+        cli = os.path.join(os.path.dirname(PROGRAM), "zelvano-cli")
+        by_cli = os.path.join(self.tmp, "user1-cli.ini")
+        result = subprocess.run([cli, "profiles", "export", "User1", by_cli], env=self.env, capture_output=True)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(exported, "rb") as a, open(by_cli, "rb") as b:
+            self.assertEqual(a.read(), b.read())
+
+    def test_translate_files_preview_translate_and_undo(self):
+        tree = os.path.join(self.tmp, "music")
+        os.makedirs(os.path.join(tree, "Rok"))
+        files = {"Rok/Pesnya.txt": "Privet mir", "Dom.txt": "dom"}
+        for name, text in files.items():
+            with open(os.path.join(tree, name), "w", encoding="utf-8") as f:
+                f.write(text)
+
+        def snapshot():
+            found = {}
+            for folder, _, names in os.walk(tree):
+                for name in names:
+                    path = os.path.join(folder, name)
+                    with open(path, encoding="utf-8") as f:
+                        found[os.path.relpath(path, tree)] = f.read()
+            return found
+        original = snapshot()
+
+        p = self.start()
+        window = self.main_window(p)
+        self.xdotool("windowactivate", "--sync", window, check=False)
+        self.xdotool("key", "F4")
+        dialog = wait_for(lambda: self.visible_windows("^Translate Files$"), timeout=20)
+        self.assertTrue(dialog, "F4 did not show Translate Files")
+        self.xdotool("windowactivate", "--sync", dialog[0], check=False)
+        time.sleep(0.5)
+        # The path box has the focus; the options follow it in the tab order:
+        # "...", Selected Folder, All Files, All Folders, All SubFolders, Name, Entry.
+        self.type_text(tree)
+        self.xdotool("key", "Tab", "Tab", "Tab", "space")  # All Files
+        self.xdotool("key", "Tab", "space", "Tab", "space")  # All Folders, All SubFolders
+        self.xdotool("key", "Tab", "space", "Tab", "space")  # Name, Entry
+        # MP3TagV1, MP3TagV2, profile, Use Ignore, direction, prefix, suffix, Translate,
+        # Cancel, Preview.
+        self.xdotool("key", *["Tab"] * 10)
+        self.xdotool("key", "space")
+        time.sleep(2)
+        self.assertEqual(snapshot(), original, "the preview changed the tree")
+
+        zelvano_windows = len(self.visible_windows("^Zelvano$"))
+
+        def answer():
+            box = wait_for(lambda: len(self.visible_windows("^Zelvano$")) > zelvano_windows, timeout=20)
+            self.assertTrue(box, "no message came")
+            def gone():
+                self.xdotool("key", "Return", check=False)
+                return wait_for(lambda: len(self.visible_windows("^Zelvano$")) == zelvano_windows, timeout=2)
+            self.assertTrue(wait_for(gone, timeout=15, interval=0), "the message stayed open")
+
+        self.xdotool("key", "Return")  # Translate, the default button
+        answer()  # "Done"
+        translated = snapshot()
+        self.assertEqual(translated, {"Рок/Песня.txt": "Привет мир", "Дом.txt": "дом"})
+
+        # "Undo last translation" is the button at the dialog's bottom right.
+        self.xdotool("windowactivate", "--sync", dialog[0], check=False)
+        geometry = dict(line.split("=") for line in self.xdotool("getwindowgeometry", "--shell", dialog[0]).splitlines())
+        self.xdotool("mousemove", "--window", dialog[0], str(int(geometry["WIDTH"]) - 60),
+                     str(int(geometry["HEIGHT"]) - 27))
+        self.xdotool("click", "1")
+        answer()  # "Undone"
+        self.assertEqual(snapshot(), original, "undo did not restore the tree")
+        p.send_signal(signal.SIGTERM)
+        self.assertEqual(self.finish(p), 0)
+        # The path went into the history, saved at once.
+        self.assertEqual(self.store.value(APP_KEY + ["Path"], "Entry0"), (1, (tree + "\0").encode()))
 
     def test_hide_starts_without_a_visible_window(self):
         p = self.start("-hide")

@@ -4,6 +4,7 @@
 #include "zelvano/platform/legacy_codepage.h"
 #include "zelvano/ui/localizer.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -433,6 +434,9 @@ void TranslateFilesDialog::StartRun(bool dryRun) {
         return;
     }
     results_->clear();
+    // The buttons are disabled during the run, which takes the focus from them: it comes
+    // back where it was when the run ends.
+    focusBeforeRun_ = QApplication::focusWidget();
     SetRunning(true);
 }
 
@@ -461,6 +465,8 @@ void TranslateFilesDialog::ShowProgress() {
 void TranslateFilesDialog::RunEnded() {
     ShowProgress();
     SetRunning(false);
+    if (focusBeforeRun_ != nullptr && isAncestorOf(focusBeforeRun_))
+        focusBeforeRun_->setFocus();
     const FileTranslationJobResult& result = job_.Result();
     ShowResult(result);
     ShowJournalState();

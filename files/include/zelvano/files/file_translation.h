@@ -38,7 +38,7 @@ struct FileTranslationRequest {
     bool name = false;     // rename files
     bool entry = false;    // convert text contents
     bool mp3TagV1 = false; // convert ID3v1 tags
-    bool mp3TagV2 = false; // counts as a file option and an MP3 tag option; converts nothing
+    bool mp3TagV2 = false; // convert ID3v2 tags (with mp3TagV1 set too, both tags in one rewrite)
     Direction direction = Direction::TopToBottom;
     std::string prefix; // put before every new name
     std::string suffix; // put after the converted part of every new name, before its extension

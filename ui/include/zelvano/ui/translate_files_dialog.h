@@ -13,6 +13,7 @@
 #include "zelvano/ui/path_history.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
@@ -138,6 +139,7 @@ private:
     QLabel* journalState_ = nullptr;
     QTimer* progressTimer_ = nullptr;
     QMessageBox* message_ = nullptr;
+    QPointer<QWidget> focusBeforeRun_;
 };
 
 } // namespace zelvano::ui

@@ -1,0 +1,198 @@
+// The Translate Files dialog's run against `zelvano-cli translate-files` on the same tree,
+// and the cost of the undo journal.
+//
+//   translate_files_dialog_bench CLI COUNT ROUNDS
+//
+// Builds a tree of COUNT small files (100 to a folder) once, and for each round restores a
+// fresh copy of it before each of four runs, in turn:
+//   cli         zelvano-cli translate-files DIR ... --no-undo (a child process, as users run it)
+//   cli+undo    the same, keeping the undo journal
+//   dialog      the dialog on Qt's offscreen platform: Translate pressed, until "Done", no journal
+//   dialog+undo the same with the undo journal
+// Every run converts names and contents of every file and renames every folder. Prints the
+// median wall time and processor time (user + system) of each, and the ratios dialog/cli and
+// undo/no-undo. On a machine whose disk is shared with other work the wall time mostly
+// measures waiting for the disk; the processor time is the figure other programs move less.
+#include "zelvano/files/undo_journal.h"
+#include "zelvano/storage/settings_store.h"
+#include "zelvano/ui/localizer.h"
+#include "zelvano/ui/translate_files_dialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using zelvano::ui::TranslateFilesDialog;
+
+std::string SampleLine(std::size_t n) {
+    return "Privet, mir! Eto tekst nomer " + std::to_string(n) + ", shchuka i yozh.\n";
+}
+
+void MakeTree(std::size_t count, const fs::path& dir) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const fs::path folder = dir / ("papka_" + std::to_string(i / 100));
+        if (i % 100 == 0)
+            fs::create_directories(folder);
+        std::ofstream(folder / ("dom_mama_" + std::to_string(i) + ".txt"), std::ios::binary)
+            << SampleLine(i) << SampleLine(i + 1) << SampleLine(i + 2);
+    }
+}
+
+void Restore(const fs::path& pristine, const fs::path& tree) {
+    fs::remove_all(tree);
+    fs::copy(pristine, tree, fs::copy_options::recursive);
+    std::system("sync");
+}
+
+template <typename T> T* Control(const QWidget& dialog, int id) {
+    for (T* widget : dialog.findChildren<T*>()) {
+        if (zelvano::ui::ControlId(widget) == id)
+            return widget;
+    }
+    return nullptr;
+}
+
+double Seconds(const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+// Processor time used so far by this process (`who` RUSAGE_SELF) or its ended children.
+double CpuSeconds(int who) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+}
+
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+};
+
+Timing CliRun(const std::string& cli, const fs::path& tree, bool undo) {
+    const std::string command = "'" + cli + "' translate-files '" + tree.string() +
+                                "' --all-files --all-folders --all-subfolders --name --entry" +
+                                (undo ? "" : " --no-undo") + " >/dev/null 2>&1";
+    const double cpuStart = CpuSeconds(RUSAGE_CHILDREN);
+    const auto start = std::chrono::steady_clock::now();
+    const int status = std::system(command.c_str());
+    Timing timing;
+    timing.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    timing.cpu = CpuSeconds(RUSAGE_CHILDREN) - cpuStart;
+    if (status != 0) {
+        std::fprintf(stderr, "zelvano-cli failed\n");
+        std::exit(1);
+    }
+    return timing;
+}
+
+Timing DialogRun(const zelvano::storage::PersistentState& state, const fs::path& tree,
+                 zelvano::files::UndoJournal* journal) {
+    TranslateFilesDialog dialog(state, nullptr, journal);
+    dialog.show();
+    Control<QComboBox>(dialog, TranslateFilesDialog::kPathBox)->setEditText(QString::fromStdString(tree.string()));
+    for (int id : {TranslateFilesDialog::kAllFiles, TranslateFilesDialog::kAllFolders,
+                   TranslateFilesDialog::kAllSubFolders, TranslateFilesDialog::kName, TranslateFilesDialog::kEntry})
+        Control<QCheckBox>(dialog, id)->setChecked(true);
+    QApplication::processEvents();
+    const double cpuStart = CpuSeconds(RUSAGE_SELF);
+    const auto start = std::chrono::steady_clock::now();
+    if (std::getenv("ZELVANO_BENCH_PHASES") != nullptr) {
+        QObject::connect(&dialog.Job(), &zelvano::ui::FileTranslationJob::finished, [start] {
+            std::fprintf(stderr, "run ended after %.3f s\n",
+                         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        });
+    }
+    QTest::mouseClick(Control<QPushButton>(dialog, TranslateFilesDialog::kTranslate), Qt::LeftButton);
+    while (dialog.Message() == nullptr)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    Timing timing;
+    timing.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    timing.cpu = CpuSeconds(RUSAGE_SELF) - cpuStart;
+    if (!dialog.Message()->text().startsWith(QStringLiteral("Done")) ||
+        dialog.Message()->text().contains(QStringLiteral(" 0 items changed"))) {
+        std::fprintf(stderr, "unexpected outcome: %s\n", dialog.Message()->text().toUtf8().constData());
+        std::exit(1);
+    }
+    return timing;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: translate_files_dialog_bench ZELVANO_CLI COUNT ROUNDS\n");
+        return 2;
+    }
+    QApplication application(argc, argv);
+    const std::string cli = fs::absolute(argv[1]).string();
+    const std::size_t count = std::strtoul(argv[2], nullptr, 10);
+    const int rounds = std::atoi(argv[3]);
+
+    char pattern[] = "/tmp/zelvano-dialog-bench-XXXXXX";
+    const fs::path work = ::mkdtemp(pattern);
+    // Both sides start from the same settings: none, so the built-in profiles serve.
+    ::setenv("ZELVANO_REGISTRY", (work / "no-registry.db").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", (work / "state").c_str(), 1);
+    const fs::path pristine = work / "pristine";
+    const fs::path tree = work / "tree";
+    MakeTree(count, pristine);
+
+    const zelvano::storage::PersistentState state = zelvano::storage::defaultState();
+    zelvano::files::UndoJournal journal(zelvano::files::UndoJournal::DefaultFolder());
+    std::map<std::string, std::vector<double>> times;
+    std::map<std::string, std::vector<double>> cpu;
+    const auto note = [&](const char* name, Timing timing) {
+        times[name].push_back(timing.wall);
+        cpu[name].push_back(timing.cpu);
+    };
+    for (int round = 0; round < rounds; ++round) {
+        Restore(pristine, tree);
+        note("cli", CliRun(cli, tree, false));
+        Restore(pristine, tree);
+        note("dialog", DialogRun(state, tree, nullptr));
+        Restore(pristine, tree);
+        note("cli+undo", CliRun(cli, tree, true));
+        Restore(pristine, tree);
+        note("dialog+undo", DialogRun(state, tree, &journal));
+    }
+    const auto undo = journal.Describe();
+    fs::remove_all(work);
+
+    std::printf("%zu files in %zu folders, %d rounds, medians:\n", count, (count + 99) / 100, rounds);
+    std::printf("  %-12s %9s %9s\n", "", "wall", "processor");
+    for (const char* name : {"cli", "dialog", "cli+undo", "dialog+undo"})
+        std::printf("  %-12s %7.3f s %7.3f s\n", name, Median(times[name]), Median(cpu[name]));
+    const auto ratio = [&](const char* label, const char* a, const char* b) {
+        std::printf("%-22s wall %.3f, processor %.3f\n", label, Median(times[a]) / Median(times[b]),
+                    Median(cpu[a]) / Median(cpu[b]));
+    };
+    ratio("dialog / cli:", "dialog", "cli");
+    ratio("dialog+undo / dialog:", "dialog+undo", "dialog");
+    ratio("cli+undo / cli:", "cli+undo", "cli");
+    std::printf("undo journal of the last run: %zu changes, %ju KiB\n", undo.changes, undo.bytes / 1024);
+    return 0;
+}

@@ -1,0 +1,159 @@
+#include "zelvano/files/id3v2_tag.h"
+
+#include <taglib/commentsframe.h>
+#include <taglib/id3v2framefactory.h>
+#include <taglib/id3v2header.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/tbytevectorstream.h>
+#include <taglib/textidentificationframe.h>
+#include <taglib/unsynchronizedlyricsframe.h>
+
+#include <array>
+#include <string_view>
+
+namespace zelvano::files {
+namespace {
+
+// Text frames that hold numbers, dates, times or codes rather than words.
+constexpr std::array<std::string_view, 20> kKeptTextFrames = {
+    "TBPM", "TCON", "TDAT", "TDEN", "TDLY", "TDOR", "TDRC", "TDRL", "TDTG", "TFLT",
+    "TIME", "TKEY", "TLAN", "TLEN", "TMED", "TORY", "TPOS", "TRCK", "TSIZ", "TSRC",
+};
+
+bool IsKeptFrame(const TagLib::ByteVector& id) {
+    const std::string_view name(id.data(), id.size());
+    for (const std::string_view kept : kKeptTextFrames) {
+        if (name == kept)
+            return true;
+    }
+    return name == "TYER";
+}
+
+std::u16string ReadText(const TagLib::String& text, bool latin1, platform::LegacyCodec& legacy) {
+    if (latin1) {
+        const TagLib::ByteVector bytes = text.data(TagLib::String::Latin1);
+        return platform::DecodeEightBitText(std::string_view(bytes.data(), bytes.size()), legacy);
+    }
+    const TagLib::ByteVector bytes = text.data(TagLib::String::UTF16LE);
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::u16string out(bytes.size() / 2, u'\0');
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<char16_t>(data[2 * i] | data[2 * i + 1] << 8);
+    return out;
+}
+
+TagLib::String ToTagLib(std::u16string_view text) {
+    std::string bytes(text.size() * 2, '\0');
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        bytes[2 * i] = static_cast<char>(text[i] & 0xFF);
+        bytes[2 * i + 1] = static_cast<char>(text[i] >> 8);
+    }
+    return TagLib::String(TagLib::ByteVector(bytes.data(), static_cast<unsigned>(bytes.size())),
+                          TagLib::String::UTF16LE);
+}
+
+class FrameConverter {
+public:
+    FrameConverter(ConversionStream& stream, platform::LegacyCodec& legacy) : stream_(stream), legacy_(legacy) {}
+
+    // The converted text, or nothing when it reads the same as before. A Latin-1 frame is
+    // compared with its Latin-1 reading, which is what other programs show: so 8-bit text of
+    // the legacy code page comes out as the Unicode text it stands for.
+    std::optional<TagLib::String> Convert(const TagLib::String& text, bool latin1) {
+        const std::u16string read = ReadText(text, latin1, legacy_);
+        converted_.clear();
+        stream_.Feed(read, converted_);
+        stream_.Finish(converted_);
+        if (converted_ == (latin1 ? ReadText(text, false, legacy_) : read))
+            return std::nullopt;
+        return ToTagLib(converted_);
+    }
+
+    // Converts every field; true when any changed.
+    bool Convert(TagLib::StringList& fields, bool latin1) {
+        bool changed = false;
+        for (auto& field : fields) {
+            if (auto converted = Convert(field, latin1)) {
+                field = *converted;
+                changed = true;
+            }
+        }
+        return changed;
+    }
+
+private:
+    ConversionStream& stream_;
+    platform::LegacyCodec& legacy_;
+    std::u16string converted_;
+};
+
+} // namespace
+
+std::size_t Id3v2TagSize(std::string_view header) {
+    if (header.size() < kId3v2HeaderSize || header.substr(0, 3) != "ID3")
+        return 0;
+    std::size_t size = 0;
+    for (std::size_t i = 6; i < 10; ++i) {
+        const auto byte = static_cast<unsigned char>(header[i]);
+        if (byte >= 0x80)
+            return 0;
+        size = size << 7 | byte;
+    }
+    const bool footer = (static_cast<unsigned char>(header[5]) & 0x10) != 0;
+    return kId3v2HeaderSize + size + (footer ? kId3v2HeaderSize : 0);
+}
+
+std::optional<std::string> ConvertId3v2Tag(std::string_view tag, ConversionStream& stream,
+                                           platform::LegacyCodec& legacy) {
+    TagLib::ByteVectorStream io(TagLib::ByteVector(tag.data(), static_cast<unsigned>(tag.size())));
+    TagLib::MPEG::File file(&io, TagLib::ID3v2::FrameFactory::instance(), false);
+    TagLib::ID3v2::Tag* id3 = file.isValid() ? file.ID3v2Tag(false) : nullptr;
+    if (id3 == nullptr)
+        return std::nullopt;
+    const unsigned version = id3->header()->majorVersion();
+    if (version != 3 && version != 4)
+        return std::nullopt;
+    const auto unicode = version == 4 ? TagLib::String::UTF8 : TagLib::String::UTF16;
+
+    FrameConverter converter(stream, legacy);
+    bool changed = false;
+    for (TagLib::ID3v2::Frame* frame : id3->frameList()) {
+        if (auto* user = dynamic_cast<TagLib::ID3v2::UserTextIdentificationFrame*>(frame)) {
+            TagLib::StringList values = user->fieldList();
+            if (converter.Convert(values, user->textEncoding() == TagLib::String::Latin1)) {
+                user->setTextEncoding(unicode);
+                user->setText(values);
+                changed = true;
+            }
+        } else if (auto* text = dynamic_cast<TagLib::ID3v2::TextIdentificationFrame*>(frame)) {
+            if (IsKeptFrame(text->frameID()))
+                continue;
+            TagLib::StringList fields = text->fieldList();
+            if (converter.Convert(fields, text->textEncoding() == TagLib::String::Latin1)) {
+                text->setTextEncoding(unicode);
+                text->setText(fields);
+                changed = true;
+            }
+        } else if (auto* comment = dynamic_cast<TagLib::ID3v2::CommentsFrame*>(frame)) {
+            if (auto converted =
+                    converter.Convert(comment->text(), comment->textEncoding() == TagLib::String::Latin1)) {
+                comment->setTextEncoding(unicode);
+                comment->setText(*converted);
+                changed = true;
+            }
+        } else if (auto* lyrics = dynamic_cast<TagLib::ID3v2::UnsynchronizedLyricsFrame*>(frame)) {
+            if (auto converted = converter.Convert(lyrics->text(), lyrics->textEncoding() == TagLib::String::Latin1)) {
+                lyrics->setTextEncoding(unicode);
+                lyrics->setText(*converted);
+                changed = true;
+            }
+        }
+    }
+    if (!changed)
+        return std::nullopt;
+    const TagLib::ByteVector rendered = id3->render(version == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4);
+    return std::string(rendered.data(), rendered.size());
+}
+
+} // namespace zelvano::files

@@ -1,0 +1,151 @@
+// ID3v2 tags written by real taggers (id3v2: version 2.3 with Latin-1 frames; eyeD3:
+// version 2.4 in UTF-8), converted, and read back: version 2.3 by both tools, version 2.4 by
+// eyeD3 (id3v2 reads no 2.4 tags). The audio after the tag keeps every byte.
+
+#include "temp_tree.h"
+#include "translate_helpers.h"
+#include "zelvano/files/id3v2_tag.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+
+namespace zelvano::files::testing {
+namespace {
+
+// Ten silent MPEG-1 layer III frames (128 kbit/s, 44.1 kHz): enough for taggers to take
+// the file for an MP3.
+std::string SilentAudio() {
+    std::string frame("\xFF\xFB\x90\x64", 4);
+    frame.resize(417, '\0');
+    std::string audio;
+    for (int i = 0; i < 10; ++i)
+        audio += frame;
+    return audio;
+}
+
+bool HaveTool(const char* name) {
+    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Runs a shell command in a UTF-8 locale and returns its standard output.
+std::string Output(const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen(("LC_ALL=C.UTF-8 " + command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return out;
+    std::array<char, 4096> buffer{};
+    while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+        out.append(buffer.data(), n);
+    ::pclose(pipe);
+    return out;
+}
+
+int Shell(const std::string& command) {
+    return std::system(("LC_ALL=C.UTF-8 " + command + " >/dev/null 2>&1").c_str());
+}
+
+std::string AudioAfterTag(const std::string& file) {
+    return file.substr(Id3v2TagSize(file.substr(0, kId3v2HeaderSize)));
+}
+
+class Id3v2Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HaveTool("id3v2") || !HaveTool("eyeD3"))
+            GTEST_SKIP() << "id3v2 or eyeD3 is not installed";
+        tree_.Write("music/v23.mp3", SilentAudio());
+        tree_.Write("music/v24.mp3", SilentAudio());
+        tree_.Write("music/keep.mp3", SilentAudio());
+        // Latin-1 frames holding CP1251 bytes ("Привет" and "мат"), as old Windows taggers wrote.
+        ASSERT_EQ(Shell("id3v2 --id3v2-only -t 'dom tom' -a \"$(printf '\\317\\360\\350\\342\\345\\362')\" -A shtat "
+                        "-c \"$(printf '\\354\\340\\362')\" "
+                        "-T 7 '" +
+                        tree_.Path("music/v23.mp3") + "'"),
+                  0);
+        ASSERT_EQ(Shell("eyeD3 --to-v2.4 -t 'mat' -a 'Мир' -A 'dom' -c 'tom' --user-text-frame 'NOTE:shtat' -n 3 '" +
+                        tree_.Path("music/v24.mp3") + "'"),
+                  0);
+        ASSERT_EQ(Shell("eyeD3 --to-v2.4 -t 'Мир' -a 'xyz' '" + tree_.Path("music/keep.mp3") + "'"), 0);
+    }
+
+    TempTree tree_;
+};
+
+TEST_F(Id3v2Test, TaggersReadTheConvertedFramesAndTheAudioStays) {
+    const std::string keptBefore = tree_.Read("music/keep.mp3");
+    FileTranslationRequest request;
+    request.path = tree_.Path("music");
+    request.allFiles = true;
+    request.mp3TagV2 = true;
+
+    // The dry run lists the two tags that change and touches nothing.
+    const auto before = tree_.Snapshot();
+    const Outcome preview = Translate(request, TestSettings(), true);
+    EXPECT_EQ(tree_.Snapshot(), before);
+    std::vector<std::string> listed = Describe(preview.changes, tree_.Root().string());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"tag music/v23.mp3", "tag music/v24.mp3"}));
+
+    const Outcome run = Translate(request);
+    ASSERT_TRUE(run.done);
+    EXPECT_TRUE(run.failures.empty());
+    EXPECT_EQ(run.changes.size(), 2u);
+
+    const std::string v23 = Output("id3v2 -l '" + tree_.Path("music/v23.mp3") + "'");
+    EXPECT_NE(v23.find("дом том"), std::string::npos) << v23;
+    EXPECT_NE(v23.find("Привет"), std::string::npos) << v23; // the CP1251 bytes put right
+    EXPECT_NE(v23.find("штат"), std::string::npos) << v23;
+    EXPECT_NE(v23.find("мат"), std::string::npos) << v23;
+    const std::string v23eyed3 = Output("eyeD3 '" + tree_.Path("music/v23.mp3") + "'");
+    EXPECT_NE(v23eyed3.find("ID3 v2.3"), std::string::npos) << v23eyed3;
+    EXPECT_NE(v23eyed3.find("title: дом том"), std::string::npos) << v23eyed3;
+    EXPECT_NE(v23eyed3.find("artist: Привет"), std::string::npos) << v23eyed3;
+    EXPECT_NE(v23eyed3.find("track: 7"), std::string::npos) << v23eyed3;
+
+    const std::string v24 = Output("eyeD3 '" + tree_.Path("music/v24.mp3") + "'");
+    EXPECT_NE(v24.find("ID3 v2.4"), std::string::npos) << v24;
+    EXPECT_NE(v24.find("title: мат"), std::string::npos) << v24;
+    EXPECT_NE(v24.find("artist: Мир"), std::string::npos) << v24;
+    EXPECT_NE(v24.find("album: дом"), std::string::npos) << v24;
+    EXPECT_NE(v24.find("том"), std::string::npos) << v24;
+    EXPECT_NE(v24.find("NOTE"), std::string::npos) << v24;
+    EXPECT_NE(v24.find("штат"), std::string::npos) << v24;
+    EXPECT_NE(v24.find("track: 3"), std::string::npos) << v24;
+
+    for (const char* name : {"music/v23.mp3", "music/v24.mp3"})
+        EXPECT_EQ(AudioAfterTag(tree_.Read(name)), SilentAudio()) << name;
+    EXPECT_EQ(tree_.Read("music/keep.mp3"), keptBefore) << "a tag with nothing to convert is not rewritten";
+}
+
+TEST_F(Id3v2Test, BothTagsInOneRewriteAndNotTheContentStep) {
+    // An ID3v1 tag after the audio as well.
+    std::string tagV1(128, '\0');
+    tagV1.replace(0, 3, "TAG");
+    tagV1.replace(3, 3, "tom");
+    const std::string file = tree_.Read("music/v24.mp3") + tagV1;
+    tree_.Write("music/v24.mp3", file);
+    FileTranslationRequest request;
+    request.path = tree_.Path("music/v24.mp3");
+    request.mp3TagV1 = request.mp3TagV2 = request.entry = true;
+    const Outcome run = Translate(request);
+    ASSERT_EQ(run.changes.size(), 1u);
+    const std::string after = tree_.Read("music/v24.mp3");
+    const std::string rest = AudioAfterTag(after);
+    ASSERT_EQ(rest.size(), SilentAudio().size() + 128);
+    EXPECT_EQ(rest.substr(0, SilentAudio().size()), SilentAudio());
+    EXPECT_EQ(rest.substr(SilentAudio().size() + 3, 6), "том");
+}
+
+TEST(Id3v2TagSizeTest, HeaderRules) {
+    EXPECT_EQ(Id3v2TagSize(std::string("ID3\x03\x00\x00\x00\x00\x02\x01", 10)), 10u + 257u);
+    EXPECT_EQ(Id3v2TagSize(std::string("ID3\x04\x00\x10\x00\x00\x00\x05", 10)), 25u) << "footer";
+    EXPECT_EQ(Id3v2TagSize(std::string("ID3\x03\x00\x00\x00\x00\x80\x00", 10)), 0u) << "not sync-safe";
+    EXPECT_EQ(Id3v2TagSize(std::string("id3\x03\x00\x00\x00\x00\x00\x01", 10)), 0u);
+    EXPECT_EQ(Id3v2TagSize("ID3"), 0u);
+}
+
+} // namespace
+} // namespace zelvano::files::testing

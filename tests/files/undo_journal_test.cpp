@@ -1,0 +1,201 @@
+// The undo journal: trees translated and then undone come back byte for byte; an undo
+// that meets an item changed since the run changes nothing.
+
+#include "temp_tree.h"
+#include "translate_helpers.h"
+#include "zelvano/files/undo_journal.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+
+namespace zelvano::files::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Id3v1File(std::string_view audio, std::string_view title) {
+    std::string tag(128, '\0');
+    tag.replace(0, 3, "TAG");
+    tag.replace(3, title.size(), title);
+    return std::string(audio) + tag;
+}
+
+// An ID3v2.3 tag with one Latin-1 title frame, some padding, and audio after it.
+std::string Id3v2File(std::string_view title, std::string_view audio) {
+    std::string frame = "TIT2";
+    const std::size_t body = title.size() + 1;
+    frame += {'\0', '\0', static_cast<char>(body >> 8), static_cast<char>(body & 0xFF), '\0', '\0', '\0'};
+    frame += title;
+    const std::size_t size = frame.size() + 32;
+    std::string tag = "ID3";
+    tag += {'\3', '\0', '\0', '\0', '\0', static_cast<char>(size >> 7), static_cast<char>(size & 0x7F)};
+    return tag + frame + std::string(32, '\0') + std::string(audio);
+}
+
+// Runs the request with the journal hooked in, as the dialog and the CLI do.
+Outcome JournaledRun(FileTranslationRequest request, UndoJournal& journal) {
+    Outcome outcome;
+    EXPECT_FALSE(journal.Begin());
+    FileTranslationRun run;
+    run.beforeChange = [&](const FileChange& change, int fd) { return journal.BeforeChange(change, fd); };
+    run.onChange = [&](const FileChange& change) {
+        journal.AfterChange(change);
+        outcome.changes.push_back(change);
+    };
+    run.onFailure = [&](const FileFailure& failure) { outcome.failures.push_back(failure); };
+    outcome.done = TranslatePath(request, TestSettings(), run);
+    journal.End();
+    return outcome;
+}
+
+int Shell(const std::string& command) {
+    return std::system(command.c_str());
+}
+
+struct TreeCase {
+    const char* name;
+    std::function<void(const TempTree&)> make;
+    std::function<void(FileTranslationRequest&)> options;
+};
+
+class UndoTest : public ::testing::TestWithParam<TreeCase> {};
+
+TEST_P(UndoTest, TranslatedThenUndoneIsByteIdentical) {
+    TempTree tree;
+    TempTree state;
+    const fs::path root = tree.Root() / "music";
+    const fs::path pristine = tree.Root() / "pristine";
+    GetParam().make(tree);
+    ASSERT_EQ(Shell("cp -a '" + root.string() + "' '" + pristine.string() + "'"), 0);
+    const auto before = tree.Snapshot();
+
+    FileTranslationRequest request;
+    request.path = root.string();
+    GetParam().options(request);
+    UndoJournal journal(state.Root() / "undo");
+    const Outcome run = JournaledRun(request, journal);
+    ASSERT_TRUE(run.done);
+    EXPECT_TRUE(run.failures.empty());
+    ASSERT_FALSE(run.changes.empty());
+    EXPECT_NE(tree.Snapshot(), before);
+    const auto summary = journal.Describe();
+    EXPECT_TRUE(summary.exists);
+    EXPECT_EQ(summary.changes, run.changes.size());
+    EXPECT_EQ(fs::status(state.Root() / "undo").permissions() & fs::perms::all, fs::perms::owner_all);
+
+    const auto outcome = journal.Undo();
+    EXPECT_TRUE(outcome.undone);
+    EXPECT_TRUE(outcome.problems.empty()) << outcome.problems.front();
+    EXPECT_EQ(outcome.restored, run.changes.size());
+    EXPECT_EQ(tree.Snapshot(), before);
+    EXPECT_EQ(Shell("diff -r '" + pristine.string() + "' '" + root.string() + "' >/dev/null"), 0);
+    EXPECT_FALSE(journal.Describe().exists) << "a complete undo drops the journal";
+    EXPECT_FALSE(journal.Undo().undone) << "nothing left to undo";
+}
+
+std::vector<TreeCase> Trees() {
+    return {
+        TreeCase{"RenamesOnly",
+                 [](const TempTree& tree) {
+                     tree.Write("music/dom.txt", "dom");
+                     tree.Write("music/mat/shtat/tom.txt", "tom");
+                     tree.MakeFolder("music/mat/dom");
+                 },
+                 [](FileTranslationRequest& request) {
+                     request.allFiles = request.allFolders = request.allSubFolders = request.selectedFolder =
+                         request.name = true;
+                 }},
+        TreeCase{"Contents",
+                 [](const TempTree& tree) {
+                     tree.Write("music/a.txt", "mat dom\nshtat");
+                     tree.Write("music/b.txt", Utf16Le(u"dom tom"));
+                     tree.Write("music/c.txt", "\xE4\xEE\xEC mat"); // CP1251 bytes
+                     tree.Write("music/same.txt", "xyz");
+                 },
+                 [](FileTranslationRequest& request) { request.allFiles = request.entry = true; }},
+        TreeCase{"ContentsAndNamesInRenamedSubfolders",
+                 [](const TempTree& tree) {
+                     tree.Write("music/mat/dom/tom.txt", "tom tom");
+                     tree.Write("music/mat/shtat.txt", "shtat");
+                 },
+                 [](FileTranslationRequest& request) {
+                     request.allFiles = request.allFolders = request.allSubFolders = request.name = request.entry =
+                         true;
+                 }},
+        TreeCase{"Id3v1Tags",
+                 [](const TempTree& tree) {
+                     tree.Write("music/one.mp3", Id3v1File(std::string(3000, '\x55'), "dom"));
+                     tree.Write("music/two.mp3", Id3v1File("audio", "mat tom"));
+                 },
+                 [](FileTranslationRequest& request) { request.allFiles = request.mp3TagV1 = request.name = true; }},
+        TreeCase{
+            "Id3v2AndId3v1Tags",
+            [](const TempTree& tree) {
+                tree.Write("music/one.mp3", Id3v2File("dom", Id3v1File(std::string(2000, '\x55'), "tom")));
+                tree.Write("music/two.mp3", Id3v2File("mat", "audio"));
+                tree.Write("music/three.mp3", Id3v2File("xyz", Id3v1File("audio", "shtat")));
+            },
+            [](FileTranslationRequest& request) { request.allFiles = request.mp3TagV1 = request.mp3TagV2 = true; }}};
+}
+
+std::string CaseName(const ::testing::TestParamInfo<TreeCase>& param) {
+    return param.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, UndoTest, ::testing::ValuesIn(Trees()), CaseName);
+
+TEST(UndoRefusal, AnItemChangedSinceTheRunChangesNothing) {
+    struct Change {
+        const char* what;
+        std::function<void(const TempTree&)> apply;
+    };
+    const Change changes[] = {
+        {"content rewritten again", [](const TempTree& t) { t.Write("music/мат/дом.txt", "другое"); }},
+        {"renamed item moved away",
+         [](const TempTree& t) { fs::rename(t.Root() / "music/мат", t.Root() / "music/elsewhere"); }},
+        {"old name taken", [](const TempTree& t) { t.Write("music/tom", "new"); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        TempTree tree;
+        TempTree state;
+        tree.Write("music/mat/dom.txt", "dom");
+        tree.Write("music/tom/a.txt", "a");
+        FileTranslationRequest request;
+        request.path = tree.Path("music");
+        request.allFiles = request.allFolders = request.allSubFolders = request.name = request.entry = true;
+        UndoJournal journal(state.Root() / "undo");
+        ASSERT_TRUE(JournaledRun(request, journal).done);
+        change.apply(tree);
+        const auto after = tree.Snapshot();
+        const auto outcome = journal.Undo();
+        EXPECT_FALSE(outcome.undone);
+        EXPECT_FALSE(outcome.problems.empty());
+        EXPECT_EQ(tree.Snapshot(), after) << "nothing may change";
+        EXPECT_TRUE(journal.Describe().exists) << "the journal stays for a later try";
+    }
+}
+
+TEST(UndoJournalTest, OnlyTheLastRunIsKept) {
+    TempTree tree;
+    TempTree state;
+    tree.Write("dom.txt", "mat");
+    UndoJournal journal(state.Root() / "undo");
+    FileTranslationRequest request;
+    request.path = tree.Path("dom.txt");
+    request.entry = true;
+    ASSERT_TRUE(JournaledRun(request, journal).done);
+    request.path = tree.Path("dom.txt");
+    request.entry = false;
+    request.name = true;
+    ASSERT_TRUE(JournaledRun(request, journal).done);
+    ASSERT_EQ(journal.Describe().changes, 1u);
+    ASSERT_TRUE(journal.Undo().undone);
+    EXPECT_EQ(tree.Read("dom.txt"), "мат") << "the content change of the first run stays";
+}
+
+} // namespace
+} // namespace zelvano::files::testing
