@@ -193,6 +193,10 @@ TEST(UndoJournalTest, OnlyTheLastRunIsKept) {
     request.name = true;
     ASSERT_TRUE(JournaledRun(request, journal).done);
     ASSERT_EQ(journal.Describe().changes, 1u);
+    // A run that changes nothing (here refused) keeps the last run's journal.
+    request.path = tree.Path("missing");
+    EXPECT_FALSE(JournaledRun(request, journal).done);
+    ASSERT_EQ(journal.Describe().changes, 1u);
     ASSERT_TRUE(journal.Undo().undone);
     EXPECT_EQ(tree.Read("dom.txt"), "мат") << "the content change of the first run stays";
 }
