@@ -6,11 +6,12 @@
 #include "zelvano/core/builtin_profiles.h"
 #include "zelvano/core/engine.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 #include <memory>
-#include <unicode/translit.h>
-#include <unicode/unistr.h>
+#include <unicode/utrans.h>
+#include <vector>
 
 namespace zelvano::bench {
 namespace {
@@ -46,21 +47,51 @@ void BM_Reference(benchmark::State& state, Direction d) {
     SetCounters(state, text.size());
 }
 
+// ICU's transliterator fed as its own command-line tool, uconv -x, feeds it: one line at
+// a time (a line is a paragraph of this text), each copied into a buffer reused for the
+// whole text and transliterated in place by utrans_transUChars. Given the whole text as
+// one string ICU slows down far beyond linear, which no user of it meets.
 void BM_Icu(benchmark::State& state, Direction d) {
     const auto& text = Source(d);
     UErrorCode status = U_ZERO_ERROR;
-    const char* id = d == Direction::TopToBottom ? "Latin-Russian/BGN" : "Russian-Latin/BGN";
-    std::unique_ptr<icu::Transliterator> t(
-        icu::Transliterator::createInstance(icu::UnicodeString::fromUTF8(id), UTRANS_FORWARD, status));
-    if (U_FAILURE(status) || !t) {
+    const std::u16string id = d == Direction::TopToBottom ? u"Latin-Russian/BGN" : u"Russian-Latin/BGN";
+    UTransliterator* t = utrans_openU(id.c_str(), -1, UTRANS_FORWARD, nullptr, 0, nullptr, &status);
+    if (U_FAILURE(status) || t == nullptr) {
         state.SkipWithError("ICU transliterator not available");
         return;
     }
+    std::vector<UChar> buffer(4096);
+    std::u16string out;
+    out.reserve(text.size() * 2);
     for (auto _ : state) {
-        icu::UnicodeString s(text.data(), static_cast<int32_t>(text.size()));
-        t->transliterate(s);
-        benchmark::DoNotOptimize(s.getBuffer());
+        out.clear();
+        std::size_t start = 0;
+        while (start < text.size()) {
+            const std::size_t newline = text.find(u'\n', start);
+            const std::size_t end = newline == std::u16string::npos ? text.size() : newline + 1;
+            const auto length = static_cast<int32_t>(end - start);
+            for (;;) {
+                if (buffer.size() < static_cast<std::size_t>(length))
+                    buffer.resize(static_cast<std::size_t>(length) * 2);
+                std::copy(text.begin() + static_cast<std::ptrdiff_t>(start),
+                          text.begin() + static_cast<std::ptrdiff_t>(end), buffer.begin());
+                int32_t textLength = length;
+                int32_t limit = length;
+                status = U_ZERO_ERROR;
+                utrans_transUChars(t, buffer.data(), &textLength, static_cast<int32_t>(buffer.size()), 0, &limit,
+                                   &status);
+                if (status == U_BUFFER_OVERFLOW_ERROR) {
+                    buffer.resize(static_cast<std::size_t>(textLength) * 2);
+                    continue;
+                }
+                out.append(buffer.data(), static_cast<std::size_t>(textLength));
+                break;
+            }
+            start = end;
+        }
+        benchmark::DoNotOptimize(out.data());
     }
+    utrans_close(t);
     SetCounters(state, text.size());
 }
 

@@ -10,16 +10,14 @@ Usage: bench/run_cli.py [build-dir] [rounds]
   printed, for wall time and for CPU time (user + system, less disturbed by other load).
 - uconv: `uconv -x Russian-Latin/BGN` and `Latin-Russian/BGN`, ICU's command-line
   transliterator as its users run it (it reads and transliterates line by line), against
-  zelvano-cli on the same 2 MB slice of each file: both are linear in the input, and a
-  slice keeps uconv's run to seconds.
+  zelvano-cli on the same files.
 - Latency: a line written to zelvano-cli's input pipe, until its conversion can be read
   from the output pipe; the writer keeps the pipe open throughout.
-- Memory: peak resident memory of every run above, and of 1 GiB written through a pipe
-  and of /dev/zero for three seconds; the temporary folder given to those runs must stay
+- Memory: peak resident memory of the speed runs, of 1 GiB written through a pipe, of
+  /dev/zero for three seconds, and of a profile that writes 1000 characters for one; the temporary folder given to those runs must stay
   empty.
 """
 import os
-import resource
 import select
 import statistics
 import subprocess
@@ -44,11 +42,20 @@ def run(name, argv, stdin_path=None, stdin=None):
         start = time.perf_counter()
         proc = subprocess.Popen(argv, stdin=stdin if stdin is not None else src, stdout=sink,
                                 stderr=subprocess.DEVNULL, env=env)
-        _, status, usage = os.wait4(proc.pid, 0)
+        _, _, usage = os.wait4(proc.pid, 0)
         wall = time.perf_counter() - start
-    proc.returncode = os.waitstatus_to_exitcode(status)
-    peak_kib[name] = max(peak_kib.get(name, 0), usage.ru_maxrss)
     return wall, usage.ru_utime + usage.ru_stime
+
+
+def peak(name, argv, stdin_path=None, stdin=None):
+    """Peak resident memory of a command, from GNU time: the rusage of a child forked from
+    this interpreter would count the interpreter's own pages from before the exec."""
+    report = os.path.join(scratch, "time.out")
+    with open(stdin_path, "rb") if stdin_path else open(os.devnull, "rb") as src, open(os.devnull, "wb") as sink:
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report, *argv], stdin=stdin if stdin is not None else src,
+                       stdout=sink, stderr=subprocess.DEVNULL, env=env)
+    with open(report) as f:
+        peak_kib[name] = max(peak_kib.get(name, 0), int(f.read().split()[-1]))
 
 
 def spread(values):
@@ -79,19 +86,17 @@ for label, path, args in (("Russian -> Latin (-r)", russian, ["-r"]), ("Latin ->
     print(f"  {'':24} cpu  {spread(cpu)}")
 
 print()
-print("uconv -x ... time / zelvano-cli convert time, on a 2 MB slice (target >= 30)")
+print("uconv -x ... time / zelvano-cli convert time, same files (target >= 30)")
 for label, path, args, rule in (("Russian -> Latin", russian, ["-r"], "Russian-Latin/BGN"),
                                 ("Latin -> Cyrillic", latin, [], "Latin-Russian/BGN")):
-    slice_path = path + ".2MB"
-    with open(path, "rb") as src, open(slice_path, "wb") as dst:
-        data = src.read(2_000_000)
-        dst.write(data[: data.rfind(b"\n") + 1])
-    ratios = []
+    wall, cpu = [], []
     for i in range(3):
-        z = run("zelvano", [cli, "convert", *args], slice_path)
-        u = run("uconv", ["uconv", "-f", "utf-8", "-t", "utf-8", "-x", rule], slice_path)
-        ratios.append(u[0] / z[0])
-    print(f"  {label:24} wall {spread(ratios)}")
+        z = run("zelvano", [cli, "convert", *args], path)
+        u = run("uconv", ["uconv", "-f", "utf-8", "-t", "utf-8", "-x", rule], path)
+        wall.append(u[0] / z[0])
+        cpu.append(u[1] / z[1])
+    print(f"  {label:24} wall {spread(wall)}")
+    print(f"  {'':24} cpu  {spread(cpu)}")
 
 print()
 proc = subprocess.Popen([cli, "convert"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
@@ -114,16 +119,20 @@ print(f"line through the pipe to its conversion, ms (target < 10): {spread(delay
 
 # 1 GiB through a pipe, fed by a writer process so no file holds it.
 writer = subprocess.Popen([maker, "cyrillic", "128"], stdout=subprocess.PIPE)
-run("zelvano, 1 GiB through a pipe", [cli, "convert", "-r"], stdin=writer.stdout)
+peak("zelvano, 1 GiB through a pipe", [cli, "convert", "-r"], stdin=writer.stdout)
 writer.stdout.close()
 writer.wait()
-zero_proc_start = time.perf_counter()
-with open("/dev/zero", "rb") as zero, open(os.devnull, "wb") as sink:
-    proc = subprocess.Popen([cli, "convert"], stdin=zero, stdout=sink, stderr=subprocess.DEVNULL, env=env)
-    time.sleep(3)
-    proc.kill()
-    _, _, usage = os.wait4(proc.pid, 0)
-    peak_kib["zelvano, /dev/zero for 3 s"] = usage.ru_maxrss
+# /dev/zero for three seconds: timeout stops it, GNU time still reports its peak.
+peak("zelvano, /dev/zero for 3 s", ["timeout", "3", cli, "convert"], "/dev/zero")
+for label, path, args in (("Russian -> Latin", russian, ["-r"]), ("Latin -> Cyrillic", latin, [])):
+    peak(f"zelvano, {label}", [cli, "convert", *args], path)
+    peak(f"iconv, {label}", ["iconv", "-f", "utf-8", "-t", "utf-16le"], path)
+# A profile that writes a thousand characters for one: the conversion of a piece of input
+# is a thousand times its size, yet memory must stay bounded.
+long_profile = os.path.join(scratch, "long.ini")
+with open(long_profile, "wb") as f:
+    f.write(b"\xff\xfe" + ("[Translation]\r\na -> <- " + "b" * 1000 + "\r\n").encode("utf-16-le"))
+peak("zelvano, 1000 characters for one", [cli, "convert", "--profile-file", long_profile], latin)
 print()
 print("peak resident memory, MiB (zelvano target < 64)")
 for name, kib in peak_kib.items():

@@ -18,14 +18,14 @@ rows = []
 for d in ("TopToBottom", "BottomToTop"):
     engine = ms(f"BM_Engine/{d}")
     rows.append((f"{d}: reference / engine", ms(f"BM_Reference/{d}") / engine, ">= 50"))
-    rows.append((f"{d}: ICU BGN / engine", ms(f"BM_Icu/{d}") / engine, ">= 25"))
+    rows.append((f"{d}: ICU BGN, fed line by line as uconv does / engine", ms(f"BM_Icu/{d}") / engine, ">= 25"))
     rows.append((f"{d}: iconv / engine (engine speed as a share of iconv's)", ms(f"BM_Iconv/{d}") / engine,
                  ">= 0.8" if d == "TopToBottom" else ">= 1.0"))
 for d in ("TopToBottom", "BottomToTop"):
     rows.append((f"{d}: 2,000-character pane text, microseconds", ms(f"BM_PaneText/{d}") * 1000, "< 10"))
-print(f"{'figure':62} {'measured':>10}  target")
+print(f"{'figure':66} {'measured':>10}  target")
 for name, value, target in rows:
-    print(f"{name:62} {value:10.2f}  {target}")
+    print(f"{name:66} {value:10.2f}  {target}")
 print()
 for name in sorted(runs):
     print(f"  {name:28} median CPU {ms(name):10.3f} ms")

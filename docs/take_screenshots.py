@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Takes the README's screenshots of the main window, English and Russian interface.
+"""Takes the README's screenshots of the main window, English and Russian interface, and of the
+Options dialog's profile editor (its Translation tab).
 
 Runs the built program under its own Xvfb and openbox with a temporary settings store,
 types a line into the top pane, and captures the window with ImageMagick's `import`.
@@ -42,14 +43,37 @@ def set_language(store, language):
     db.close()
 
 
+def take_profile_editor(env, main_window):
+    """F2, the "Profile" page, and a few rows down the Standard profile's translation list."""
+    run(env, "xdotool", "windowactivate", "--sync", main_window)
+    run(env, "xdotool", "key", "F2")
+    time.sleep(1.5)
+    options = run(env, "xdotool", "search", "--onlyvisible", "--name", "^Options$").split()[0]
+    run(env, "xdotool", "windowactivate", "--sync", options)
+    # The page list: its last page; past OK, Cancel and Apply to the profile box, the tab bar
+    # and the list; the seventh row ("ch").
+    run(env, "xdotool", "key", "--delay", "100", "End", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab",
+        *(["Down"] * 7))
+    time.sleep(0.5)
+    subprocess.run(["import", "-frame", "-window", options, os.path.join(HERE, "profile-editor-en.png")], env=env,
+                   check=True)
+    run(env, "xdotool", "key", "Escape")
+    time.sleep(0.5)
+    run(env, "xdotool", "windowactivate", "--sync", main_window)
+
+
 def main():
     program = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/app/zelvano")
     tmp = tempfile.mkdtemp(prefix="zelvano-shots-")
     runtime = os.path.join(tmp, "run")
     os.mkdir(runtime, 0o700)
-    display = ":77"
-    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"])
-    time.sleep(1)
+    # Xvfb picks a free display number and writes it to the pipe.
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                            pass_fds=(write_end,))
+    os.close(write_end)
+    with os.fdopen(read_end) as pipe:
+        display = ":" + pipe.readline().strip()
     env = dict(os.environ, DISPLAY=display, ZELVANO_REGISTRY=os.path.join(tmp, "registry.db"),
                XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(tmp, "config"), LANG="C.UTF-8")
     env.pop("QT_QPA_PLATFORM", None)
@@ -70,6 +94,8 @@ def main():
                 run(env, "xdotool", "type", "--delay", "20", "a vnizu srazu budet kirillica. **Zelvano** ostanetsya.")
                 time.sleep(0.5)
             subprocess.run(["import", "-frame", "-window", window, os.path.join(HERE, name)], env=env, check=True)
+            if language == 0x0409:
+                take_profile_editor(env, window)
             run(env, "xdotool", "key", "alt+F4")
             p.wait(10)
     finally:

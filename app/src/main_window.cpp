@@ -13,6 +13,7 @@
 #include "zelvano/storage/pane_texts.h"
 #include "zelvano/ui/localizer.h"
 #include "zelvano/ui/options_dialog.h"
+#include "zelvano/ui/profile_editor_page.h"
 #include "zelvano/ui/translate_files_dialog.h"
 
 #include <QAction>
@@ -65,8 +66,8 @@ MainWindow::MainWindow(storage::PersistentState& state, QWidget* parent, platfor
 
     about_ = new AboutBox(state_, this);
     details_ = new ProfileDetailsWindow(state_, this);
-    // The profile editor goes into the Options dialog's "Profile" slot (setProfilePage).
     options_ = new ui::OptionsDialog(state_, this);
+    options_->setProfilePage(new ui::ProfileEditorPage(state_.interfaceLanguage));
     connect(options_, &ui::OptionsDialog::settingsApplied, this, [this] {
         ApplySettings();
         // Applying can raise the main window (placement, tray): the focus goes back.
@@ -78,21 +79,22 @@ MainWindow::MainWindow(storage::PersistentState& state, QWidget* parent, platfor
     CreateMenus();
     tray_ = new TrayIcon(*trayMenu_, *Action(kShowWindow), *Action(kHideWindow), this);
     connect(tray_, &TrayIcon::activated, this, [this] { RunCommand(isVisible() ? kHideWindow : kShowWindow); });
+    StartHotKeys();
 
     Localize();
 
-    // The template's size (185 x 190 dialog units of an 8-point font) is also the minimum.
-    const QFontMetrics metrics(font());
-    const QSize templateSize(185 * metrics.averageCharWidth() / 4, 190 * metrics.height() / 8);
-    // Wide enough for the whole menu bar in the interface language.
-    resize(templateSize.expandedTo(sizeHint()).expandedTo(QSize(menuBar()->sizeHint().width() + 8, 0)));
-    setMinimumSize(size());
+    // The first size is the template's (185 x 190 dialog units, the menu bar outside them),
+    // wide enough for the whole menu bar in the interface language. The minimum is left to
+    // the layout: both panes keep a line or two, and the status bar keeps its texts whole.
+    const QSize templateSize = DialogUnitsToPixels(QSize(185, 190), font());
+    resize(templateSize.grownBy(QMargins(0, menuBar()->sizeHint().height(), 0, 0))
+               .expandedTo(QSize(menuBar()->sizeHint().width() + 8, 0)));
 
     ApplySettings();
     UpdateCommandStates();
     // The marker commands have accelerators, so their state must follow the focus at once,
     // not only when a menu opens.
-    connect(qApp, &QApplication::focusChanged, this, [this] {
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this] {
         const bool paneFocused = FocusedPane() != nullptr;
         actions_.at(kInsertIgnore)->setEnabled(paneFocused);
         actions_.at(kRemoveIgnore)->setEnabled(paneFocused);
@@ -102,6 +104,9 @@ MainWindow::MainWindow(storage::PersistentState& state, QWidget* parent, platfor
 MainWindow::~MainWindow() {
     // The dialog's run may still use the undo journal: end it first.
     delete translateFiles_;
+    // The panes give up the focus while the base class deletes them, after the actions
+    // are gone: the focus watch must not run then.
+    disconnect(focusWatch_);
 }
 
 void MainWindow::CreateActions() {
@@ -227,6 +232,8 @@ void MainWindow::CreateStatusBar() {
     QStatusBar* bar = statusBar();
     ui::SetControlId(bar, kStatusBar);
     bar->setSizeGripEnabled(true);
+    // A status bar's width is ignored by default; here its panes' widths bound the window's.
+    bar->setSizePolicy(QSizePolicy::Preferred, bar->sizePolicy().verticalPolicy());
     auto addPane = [this, bar](std::uint16_t id, int stretch) {
         auto* label = new QLabel(bar);
         ui::SetControlId(label, id);
@@ -308,9 +315,14 @@ void MainWindow::Localize() {
 }
 
 void MainWindow::ShowStatusTexts(const StatusTexts& texts) {
-    statusPanes_.at(kStatusTop)->setText(ToQt(texts[0]));
-    statusPanes_.at(kStatusBottom)->setText(ToQt(texts[1]));
-    statusPanes_.at(kStatusProfile)->setText(ToQt(texts[2]));
+    const std::uint16_t panes[] = {kStatusTop, kStatusBottom, kStatusProfile};
+    for (std::size_t i = 0; i < std::size(panes); ++i) {
+        QLabel* pane = statusPanes_.at(panes[i]);
+        pane->setText(ToQt(texts[i]));
+        // Each pane is as wide as its text: the status bar may not squeeze it, so the
+        // window's minimum width follows the texts.
+        pane->setMinimumWidth(pane->sizeHint().width());
+    }
 }
 
 void MainWindow::ShowCaption(const std::string& caption) {
@@ -496,7 +508,8 @@ void MainWindow::ApplySettings() {
     UpdateTray();
     ShowStatusTexts(document_->StatusPaneTexts());
     ShowCaption(document_->CaptionText());
-    // Hot keys are registered by the hot-key service, which this program does not have yet.
+    if (changes.hotKeysChanged)
+        RegisterHotKeys();
     ApplyZOrder();
     if (changes.languageChanged)
         Localize();
@@ -550,8 +563,10 @@ void MainWindow::ShowAtStartUp(std::uint32_t showCmd) {
     ApplyTaskBarRule();
     if (IsMinimizedShowCommand(showCmd)) {
         if (state_.settings.showTrayIcon != 0) {
-            // Starts in the tray: minimised but not shown, so Show restores it.
-            setWindowState(Qt::WindowMinimized);
+            // Starts in the tray. The window is not marked minimised: X would keep a window
+            // minimised before its first mapping as an icon, and the first Show would not
+            // bring it up. The placement still says minimised (see CaptureForSave).
+            minimizedInTray_ = true;
         } else {
             showMinimized();
         }
@@ -572,6 +587,7 @@ void MainWindow::HideWindow() {
 }
 
 void MainWindow::ShowWindow(bool applyTaskBarRule) {
+    minimizedInTray_ = false;
     const std::uint32_t showCmd = state_.settings.windowPlacement.showCmd;
     if (showCmd == kShowMaximized) {
         showMaximized();
@@ -596,6 +612,8 @@ void MainWindow::CaptureForSave() {
         state_.texts[1].clear();
     }
     state_.settings.windowPlacement = CapturePlacement(*this);
+    if (minimizedInTray_ && !isVisible())
+        state_.settings.windowPlacement.showCmd = kShowMinimized;
     state_.settings.currentProfile = static_cast<std::uint32_t>(state_.profiles.current);
 }
 

@@ -6,6 +6,9 @@
 #include "hot_key_action.h"
 #include "settings_pane_context.h"
 #include "zelvano/app/pane_document.h"
+#include "zelvano/platform/foreign_text.h"
+#include "zelvano/platform/hot_keys.h"
+#include "zelvano/platform/selection_paste.h"
 #include "zelvano/storage/settings_store.h"
 
 #include <QMainWindow>
@@ -70,6 +73,10 @@ public:
     // A plain second start: shows this window when it can be reached no other way (hidden
     // with no tray icon). Returns whether it did.
     bool ShowIfUnreachable();
+    // The system-wide hot keys, registered from the settings whenever they change.
+    platform::HotKeyService& HotKeys() { return *hotKeys_; }
+    // Replaces the hot-key service (tests use a fake) and registers the bindings with it.
+    void UseHotKeyService(std::unique_ptr<platform::HotKeyService> service);
 
     // Shows the window at start-up as `showCmd` says, at the saved normal rectangle or
     // centred on the work area on the first run.
@@ -110,7 +117,9 @@ private:
     void UpdateTray();
     void ToggleWindow(QWidget& window);
     PaneEdit* FocusedPane() const;
-    void ConvertFocusedText(HotKeyAction action);
+    void StartHotKeys();
+    void RegisterHotKeys();
+    void ConvertForeignText(HotKeyAction action);
     void ConvertOwnPane(PaneEdit& pane, HotKeyAction action);
     QMenu* AddPopup(QMenu& parent);
     void AddCommands(QMenu& menu, std::initializer_list<std::uint16_t> commands);
@@ -131,10 +140,16 @@ private:
     TrayIcon* tray_ = nullptr;
     AboutBox* about_ = nullptr;
     ProfileDetailsWindow* details_ = nullptr;
+    std::unique_ptr<platform::HotKeyService> hotKeys_;
+    std::unique_ptr<platform::ForeignText> foreignText_;
+    std::unique_ptr<platform::SelectionPaste> selectionPaste_;
     ui::OptionsDialog* options_ = nullptr;
     std::unique_ptr<files::UndoJournal> undoJournal_;
     ui::TranslateFilesDialog* translateFiles_ = nullptr;
+    // Started in the tray and not shown since: the placement keeps the minimised state.
+    bool minimizedInTray_ = false;
     bool exiting_ = false;
+    QMetaObject::Connection focusWatch_;
 };
 
 } // namespace zelvano::app

@@ -1,11 +1,14 @@
-// The hot-key actions of the main window: converting the focused text, Show/Hide and
-// Copy Ignore.
+// The hot-key actions of the main window: converting the focused text of this or another
+// program, Show/Hide and Copy Ignore.
 #include "command_ids.h"
 #include "main_window.h"
 #include "pane_edit.h"
 #include "tray_icon.h"
 
 #include "zelvano/core/engine.h"
+#include "zelvano/platform/desktop_hot_keys.h"
+#include "zelvano/ui/hot_keys_page.h"
+#include "zelvano/ui/options_dialog.h"
 
 #include <QApplication>
 #include <QTextCursor>
@@ -18,14 +21,83 @@ Direction FallbackDirection(const storage::Settings& settings) {
     return settings.autoDirection == 1 ? Direction::BottomToTop : Direction::TopToBottom;
 }
 
+// The engine stops at a U+0000; text from another program may hold one, and what follows
+// it must not be lost, so each part is converted on its own.
+std::u16string ConvertWhole(std::u16string_view text, Direction direction, const Profile& profile,
+                            const ConversionSwitches& switches) {
+    std::u16string out;
+    for (;;) {
+        const std::size_t nul = text.find(u'\0');
+        out += Convert(text.substr(0, nul), direction, profile, switches);
+        if (nul == std::u16string_view::npos)
+            return out;
+        out += u'\0';
+        text.remove_prefix(nul + 1);
+    }
+}
+
+// The conversion a hot key asks for, with copies of the current profile and switches, so
+// it can run on another thread while the user edits the profiles.
+platform::TextConversion ConversionFor(HotKeyAction action, const Profile& profile, const ConversionSwitches& switches,
+                                       Direction fallback) {
+    return [action, profile, switches, fallback](std::u16string_view text) {
+        const Direction direction = action == HotKeyAction::TopToBottom ? Direction::TopToBottom
+                                    : action == HotKeyAction::BottomToTop
+                                        ? Direction::BottomToTop
+                                        : ResolveAutoDirection(text, profile, fallback);
+        return ConvertWhole(text, direction, profile, switches);
+    };
+}
+
+// Platforms without a desktop (offscreen tests) get neither system-wide keys nor the
+// accessibility bus.
+bool HasDesktop() {
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"));
+}
+
 } // namespace
+
+void MainWindow::StartHotKeys() {
+    // The first application of the settings registers the keys.
+    hotKeys_ = HasDesktop() ? platform::CreateDesktopHotKeyService() : std::make_unique<platform::NoHotKeyService>();
+    hotKeys_->SetActivationHandler([this](int id) {
+        if (const auto action = HotKeyActionFromId(id))
+            RunHotKeyAction(*action);
+    });
+    if (HasDesktop()) {
+        foreignText_ = platform::CreateAccessibleForeignText();
+        selectionPaste_ = platform::CreateSelectionPaste();
+    }
+}
+
+void MainWindow::UseHotKeyService(std::unique_ptr<platform::HotKeyService> service) {
+    hotKeys_ = std::move(service);
+    hotKeys_->SetActivationHandler([this](int id) {
+        if (const auto action = HotKeyActionFromId(id))
+            RunHotKeyAction(*action);
+    });
+    RegisterHotKeys();
+}
+
+void MainWindow::RegisterHotKeys() {
+    if (auto* page = dynamic_cast<ui::HotKeysPage*>(&options_->page(ui::kHotKeysPage)))
+        page->setGlobalKeysAvailable(hotKeys_->GlobalHotKeysAvailable());
+    std::array<platform::HotKeyChord, platform::kHotKeySlotCount> chords;
+    for (std::size_t slot = 0; slot < chords.size(); ++slot) {
+        const storage::HotKeyBinding& binding = state_.settings.hotKeys[slot];
+        chords[slot] = {binding.virtualKey, binding.modifiers};
+    }
+    // A key another program holds stays without effect, silently.
+    hotKeys_->RegisterAll(chords);
+}
 
 void MainWindow::RunHotKeyAction(HotKeyAction action) {
     switch (action) {
     case HotKeyAction::TopToBottom:
     case HotKeyAction::BottomToTop:
     case HotKeyAction::Auto:
-        ConvertFocusedText(action);
+        ConvertForeignText(action);
         return;
     case HotKeyAction::ShowHide:
         if (isVisible() && !isMinimized()) {
@@ -47,7 +119,7 @@ bool MainWindow::ShowIfUnreachable() {
     return true;
 }
 
-void MainWindow::ConvertFocusedText(HotKeyAction action) {
+void MainWindow::ConvertForeignText(HotKeyAction action) {
     // The program's own pane is converted directly, with the same undo step a paste makes.
     if (QApplication::activeWindow() == this) {
         if (PaneEdit* pane = FocusedPane()) {
@@ -55,6 +127,18 @@ void MainWindow::ConvertFocusedText(HotKeyAction action) {
             return;
         }
     }
+    if (!foreignText_)
+        return;
+    auto convert =
+        ConversionFor(action, document_->CurrentProfile(), context_.Switches(), FallbackDirection(state_.settings));
+    foreignText_->ConvertFocused(convert, [this, convert](platform::ForeignText::Outcome outcome) {
+        // No focused text on the accessibility bus: on X11 the selection is converted
+        // through the clipboard instead.
+        if (outcome != platform::ForeignText::Outcome::NoTarget || !selectionPaste_)
+            return;
+        QMetaObject::invokeMethod(
+            this, [this, convert] { selectionPaste_->ConvertSelection(convert); }, Qt::QueuedConnection);
+    });
 }
 
 void MainWindow::ConvertOwnPane(PaneEdit& pane, HotKeyAction action) {
@@ -65,12 +149,9 @@ void MainWindow::ConvertOwnPane(PaneEdit& pane, HotKeyAction action) {
     const std::u16string input = PaneTextFromQt(cursor.selection().toPlainText());
     if (input.empty())
         return;
-    const Profile& profile = document_->CurrentProfile();
-    const Direction direction = action == HotKeyAction::TopToBottom ? Direction::TopToBottom
-                                : action == HotKeyAction::BottomToTop
-                                    ? Direction::BottomToTop
-                                    : ResolveAutoDirection(input, profile, FallbackDirection(state_.settings));
-    const std::u16string output = Convert(input, direction, profile, context_.Switches());
+    const auto convert =
+        ConversionFor(action, document_->CurrentProfile(), context_.Switches(), FallbackDirection(state_.settings));
+    const std::u16string output = convert(input);
     if (output == input)
         return;
     const int start = cursor.selectionStart();

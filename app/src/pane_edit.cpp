@@ -7,6 +7,7 @@
 #include <QTextBlock>
 
 #include <algorithm>
+#include <cmath>
 
 namespace zelvano::app {
 
@@ -27,6 +28,19 @@ QString QtTextFromPane(std::u16string_view text) {
 PaneEdit::PaneEdit(QWidget* parent) : QPlainTextEdit(parent) {
     setTabChangesFocus(false);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    UpdateMinimumHeight();
+}
+
+void PaneEdit::UpdateMinimumHeight() {
+    // However small the window, a pane shows two lines of its font.
+    const int margins = 2 * (frameWidth() + static_cast<int>(std::ceil(document()->documentMargin())));
+    setMinimumHeight(2 * fontMetrics().lineSpacing() + margins);
+}
+
+void PaneEdit::changeEvent(QEvent* event) {
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        UpdateMinimumHeight();
 }
 
 std::u16string PaneEdit::Text() const {

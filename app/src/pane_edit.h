@@ -28,7 +28,11 @@ signals:
     // A right-button press inside the box, before the box handles it.
     void rightButtonPressed(QPoint globalPosition);
 
+private:
+    void UpdateMinimumHeight();
+
 protected:
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;

@@ -125,6 +125,9 @@ int RunDesktop(int argc, char** argv) {
         return 1;
     }
 
+    // GLib's default main context belongs to the thread that talks to the accessibility
+    // bus; Qt's own event dispatcher leaves it alone.
+    qputenv("QT_NO_GLIB", "1");
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zelvano"));
     QApplication::setDesktopFileName(QStringLiteral("zelvano"));

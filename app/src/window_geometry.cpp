@@ -1,5 +1,6 @@
 #include "window_geometry.h"
 
+#include <QFontMetricsF>
 #include <QWidget>
 
 #include <algorithm>
@@ -9,6 +10,15 @@ namespace zelvano::app {
 
 bool IsMinimizedShowCommand(std::uint32_t showCmd) {
     return showCmd == kShowMinimized || showCmd == kMinimize;
+}
+
+QSize DialogUnitsToPixels(QSize units, const QFont& font) {
+    const QFontMetricsF metrics(font);
+    const double letters =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const double baseWidth = letters / 52.0;
+    return QSize(static_cast<int>(std::lround(units.width() * baseWidth / 4.0)),
+                 static_cast<int>(std::lround(units.height() * metrics.height() / 8.0)));
 }
 
 std::optional<QRect> NormalRect(const storage::WindowPlacement& p) {

@@ -24,6 +24,11 @@ inline constexpr std::uint32_t kRestore = 9;
 
 bool IsMinimizedShowCommand(std::uint32_t showCmd);
 
+// A size in dialog units of `font` in pixels, as Windows measures them: a horizontal
+// unit is a quarter of the average width of the Latin letters, a vertical one an eighth
+// of the font's height.
+QSize DialogUnitsToPixels(QSize units, const QFont& font);
+
 // The font record conversions live with the Options dialog, which needs them too.
 using ui::FontFromLogFont;
 using ui::LogFontFromFont;

@@ -75,7 +75,8 @@ private:
         TextDecoder decoder;
         TextEncoder encoder;
         std::optional<ConversionStream> stream;
-        std::size_t heldMarks = 0; // byte-order marks read before --auto could choose
+        std::size_t heldMarks = 0;  // byte-order marks read before --auto could choose
+        std::size_t sliceUnits = 0; // how much text the engine takes at once
         bool decodedAny = false;
     };
 
@@ -111,13 +112,32 @@ private:
             const Direction direction =
                 options_.automatic ? ResolveAutoDirection(text.substr(marks), profile_, settings_.autoDirection)
                                    : (options_.reverse ? Direction::BottomToTop : Direction::TopToBottom);
-            state.stream.emplace(profile_, direction, Switches());
-            if (state.heldMarks != 0)
-                state.stream->Feed(std::u16string(state.heldMarks, u'\uFEFF'), converted_);
+            const ConversionSwitches switches = Switches();
+            state.stream.emplace(profile_, direction, switches);
+            // A profile with long replacements or markers writes many characters for one:
+            // the text goes to the engine in slices whose conversion stays near the size of
+            // a chunk, so memory stays bounded whatever the profile.
+            const std::size_t perCharacter = OutputCapacity(1, direction, switches.useIgnore, &profile_) - 1;
+            state.sliceUnits = std::max<std::size_t>(256, 2 * kChunk / std::max<std::size_t>(perCharacter, 1));
+            while (state.heldMarks != 0) {
+                const std::size_t n = std::min(state.heldMarks, state.sliceUnits);
+                state.stream->Feed(std::u16string(n, u'\uFEFF'), converted_);
+                state.heldMarks -= n;
+                EncodeAndWrite(state, false);
+            }
         }
-        state.stream->Feed(text, converted_);
-        if (last)
-            state.stream->Finish(converted_);
+        do {
+            const std::u16string_view slice = text.substr(0, state.sliceUnits);
+            text.remove_prefix(slice.size());
+            state.stream->Feed(slice, converted_);
+            const bool end = last && text.empty();
+            if (end)
+                state.stream->Finish(converted_);
+            EncodeAndWrite(state, end);
+        } while (!text.empty());
+    }
+
+    void EncodeAndWrite(InputState& state, bool end) {
         const std::size_t room = TextEncoder::Room(converted_.size());
         if (encodedSize_ < room) {
             encodedSize_ = std::max(room, 3 * kChunk);
@@ -125,7 +145,7 @@ private:
         }
         char* out = encoded_.get();
         state.encoder.Feed(converted_, out);
-        if (last)
+        if (end)
             state.encoder.Finish(out);
         converted_.clear();
         output_.WriteThrough(std::string_view(encoded_.get(), static_cast<std::size_t>(out - encoded_.get())));

@@ -1,5 +1,6 @@
 #include "content_conversion.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -39,6 +40,38 @@ bool ReadFull(int fd, off_t offset, off_t size, std::vector<char>& buffer, std::
         got += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// Writes `bytes` at `offset`, leaving out every whole block of zeros (aligned in the file):
+// the file system keeps such a block as a hole.
+bool WriteSparse(int fd, std::string_view bytes, off_t offset, std::string& error) {
+    constexpr std::size_t kBlock = 4096;
+    std::size_t runStart = 0;
+    const auto writeRun = [&](std::size_t end) {
+        while (runStart < end) {
+            const ssize_t n =
+                ::pwrite(fd, bytes.data() + runStart, end - runStart, offset + static_cast<off_t>(runStart));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                error = ErrorText("cannot write the converted content", n < 0 ? errno : EIO);
+                return false;
+            }
+            runStart += static_cast<std::size_t>(n);
+        }
+        return true;
+    };
+    for (std::size_t at = 0; at < bytes.size();) {
+        const auto inBlock = static_cast<std::size_t>((offset + static_cast<off_t>(at)) % static_cast<off_t>(kBlock));
+        const std::size_t length = std::min(bytes.size() - at, kBlock - inBlock);
+        if (length == kBlock && bytes.substr(at, length).find_first_not_of('\0') == std::string_view::npos) {
+            if (!writeRun(at))
+                return false;
+            runStart = at + length;
+        }
+        at += length;
+    }
+    return writeRun(bytes.size());
 }
 
 bool WriteAll(int fd, std::string_view bytes, std::string& error) {
@@ -123,6 +156,7 @@ void ContentConverter::ResetState() {
     decoded_.clear();
     converted_.clear();
     output_.clear();
+    written_ = 0;
     unmatched_.clear();
     matched_ = 0;
     changed_ = false;
@@ -153,6 +187,21 @@ ContentConverter::PassEnd ContentConverter::Pass(Form form, int source, off_t si
         if (!textEnded) {
             const std::size_t end = form == Form::Utf16Le ? Utf16TextEnd(chunk) : chunk.find('\0');
             const std::string_view text = chunk.substr(0, end);
+            if (target == nullptr && changed_) {
+                // The answer is known. Only a text read as UTF-8 is read on, as a byte further
+                // on that is not UTF-8 makes it a text in the legacy code page.
+                if (form != Form::Utf8)
+                    break;
+                if (!utf8Decoder_.Feed(text, decoded_))
+                    return PassEnd::NotUtf8;
+                decoded_.clear();
+                if (end < chunk.size() || got < buffer_.size()) {
+                    if (!utf8Decoder_.Finish())
+                        return PassEnd::NotUtf8;
+                    break;
+                }
+                continue;
+            }
             switch (form) {
             case Form::Utf16Le:
                 DecodeUtf16Le(text, decoded_);
@@ -175,6 +224,15 @@ ContentConverter::PassEnd ContentConverter::Pass(Form form, int source, off_t si
             } else {
                 chunk = {};
             }
+        }
+        if (textEnded && target == nullptr)
+            break; // the rest is kept as it is: it changes nothing
+        if (textEnded) {
+            // The chunk read on up to its end from the NUL: the tail starts there.
+            const off_t tail = offset - static_cast<off_t>(chunk.size());
+            if (!Flush(target, result) || !CopyTail(source, tail, size, *target, result))
+                return PassEnd::Failed;
+            break;
         }
         output_.append(chunk);
         if (output_.size() >= kFlushAt && !Flush(target, result))
@@ -244,7 +302,48 @@ void ContentConverter::Take(Form form, bool textEnds) {
 bool ContentConverter::Flush(ReplacementFile* target, Result& result) {
     if (target != nullptr && !WriteAll(target->Fd(), output_, result.error))
         return false;
+    written_ += static_cast<off_t>(output_.size());
     output_.clear();
+    return true;
+}
+
+bool ContentConverter::CopyTail(int source, off_t from, off_t size, ReplacementFile& target, Result& result) {
+    const off_t shift = written_ - from; // the text may have changed length
+    for (off_t at = from; at < size;) {
+        off_t data = ::lseek(source, at, SEEK_DATA);
+        if (data < 0 && errno == ENXIO)
+            break; // a hole up to the end
+        off_t hole = size;
+        if (data < 0) {
+            data = at; // a file system that cannot tell: all of it is data
+        } else if (const off_t next = ::lseek(source, data, SEEK_HOLE); next >= 0) {
+            hole = std::min(next, size);
+        }
+        for (off_t piece = data; piece < hole;) {
+            const auto want = static_cast<std::size_t>(std::min<off_t>(hole - piece, static_cast<off_t>(kChunk)));
+            const ssize_t n = ::pread(source, buffer_.data(), want, piece);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                result.error = ErrorText("cannot read the file", errno);
+                return false;
+            }
+            if (n == 0)
+                break;
+            if (!WriteSparse(target.Fd(), std::string_view(buffer_.data(), static_cast<std::size_t>(n)), piece + shift,
+                             result.error)) {
+                return false;
+            }
+            piece += n;
+        }
+        at = hole;
+    }
+    // The length, and with it the holes at the end.
+    if (::ftruncate(target.Fd(), size + shift) != 0) {
+        result.error = ErrorText("cannot write the converted content", errno);
+        return false;
+    }
+    written_ = size + shift;
     return true;
 }
 

@@ -5,7 +5,8 @@
 // A file that starts with FF FE is UTF-16LE and keeps the mark; any other file is UTF-8 when
 // its text is valid UTF-8 (a UTF-8 byte-order mark is kept as it is) and the legacy code page
 // otherwise, and is written back in the same encoding. The text ends at the first NUL
-// character; from there on the bytes are copied unchanged.
+// character; from there on the bytes are copied unchanged, and holes of a sparse file stay
+// holes.
 
 #include "safe_replace.h"
 
@@ -30,8 +31,9 @@ public:
     };
 
     // Reads the file open as `source` (of `size` bytes when opened) from its start. With a `target`, writes the
-    // complete new content there; the caller puts it in place only when the text changed. Without one (a dry run) only
-    // finds out whether the text changes.
+    // complete new content there; the caller puts it in place only when the text changed. Without one only finds out
+    // whether the text changes, writing nothing and reading no further than the end of the text (and converting no
+    // further than the first difference): so a file with nothing to convert is never copied.
     Result Convert(int source, off_t size, ReplacementFile* target);
 
 private:
@@ -43,6 +45,8 @@ private:
     // result to the output; `textEnds` when this was the text's last piece.
     void Take(Form form, bool textEnds);
     bool Flush(ReplacementFile* target, Result& result);
+    // Copies the bytes from `from` to `size` after the text as they are, leaving out holes.
+    bool CopyTail(int source, off_t from, off_t size, ReplacementFile& target, Result& result);
     void ResetState();
 
     ConversionStream& stream_;
@@ -51,6 +55,7 @@ private:
     std::u16string decoded_;
     std::u16string converted_;
     std::string output_;
+    off_t written_ = 0; // what the target holds so far
     Utf8StreamDecoder utf8Decoder_;
     Utf8StreamEncoder utf8Encoder_;
 

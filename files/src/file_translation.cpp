@@ -26,8 +26,8 @@ std::string SystemError(int error) {
     return std::strerror(error);
 }
 
-std::string JoinPath(const std::string& folder, std::string_view name) {
-    std::string path = folder;
+std::string JoinPath(std::string_view folder, std::string_view name) {
+    std::string path(folder);
     if (path.empty() || path.back() != '/')
         path += '/';
     path += name;
@@ -64,17 +64,21 @@ struct Entry {
     EntryKind kind;
 };
 
+// However deep a tree goes, at most this many of its folders are open at once; a folder
+// further up is opened again (through "..") when the walk comes back to it.
+constexpr std::size_t kMaxOpenFolders = 32;
+
 // A folder the run works in, open as a descriptor.
 struct Folder {
     int fd;
-    std::string path;
+    std::string_view path; // refers to a string the caller keeps
     // Renames a dry run has planned here, so that later checks see the folder as the real
     // run would.
     std::set<std::string> plannedAdded;
     std::set<std::string> plannedRemoved;
     std::optional<bool> setsGroup; // set-group-id: new files take the folder's group
 
-    Folder(int descriptor, std::string folderPath) : fd(descriptor), path(std::move(folderPath)) {}
+    Folder(int descriptor, std::string_view folderPath) : fd(descriptor), path(folderPath) {}
 
     bool SetsGroup() {
         if (!setsGroup) {
@@ -114,7 +118,7 @@ public:
         if (!dir.Valid()) {
             Fail(path, "cannot enter the folder: " + SystemError(errno));
         } else if (request_.allFiles || request_.allFolders || request_.allSubFolders) {
-            WalkFolder(dir.Get(), path);
+            WalkTree(std::move(dir), path);
         }
         dir.Close();
         if (request_.selectedFolder && !Cancelled())
@@ -207,38 +211,124 @@ private:
         return entries;
     }
 
-    void WalkFolder(int dirFd, const std::string& path) {
-        Folder folder(dirFd, path);
-        auto entries = List(dirFd, path);
-        if (!entries)
+    // One folder of the walk: its listing, how far the walk has come in it, and its open
+    // descriptor while it is among the deepest kMaxOpenFolders.
+    struct Frame {
+        UniqueFd fd;
+        dev_t device = 0;
+        ino_t inode = 0;
+        std::size_t pathLength = 0; // its path is path_'s first pathLength characters
+        std::vector<Entry> entries;
+        std::size_t next = 0; // the entry being processed
+        Folder folder{-1, {}};
+    };
+
+    // Depth first with an explicit stack, so the depth of a tree costs neither the call stack
+    // nor more than kMaxOpenFolders descriptors. A subfolder is renamed once the walk is back
+    // from it; a folder whose listing cannot be read, or that cannot be entered or returned
+    // to, is reported and the rest of the walk goes on.
+    void WalkTree(UniqueFd root, const std::string& rootPath) {
+        path_ = rootPath;
+        std::vector<Frame> stack;
+        if (!EnterFolder(stack, std::move(root)))
             return;
-        found_ += entries->size();
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            top.folder.path = std::string_view(path_).substr(0, top.pathLength);
+            if (top.next == top.entries.size() || Cancelled()) {
+                LeaveFolder(stack);
+                continue;
+            }
+            const Entry& entry = top.entries[top.next];
+            if (run_.onItem)
+                run_.onItem(JoinPath(top.folder.path, entry.name));
+            if (entry.kind == EntryKind::Folder && request_.allSubFolders) {
+                UniqueFd sub(
+                    ::openat(top.fd.Get(), entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                if (sub.Valid()) {
+                    path_.resize(top.pathLength);
+                    if (path_.empty() || path_.back() != '/')
+                        path_ += '/';
+                    path_ += entry.name;
+                    EnterFolder(stack, std::move(sub));
+                    continue; // the entry is finished when the walk is back from it
+                }
+                Fail(JoinPath(top.folder.path, entry.name), "cannot enter the folder: " + SystemError(errno));
+            }
+            FinishEntry(top);
+        }
+    }
+
+    // Lists a folder and puts it on the stack; false when it cannot be listed.
+    bool EnterFolder(std::vector<Frame>& stack, UniqueFd fd) {
+        Frame frame;
+        struct stat st {};
+        if (::fstat(fd.Get(), &st) == 0) {
+            frame.device = st.st_dev;
+            frame.inode = st.st_ino;
+        }
+        frame.pathLength = path_.size();
+        auto entries = List(fd.Get(), path_);
+        if (!entries) {
+            if (!stack.empty())
+                FinishEntry(stack.back());
+            return false;
+        }
+        frame.entries = std::move(*entries);
+        found_ += frame.entries.size();
         if (run_.onProgress)
             run_.onProgress(done_, found_);
-        for (const Entry& entry : *entries) {
-            if (Cancelled())
+        frame.fd = std::move(fd);
+        frame.folder.fd = frame.fd.Get();
+        stack.push_back(std::move(frame));
+        if (stack.size() > kMaxOpenFolders)
+            stack[stack.size() - 1 - kMaxOpenFolders].fd.Close();
+        return true;
+    }
+
+    // Leaves the deepest folder: its parent, opened again when it had been closed, goes on
+    // with the entry after it. A parent that cannot be opened again, or that is no longer the
+    // folder it was, is reported with everything in it not yet reached.
+    void LeaveFolder(std::vector<Frame>& stack) {
+        Frame left = std::move(stack.back());
+        stack.pop_back();
+        if (stack.empty())
+            return;
+        Frame& parent = stack.back();
+        if (!parent.fd.Valid()) {
+            UniqueFd reopened(::openat(left.fd.Get(), "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            struct stat st {};
+            if (!reopened.Valid() || ::fstat(reopened.Get(), &st) != 0 || st.st_dev != parent.device ||
+                st.st_ino != parent.inode) {
+                const int error = reopened.Valid() ? ESTALE : errno;
+                path_.resize(parent.pathLength);
+                Fail(path_, "the rest of the folder was not reached: cannot return to it: " + SystemError(error));
+                parent.entries.resize(parent.next); // nothing more is done in it; it is left next
                 return;
-            const std::string entryPath = JoinPath(path, entry.name);
-            if (run_.onItem)
-                run_.onItem(entryPath);
-            if (entry.kind == EntryKind::Folder) {
-                if (request_.allSubFolders) {
-                    UniqueFd sub(::openat(dirFd, entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-                    if (sub.Valid()) {
-                        WalkFolder(sub.Get(), entryPath);
-                    } else {
-                        Fail(entryPath, "cannot enter the folder: " + SystemError(errno));
-                    }
-                    if (Cancelled())
-                        return;
-                }
-                if (request_.allFolders)
-                    RenameItem(folder, entry.name, true);
-            } else if (request_.allFiles) {
-                ProcessFile(folder, entry.name, entry.kind);
             }
-            ItemDone();
+            parent.fd = std::move(reopened);
+            parent.folder.fd = parent.fd.Get();
         }
+        left.fd.Close();
+        path_.resize(parent.pathLength);
+        parent.folder.path = std::string_view(path_).substr(0, parent.pathLength);
+        FinishEntry(parent);
+    }
+
+    // Does what is left of the current entry once the walk is back from it or has passed it.
+    void FinishEntry(Frame& frame) {
+        const Entry& entry = frame.entries[frame.next];
+        frame.folder.path = std::string_view(path_).substr(0, frame.pathLength);
+        if (!Cancelled()) {
+            if (entry.kind == EntryKind::Folder) {
+                if (request_.allFolders)
+                    RenameItem(frame.folder, entry.name, true);
+            } else if (request_.allFiles) {
+                ProcessFile(frame.folder, entry.name, entry.kind);
+            }
+        }
+        ItemDone();
+        ++frame.next;
     }
 
     void ProcessFile(Folder& folder, const std::string& name, EntryKind kind) {
@@ -265,6 +355,11 @@ private:
         struct stat st {};
         if (::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode))
             return;
+        // The mode bits say read-only even to the super-user, whose open succeeds anyway.
+        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+            Fail(path, "not converted: the file is read-only");
+            return;
+        }
         if (step == FileStep::Content) {
             RewriteContent(folder, path, name, file, st);
         } else if (tagV2 && RewriteId3v2Tag(folder, path, name, file, st)) {
@@ -276,16 +371,20 @@ private:
 
     void RewriteContent(Folder& folder, const std::string& path, const std::string& name, UniqueFd& file,
                         const struct stat& st) {
+        // First a pass that writes nothing: a file with nothing to convert is never copied,
+        // and a temporary file is made only for one whose text changes.
+        const auto probe = content_.Convert(file.Get(), st.st_size, nullptr);
+        if (!probe.error.empty()) {
+            Fail(path, probe.error);
+            return;
+        }
+        if (!probe.changed)
+            return;
         if (run_.dryRun) {
-            const auto result = content_.Convert(file.Get(), st.st_size, nullptr);
-            if (!result.error.empty()) {
-                Fail(path, result.error);
-            } else if (result.changed) {
-                if (::faccessat(folder.fd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
-                    Fail(path, "cannot create a temporary file in the folder: " + SystemError(errno));
-                } else {
-                    Report(FileChangeKind::ContentRewrite, path);
-                }
+            if (::faccessat(folder.fd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+                Fail(path, "cannot create a temporary file in the folder: " + SystemError(errno));
+            } else {
+                Report(FileChangeKind::ContentRewrite, path);
             }
             return;
         }
@@ -504,7 +603,8 @@ private:
             Fail(path, "cannot enter the containing folder: " + SystemError(errno));
             return;
         }
-        Folder folder(dir.Get(), slash == std::string::npos ? "." : parent);
+        const std::string folderPath = slash == std::string::npos ? "." : parent;
+        Folder folder(dir.Get(), folderPath);
         RenameItem(folder, name, true);
     }
 
@@ -517,6 +617,7 @@ private:
     NameConverter names_;
     ContentConverter content_;
     DeferredCloser closer_;
+    std::string path_; // the path of the folder the walk is in
     std::size_t done_ = 0;
     std::size_t found_ = 0;
     bool cancelled_ = false;

@@ -61,7 +61,7 @@ std::string AutostartEntryText(std::string_view programPath, bool hidden) {
 bool WriteAutostartEntry(const fs::path& entryPath, std::string_view programPath, bool hidden) {
     std::error_code ec;
     fs::create_directories(entryPath.parent_path(), ec);
-    return ReplaceFile(entryPath, AutostartEntryText(programPath, hidden));
+    return ReplaceFile(entryPath, AutostartEntryText(programPath, hidden), FileAccess::Private);
 }
 
 bool RemoveAutostartEntry(const fs::path& entryPath) {

@@ -9,7 +9,7 @@
 
 namespace zelvano::platform {
 
-bool ReplaceFile(const std::filesystem::path& path, std::string_view bytes) {
+bool ReplaceFile(const std::filesystem::path& path, std::string_view bytes, FileAccess access) {
     const std::filesystem::path folder = path.parent_path();
     std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
     if (path.filename().string().size() + 8 > NAME_MAX)
@@ -19,7 +19,9 @@ bool ReplaceFile(const std::filesystem::path& path, std::string_view bytes) {
         return false;
     mode_t mode = 0666;
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (access == FileAccess::Private) {
+        mode = 0600;
+    } else if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
         mode = st.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);

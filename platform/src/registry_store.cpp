@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <cwctype>
+#include <fcntl.h>
 #include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -171,6 +172,19 @@ std::optional<fs::path> MoveAside(const fs::path& path) {
     return fs::path(target);
 }
 
+// Takes every permission of group and others from the store and its journal files, when
+// they are ours.
+void MakePrivate(const fs::path& path) {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        const std::string file = path.string() + suffix;
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            (st.st_mode & 077) != 0) {
+            ::chmod(file.c_str(), st.st_mode & 07700);
+        }
+    }
+}
+
 enum class Check { Sound, Empty, Damaged, Unavailable };
 
 // Looks at an opened file: a store of ours, an empty database, or something damaged.
@@ -270,8 +284,19 @@ RegistryStore::OpenResult RegistryStore::Open(const fs::path& path, Mode mode) {
         return result;
     }
     if (mode == Mode::ReadWrite && !path.parent_path().empty()) {
-        fs::create_directories(path.parent_path(), ec);
+        // Our own folder is made private; a folder named by ZELVANO_REGISTRY is someone's
+        // choice and only created private when missing.
+        EnsurePrivateFolder(path.parent_path(), path.parent_path() == XdgConfigHome() / "zelvano");
     }
+    // The store holds the pane texts, which may be anything a user typed: it is created
+    // private (SQLite gives its journal files the store's permissions), and a store made
+    // readable by an earlier version is tightened.
+    if (mode == Mode::ReadWrite && !exists) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    MakePrivate(path);
 
     for (int attempt = 0; attempt < 2; ++attempt) {
         auto db = std::make_unique<Db>();

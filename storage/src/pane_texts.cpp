@@ -69,7 +69,7 @@ SavedFiles saveTexts(const StorageEnvironment& env, std::optional<platform::Regi
                 env.registry->DeleteValue(*appKey, name);
             if (state.settings.saveTextOnExit == 0 || name.empty())
                 continue;
-            if (!path.empty() && platform::ReplaceFile(path, "\xFF\xFE" + bytes)) {
+            if (!path.empty() && platform::ReplaceFile(path, "\xFF\xFE" + bytes, platform::FileAccess::Private)) {
                 saved.written.push_back(path);
             } else {
                 saved.complete = false;

@@ -68,7 +68,8 @@ fs::path profileFilePath(const fs::path& directory, std::string_view name) {
 bool writeProfileFile(const fs::path& directory, std::string_view name, const Profile& profile) {
     if (directory.empty() || !isValidProfileFileName(name))
         return false;
-    return platform::ReplaceFile(profileFilePath(directory, name), Utf16LeFile(formatProfileText(profile)));
+    return platform::ReplaceFile(profileFilePath(directory, name), Utf16LeFile(formatProfileText(profile)),
+                                 platform::FileAccess::Private);
 }
 
 ProfileParts readProfileFileAt(const fs::path& path, Profile& profile, const std::string& legacyCodePage) {

@@ -157,8 +157,12 @@ class DesktopProgramTest(unittest.TestCase):
         self.env.pop("WAYLAND_DISPLAY", None)
         self.store = Store(self.env["ZELVANO_REGISTRY"])
         self.processes = []
+        self.peers = []
 
     def tearDown(self):
+        for p in self.peers:
+            p.terminate()
+            p.wait()
         for n, p in enumerate(self.processes):
             if p.poll() is None:
                 p.kill()
@@ -206,6 +210,26 @@ class DesktopProgramTest(unittest.TestCase):
         self.xdotool("type", "--delay", "40", text)
         time.sleep(0.3)
 
+    def start_tray(self):
+        """An XEmbed notification area (trayer) along the bottom edge of the screen."""
+        self.peers.append(subprocess.Popen(
+            ["trayer", "--edge", "bottom", "--align", "left", "--widthtype", "request", "--height", "24"],
+            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+
+    def tray_icon(self):
+        """The program's icon embedded in the tray (the main window's title is longer)."""
+        def icons():
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "Zelvano"], env=self.env,
+                                   capture_output=True, text=True).stdout.split()
+            return [w for w in found if self.xdotool("getwindowname", w, check=False) == "Zelvano"]
+        icons = wait_for(icons, timeout=20)
+        self.assertTrue(icons, "no tray icon appeared")
+        return icons[0]
+
+    def mapped(self, window):
+        result = subprocess.run(["xwininfo", "-id", window], env=self.env, capture_output=True, text=True)
+        return "Map State: IsViewable" in result.stdout
+
     def finish(self, process, timeout=15):
         try:
             code = process.wait(timeout * PATIENCE)
@@ -224,6 +248,25 @@ class DesktopProgramTest(unittest.TestCase):
         if not wait_for(closed, timeout=20, interval=0):
             self.fail("the window did not close")
         return self.finish(process)
+
+    def keys(self, *keys):
+        for key in keys:
+            self.xdotool("key", "--delay", "60", key)
+        time.sleep(0.3)
+
+    def open_profile_editor(self, main):
+        """F2, then the "Profile" page; returns the Options window with the focus in the
+        page's profile box."""
+        self.xdotool("windowactivate", "--sync", main, check=False)
+        self.keys("F2")
+        options = wait_for(lambda: self.visible_windows("^Options$"), timeout=20)
+        self.assertTrue(options, "F2 did not show the Options dialog")
+        self.xdotool("windowactivate", "--sync", options[0], check=False)
+        time.sleep(0.5)
+        # The page list has the focus: its last page is "Profile". The focus then passes
+        # OK, Cancel and Apply on its way into the page.
+        self.keys("End", "Tab", "Tab", "Tab", "Tab")
+        return options[0]
 
     # -- tests -----------------------------------------------------------------------------
     def test_texts_and_placement_survive_a_restart(self):
@@ -357,6 +400,89 @@ class DesktopProgramTest(unittest.TestCase):
                 self.assertEqual(self.finish(p), 0)
                 self.assertEqual(self.store.pane_text("TopText.txt"), text)
                 self.assertEqual(self.store.pane_text("BottomText.txt"), converted)
+
+    @unittest.skipUnless(shutil.which("trayer"), "trayer is not installed")
+    def test_a_start_in_the_tray_shows_the_window_at_the_first_click(self):
+        first = self.start()
+        self.assertEqual(self.close_window(first, self.main_window(first)), 0)
+        self.store.patch_options(showTrayIcon=(88, 1))
+        self.start_tray()
+
+        def shown_by_one_click(process):
+            icon = self.tray_icon()
+            window = wait_for(lambda: self.xdotool("search", "--name", "^Zelvano - ", check=False).split(), timeout=20)
+            self.assertTrue(window, "the main window was not created")
+            window = window[0]
+            self.assertFalse(self.mapped(window), "the window was shown at start")
+            self.xdotool("mousemove", "--window", icon, "5", "5")
+            self.xdotool("click", "1")
+            self.assertTrue(wait_for(lambda: self.mapped(window), timeout=5), "one click did not show the window")
+            return window
+
+        # -min, and then the minimised placement saved by minimising into the tray.
+        p = self.start("-min")
+        window = shown_by_one_click(p)
+        self.xdotool("windowminimize", window)
+        self.assertTrue(wait_for(lambda: not self.mapped(window), timeout=5), "minimising did not hide the window")
+        p.send_signal(signal.SIGTERM)
+        self.assertEqual(self.finish(p), 0)
+        self.assertEqual(self.store.placement()["showCmd"], 2)
+        q = self.start()
+        window = shown_by_one_click(q)
+        self.assertEqual(self.close_window(q, window), 0)
+
+    def test_a_pair_added_in_the_profile_editor_converts_and_is_kept(self):
+        first = self.start()
+        main = self.main_window(first)
+        options = self.open_profile_editor(main)
+        # Slot "User1" (empty), then in the Translation tab: the list, the top box, the
+        # bottom box, the top-to-bottom box, the bottom-to-top box, Add. Enter is OK.
+        self.keys("U", "Tab", "Tab", "Tab")
+        self.type_text("q")
+        self.keys("Tab")
+        self.type_text("щ")
+        self.keys("Tab", "space", "Tab", "Tab", "space", "Return")
+        self.assertTrue(wait_for(lambda: options not in self.visible_windows("^Options$"), timeout=10),
+                        "OK did not close the Options dialog")
+        # Ctrl+9 chooses User1; "q" in the top pane is "щ" in the bottom one.
+        self.click_top_pane(main)
+        self.keys("ctrl+9")
+        self.type_text("q")
+        self.assertEqual(self.close_window(first, main), 0)
+        self.assertEqual(self.store.pane_text("TopText.txt"), "q")
+        self.assertEqual(self.store.pane_text("BottomText.txt"), "щ")
+        pair = self.store.value(APP_KEY + ["User1", "Translation"], "0")
+        self.assertIsNotNone(pair, "the pair was not saved")
+        self.assertEqual(pair[1].decode("utf-16-le"), "q -> щ")
+
+        # Kept at the next start; exported from the editor it is the file zelvano-cli writes.
+        second = self.start()
+        main = self.main_window(second)
+        self.click_top_pane(main)
+        self.keys("ctrl+a")
+        self.type_text("qq")
+        exported = os.path.join(self.tmp, "user1.ini")
+        options = self.open_profile_editor(main)
+        # User1, the tab bar, two tabs to the right (Export/Import), the path box.
+        self.keys("U", "Tab", "Right", "Right", "Tab")
+        self.type_text(exported)
+        self.keys("Tab", "Tab", "Tab", "space")
+        self.assertTrue(wait_for(lambda: os.path.exists(exported), timeout=10), "Export wrote no file")
+        done = wait_for(lambda: self.visible_windows("^Zelvano$"), timeout=10)
+        self.assertTrue(done, "Export said nothing")
+        self.xdotool("windowactivate", "--sync", done[0], check=False)
+        self.keys("Return")
+        self.xdotool("windowactivate", "--sync", options, check=False)
+        self.keys("Escape")
+        self.assertEqual(self.close_window(second, main), 0)
+        self.assertEqual(self.store.pane_text("BottomText.txt"), "щщ")
+
+        cli = os.path.join(os.path.dirname(PROGRAM), "zelvano-cli")
+        by_cli = os.path.join(self.tmp, "user1-cli.ini")
+        result = subprocess.run([cli, "profiles", "export", "User1", by_cli], env=self.env, capture_output=True)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(exported, "rb") as a, open(by_cli, "rb") as b:
+            self.assertEqual(a.read(), b.read())
 
     def test_translate_files_preview_translate_and_undo(self):
         tree = os.path.join(self.tmp, "music")

@@ -10,6 +10,8 @@
 #include "tray_icon.h"
 #include "window_geometry.h"
 #include "zelvano/core/builtin_profiles.h"
+#include "zelvano/ui/hot_keys_page.h"
+#include "zelvano/ui/options_dialog.h"
 #include "zelvano/ui/translate_files_dialog.h"
 
 #include <QAction>
@@ -22,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextCursor>
 
 #include <gtest/gtest.h>
 
@@ -371,6 +374,8 @@ TEST(MainWindowStart, ShowStatesAndPlacement) {
         MainWindow window(state);
         window.ShowAtStartUp(6); // -min with the tray icon: starts in the tray
         EXPECT_FALSE(window.isVisible());
+        window.CaptureForSave();
+        EXPECT_EQ(state.settings.windowPlacement.showCmd, 2u) << "an exit from the tray starts in the tray again";
         window.ShowWindow(true);
         EXPECT_TRUE(window.isVisible());
         EXPECT_FALSE(window.isMinimized());
@@ -429,7 +434,12 @@ TEST_F(MainWindowTest, PanesShareTheHeightAndKeepTheirTextsWhenWrappingChanges) 
     EXPECT_LE(std::abs(topGroup->height() - bottomGroup->height()), 1);
     EXPECT_EQ(topGroup->width(), bottomGroup->width());
     window->resize(10, 10);
-    EXPECT_EQ(window->size(), window->minimumSize()) << "smaller than at creation";
+    QTest::qWait(20);
+    EXPECT_EQ(window->size(), window->minimumSize());
+    for (PaneEdit* pane : {&Top(), &Bottom()}) {
+        EXPECT_GE(pane->viewport()->height(), 2 * pane->fontMetrics().lineSpacing())
+            << "at its smallest the window still shows two lines of each pane";
+    }
 
     Focus(Top());
     QTest::keyClicks(&Top(), "Privet");
@@ -441,6 +451,38 @@ TEST_F(MainWindowTest, PanesShareTheHeightAndKeepTheirTextsWhenWrappingChanges) 
     EXPECT_EQ(Text(Top()), "Privet");
     EXPECT_EQ(Text(Bottom()), "Привет");
     EXPECT_FALSE(state.changes.controlsChanged) << "the changes are cleared once applied";
+}
+
+TEST(MainWindowStart, FirstSizeFollowsTheTemplateAndTheMinimumLetsItShrink) {
+    storage::PersistentState state = FreshState();
+    MainWindow window(state);
+    window.ShowAtStartUp(1);
+    const QSize client = window.size() - QSize(0, window.menuBar()->sizeHint().height());
+    const QSize expected = DialogUnitsToPixels(QSize(185, 190), window.font());
+    EXPECT_NEAR(client.height(), expected.height(), 2) << "the template's height, the menu bar outside it";
+    EXPECT_GE(window.width(), expected.width());
+    EXPECT_LT(double(window.width()) / client.height(), 1.3) << "the template's proportions, roughly square";
+    EXPECT_GT(double(window.width()) / client.height(), 0.8);
+    EXPECT_LT(window.minimumSize().height(), window.height() * 3 / 4) << "the first size is not the minimum";
+}
+
+TEST_F(MainWindowTest, StatusBarCountsAreAsWideAsTheirTexts) {
+    // The longest language names of the built-in profiles, and the narrowest window.
+    Focus(Top());
+    QTest::keyClick(&Top(), Qt::Key_7, Qt::ControlModifier);
+    Top().SetText(std::u16string(100 * 1024, u'a'));
+    QTest::qWait(20);
+    window->resize(1, window->height());
+    QTest::qWait(20);
+    for (const std::uint16_t id : {kStatusTop, kStatusBottom, kStatusProfile}) {
+        const QLabel& pane = window->StatusPane(id);
+        SCOPED_TRACE(pane.text().toStdString());
+        EXPECT_TRUE(pane.text().contains("- 102400") || id == kStatusProfile);
+        (void)QTest::qWaitFor([&] { return pane.width() >= pane.fontMetrics().horizontalAdvance(pane.text()); });
+        EXPECT_GE(pane.width(), pane.fontMetrics().horizontalAdvance(pane.text())) << "the text is cut off";
+        EXPECT_LE(pane.mapTo(window.get(), QPoint(pane.width(), 0)).x(), window->width())
+            << "the pane is off the window";
+    }
 }
 
 TEST_F(MainWindowTest, TrayIconAndZOrderFollowTheOptions) {
@@ -590,3 +632,105 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+namespace zelvano::app {
+namespace {
+
+// Records each registration; its Press reports a hot key as the desktop would.
+class FakeHotKeys final : public platform::HotKeyService {
+public:
+    explicit FakeHotKeys(std::vector<std::vector<int>>& registrations) : registrations_(registrations) {}
+    bool GlobalHotKeysAvailable() const override { return true; }
+    void Press(int id) const { Activate(id); }
+
+protected:
+    bool Register(int id, const platform::HotKeyChord& chord) override {
+        registrations_.back().push_back(id);
+        registrations_.back().push_back(chord.virtualKey);
+        return true;
+    }
+    void Unregister(int id) override {
+        if (id == platform::kFirstHotKeyId)
+            registrations_.emplace_back();
+    }
+
+private:
+    std::vector<std::vector<int>>& registrations_;
+};
+
+class MainWindowHotKeysTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        auto fake = std::make_unique<FakeHotKeys>(registrations);
+        keys = fake.get();
+        window->UseHotKeyService(std::move(fake));
+    }
+    std::vector<std::vector<int>> registrations;
+    FakeHotKeys* keys = nullptr;
+};
+
+TEST_F(MainWindowHotKeysTest, KeysAreRegisteredAgainOnlyWhenTheirSettingsChange) {
+    ASSERT_EQ(registrations.size(), 1u);
+    EXPECT_EQ(registrations[0], (std::vector<int>{1000, 'X', 1001, 'C', 1002, 'Z', 1003, 'S', 1004, 'D'}));
+    window->ApplySettings(); // nothing changed
+    EXPECT_EQ(registrations.size(), 1u);
+    state.settings.hotKeys[1] = {};
+    state.settings.hotKeys[4] = {0x70, storage::kHotKeyAlt};
+    state.changes.hotKeysChanged = true;
+    window->ApplySettings();
+    ASSERT_EQ(registrations.size(), 2u);
+    EXPECT_EQ(registrations[1], (std::vector<int>{1000, 'X', 1002, 'Z', 1003, 'S', 1004, 0x70}));
+}
+
+TEST_F(MainWindowHotKeysTest, TheHotKeysPageSaysWhenTheDesktopHasNoSystemWideKeys) {
+    auto& page = dynamic_cast<ui::HotKeysPage&>(window->Options().page(ui::kHotKeysPage));
+    const auto note = page.findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isHidden()); // the fake offers keys
+    window->UseHotKeyService(std::make_unique<platform::NoHotKeyService>());
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_TRUE(note->text().contains(QStringLiteral("zelvano --action")));
+}
+
+TEST_F(MainWindowHotKeysTest, ShowHideAndCopyIgnoreKeys) {
+    ASSERT_TRUE(window->isVisible());
+    keys->Press(1003);
+    EXPECT_FALSE(window->isVisible());
+    keys->Press(1003);
+    EXPECT_TRUE(window->isVisible());
+    const bool copyIgnore = state.settings.copyIgnore != 0;
+    keys->Press(1004);
+    EXPECT_NE(state.settings.copyIgnore != 0, copyIgnore);
+    EXPECT_EQ(window->Action(kCopyIgnore)->isChecked(), !copyIgnore);
+    keys->Press(999); // not a hot key of this program
+    keys->Press(1005);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_NE(state.settings.copyIgnore != 0, copyIgnore);
+}
+
+TEST_F(MainWindowHotKeysTest, TheFocusedOwnPaneIsConvertedAndTheOtherFollows) {
+    Focus(Top());
+    Type(&Top(), QStringLiteral("Da privet"));
+    ASSERT_EQ(Text(Bottom()), "Да привет");
+    // A selection: only it changes, and undo brings it back.
+    QTextCursor cursor = Top().textCursor();
+    cursor.setPosition(3);
+    cursor.setPosition(9, QTextCursor::KeepAnchor);
+    Top().setTextCursor(cursor);
+    keys->Press(1000);
+    EXPECT_EQ(Text(Top()), "Da привет");
+    EXPECT_EQ(Text(Bottom()), "Да привет"); // the live conversion of the new top text
+    Top().undo();
+    EXPECT_EQ(Text(Top()), "Da privet");
+    // No selection: the whole text; auto on Cyrillic goes bottom to top.
+    Top().moveCursor(QTextCursor::End);
+    keys->Press(1000);
+    EXPECT_EQ(Text(Top()), "Да привет");
+    keys->Press(1002);
+    EXPECT_EQ(Text(Top()), "Da privet");
+    EXPECT_EQ(Text(Bottom()), "Да привет");
+}
+
+} // namespace
+} // namespace zelvano::app

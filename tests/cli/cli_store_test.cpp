@@ -8,6 +8,7 @@
 #include "zelvano/platform/single_instance_lock.h"
 #include "zelvano/storage/profile_storage.h"
 #include "zelvano/storage/settings_store.h"
+#include "zelvano/storage/standards.h"
 
 #include <gtest/gtest.h>
 
@@ -251,6 +252,53 @@ TEST_F(CliStore, ImportRefusals) {
     EXPECT_EQ(old.status, 1);
     EXPECT_NE(old.err.find("another version"), std::string::npos);
     EXPECT_EQ(Load().profiles.profiles[8], BuiltinProfile(8));
+}
+
+} // namespace
+} // namespace zelvano::cli
+
+namespace zelvano::cli {
+namespace {
+
+TEST_F(CliStore, StandardsAreListedWithoutAStore) {
+    const auto r = RunTool({"standards"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    for (const char* id :
+         {"iso9 ", "gost779b ", "icao9303 ", "bgn-pcgn ", "ala-lc ", "scientific ", "kmu2010 ", "bg2009 ", "sr-latin "})
+        EXPECT_NE(("\n" + r.out).find(std::string("\n") + id), std::string::npos) << id << " in\n" << r.out;
+    EXPECT_NE(r.out.find("ICAO Doc 9303, 2015, Cyrillic to Latin"), std::string::npos);
+}
+
+TEST_F(CliStore, ConvertWithAStandard) {
+    EXPECT_EQ(RunTool({"convert", "--standard", "icao9303"}, "Щукин ЧАЙКОВСКИЙ\n").out, "Shchukin CHAIKOVSKII\n");
+    EXPECT_EQ(RunTool({"convert", "--standard", "bgn-pcgn"}, "Ежов подъезд\n").out, "Yezhov podʺyezd\n");
+    EXPECT_EQ(RunTool({"convert", "-r", "--standard", "sr-latin"}, "LJUBAV Njujork\n").out, "ЉУБАВ Њујорк\n");
+    const auto unknown = RunTool({"convert", "--standard", "iso-9"}, "a");
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("unknown standard 'iso-9'"), std::string::npos) << unknown.err;
+    EXPECT_EQ(RunTool({"convert", "--standard", "iso9", "-p", "1"}, "a").status, 2);
+}
+
+TEST_F(CliStore, ImportAStandardIntoASlotKeepsItsContextRows) {
+    Save(storage::defaultState());
+    const auto r = RunTool({"profiles", "import", "--standard", "bgn-pcgn", "10"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    Profile expected;
+    storage::readProfileFileAt(storage::standardProfilePath(storage::standardsFolder(), "bgn-pcgn"), expected);
+    storage::repairProfile(9, storage::ProfilePart::IgnoreText, expected);
+    EXPECT_FALSE(expected.contextRows.empty());
+    EXPECT_EQ(Load().profiles.profiles[9], expected);
+    // The rows that look at the letter before are used from the slot too.
+    EXPECT_EQ(RunTool({"convert", "-p", "10"}, "Ежов заезд\n").out, "Yezhov zayezd\n");
+
+    EXPECT_EQ(RunTool({"profiles", "import", "--standard", "bgn-pcgn", "10", "9"}).status, 2);
+    EXPECT_EQ(RunTool({"profiles", "import", "--standard", "nope", "10"}).status, 2);
+    const platform::SingleInstanceLock desktop;
+    ASSERT_TRUE(desktop.Held());
+    const auto running = RunTool({"profiles", "import", "--standard", "iso9", "9"});
+    EXPECT_EQ(running.status, 1);
+    EXPECT_NE(running.err.find("Zelvano is running"), std::string::npos) << running.err;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "zelvano/core/builtin_profiles.h"
 #include "zelvano/core/engine.h"
 #include "zelvano/core/unicode.h"
+#include "zelvano/storage/profile_format.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,18 @@ TEST(CliConvertStream, AgreesWithWholeTextForAnyPiecesOfTheInput) {
             ASSERT_EQ(r.out, Utf16Le(expected)) << "UTF-16 pieces up to " << maxPiece;
         }
     }
+}
+
+TEST(CliConvertStream, LongReplacementsConvertInSlicesLikeTheWholeText) {
+    // One character becomes a thousand: the engine takes the text in small slices.
+    TempDir dir;
+    const std::u16string thousand(1000, u'b');
+    const auto file = dir.Write("long.ini", "\xFF\xFE" + storage::utf16LeBytes(u"[Translation]\r\na -> <- " + thousand +
+                                                                               u"\r\nab -> <- c\r\n"));
+    const std::string input = Repeat("aab", 20000);
+    const Result r = RunTool({"convert", "--profile-file", file}, input);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.out, Repeat(std::string(1000, 'b') + "c", 20000));
 }
 
 TEST(CliConvertStream, InvalidInputEndsThatInputAfterTheTextBeforeIt) {

@@ -7,8 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -442,6 +447,249 @@ TEST(TranslatePath, WhatCannotBeWrittenIsSkippedAndReported) {
     EXPECT_EQ(tree.Read("f/unwritable/dom.txt"), "dom");
     EXPECT_EQ(tree.Read("f/free/дом.txt"), "дом");
     EXPECT_EQ(Paths(tree).size(), 9u) << "no temporary file is left behind";
+}
+
+} // namespace
+} // namespace zelvano::files
+
+namespace zelvano::files {
+namespace {
+
+// A chain of `depth` folders named "0" under `root`, made and taken apart through
+// descriptors, as no path reaches that deep.
+void MakeDeepChain(const std::string& root, int depth, const std::string& fileName, const std::string& content) {
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int level = 0; level < depth; ++level) {
+        ::mkdirat(fd, "0", 0755);
+        const int sub = ::openat(fd, "0", O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = sub;
+    }
+    const int file = ::openat(fd, fileName.c_str(), O_WRONLY | O_CREAT, 0644);
+    EXPECT_EQ(::write(file, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+    ::close(file);
+    ::close(fd);
+}
+
+// The names in the deepest folder of the chain, with their contents.
+std::map<std::string, std::string> DeepestFolder(const std::string& root) {
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int sub; (sub = ::openat(fd, "0", O_RDONLY | O_DIRECTORY)) >= 0;) {
+        ::close(fd);
+        fd = sub;
+    }
+    std::map<std::string, std::string> items;
+    DIR* dir = ::fdopendir(fd);
+    while (const dirent* d = ::readdir(dir)) {
+        const std::string name = d->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const int file = ::openat(::dirfd(dir), d->d_name, O_RDONLY);
+        char buffer[256];
+        const ssize_t n = ::read(file, buffer, sizeof buffer);
+        ::close(file);
+        items[name] = std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    }
+    ::closedir(dir);
+    return items;
+}
+
+void RemoveDeepChain(const std::string& root) {
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int sub; (sub = ::openat(fd, "0", O_RDONLY | O_DIRECTORY)) >= 0;) {
+        ::close(fd);
+        fd = sub;
+    }
+    // Upwards through "..": each folder is empty once the one below it is gone.
+    for (;;) {
+        DIR* dir = ::fdopendir(::dup(fd));
+        std::vector<std::string> files;
+        while (const dirent* d = ::readdir(dir)) {
+            if (d->d_type == DT_REG)
+                files.push_back(d->d_name);
+        }
+        ::closedir(dir);
+        for (const auto& name : files)
+            ::unlinkat(fd, name.c_str(), 0);
+        const int parent = ::openat(fd, "..", O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = parent;
+        if (::unlinkat(fd, "0", AT_REMOVEDIR) != 0)
+            break;
+    }
+    ::close(fd);
+    fs::remove_all(root);
+}
+
+// The walk used to recurse, one call and one open folder per level: a deep enough tree
+// overflowed the stack, and with the usual 1,024 descriptors it stopped with "Too many open
+// files" at that depth.
+TEST(TranslatePath, AVeryDeepTreeIsWalkedWithBoundedDescriptors) {
+    // In memory where there is a tmpfs: removing 30,000 folders one by one from a disk that
+    // discards freed blocks takes minutes.
+    std::string root = "/dev/shm/zelvano-deep-XXXXXX";
+    if (::access("/dev/shm", W_OK) != 0 || ::mkdtemp(root.data()) == nullptr) {
+        root = (fs::temp_directory_path() / "zelvano-deep-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(root.data()), nullptr);
+    }
+    MakeDeepChain(root, 30000, "dom", "dom");
+
+    rlimit saved{};
+    ::getrlimit(RLIMIT_NOFILE, &saved);
+    rlimit few = saved;
+    few.rlim_cur = 128; // far fewer than the levels
+    ::setrlimit(RLIMIT_NOFILE, &few);
+    FileTranslationRequest request;
+    request.path = root;
+    request.allFiles = request.allFolders = request.allSubFolders = true;
+    request.entry = request.name = true;
+    const auto outcome = Translate(request);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+
+    EXPECT_TRUE(outcome.done);
+    EXPECT_TRUE(outcome.failures.empty()) << outcome.failures.front().reason;
+    ASSERT_EQ(outcome.changes.size(), 2u);
+    EXPECT_EQ(outcome.changes[0].kind, FileChangeKind::ContentRewrite);
+    EXPECT_EQ(std::count(outcome.changes[0].path.begin(), outcome.changes[0].path.end(), '/'),
+              std::count(root.begin(), root.end(), '/') + 30001);
+    EXPECT_EQ(DeepestFolder(root), (std::map<std::string, std::string>{{"дом", "дом"}}));
+    RemoveDeepChain(root);
+}
+
+// A folder that cannot be entered is reported, and the walk goes on around it.
+TEST(TranslatePath, WhatCannotBeReachedIsReported) {
+    TempTree tree;
+    tree.Write("f/a/dom.txt", "dom");
+    tree.Write("f/b/dom.txt", "dom");
+    ::mkfifo(tree.Path("f/a/pipe").c_str(), 0644); // never opened as a folder or a file
+    FileTranslationRequest request;
+    request.path = tree.Path("f");
+    request.allFiles = request.allSubFolders = true;
+    request.entry = true;
+    // "a" replaced by a file after the listing: it cannot be entered any more.
+    bool replaced = false;
+    FileTranslationRun run;
+    std::vector<FileFailure> failures;
+    run.onFailure = [&](const FileFailure& f) { failures.push_back(f); };
+    run.onProgress = [&](std::size_t, std::size_t) {
+        if (!replaced) {
+            replaced = true;
+            fs::remove_all(tree.Path("f/a"));
+            tree.Write("f/a", "now a file");
+        }
+    };
+    FileTranslationSettings settings = TestSettings();
+    EXPECT_TRUE(TranslatePath(request, settings, run));
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].path, tree.Path("f/a"));
+    EXPECT_NE(failures[0].reason.find("cannot enter the folder"), std::string::npos);
+    EXPECT_EQ(tree.Read("f/b/dom.txt"), "дом");
+}
+
+} // namespace
+} // namespace zelvano::files
+
+namespace zelvano::files {
+namespace {
+
+ino_t InodeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// An unchanged file used to be copied whole to a temporary file before the comparison said
+// it was unchanged: seconds for a large file, and "No space left" on a full disk.
+TEST(TranslatePath, AFileWithNothingToConvertIsNeverCopied) {
+    TempTree tree;
+    std::string digits;
+    for (int i = 0; i < 200000; ++i)
+        digits += "123 ";
+    tree.Write("f/same.txt", digits);
+    tree.Write("f/sparse.txt", "42 ");
+    ASSERT_EQ(::truncate(tree.Path("f/sparse.txt").c_str(), off_t{1} << 30), 0); // 1 GiB, a hole after the text
+    const ino_t same = InodeOf(tree.Path("f/same.txt"));
+    const ino_t sparse = InodeOf(tree.Path("f/sparse.txt"));
+
+    FileTranslationRequest request;
+    request.path = tree.Path("f");
+    request.allFiles = request.entry = true;
+    // No file may grow past 64 KiB, as on a nearly full disk.
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 65536;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const auto outcome = Translate(request);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_TRUE(outcome.failures.empty()) << outcome.failures.front().path << ": " << outcome.failures.front().reason;
+    EXPECT_TRUE(outcome.changes.empty());
+    EXPECT_EQ(InodeOf(tree.Path("f/same.txt")), same);
+    EXPECT_EQ(InodeOf(tree.Path("f/sparse.txt")), sparse);
+    EXPECT_EQ(Paths(tree).size(), 3u) << "no temporary file";
+}
+
+// A converted sparse file used to become fully allocated.
+TEST(TranslatePath, HolesOfAConvertedFileStayHoles) {
+    TempTree tree;
+    constexpr off_t kSize = off_t{64} << 20;
+    tree.Write("f/sparse.txt", "dom");
+    const std::string path = tree.Path("f/sparse.txt");
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        ASSERT_EQ(::pwrite(fd, "tail", 4, kSize - 4), 4);
+        ::close(fd);
+    }
+    FileTranslationRequest request;
+    request.path = path;
+    request.entry = true;
+    const auto outcome = Translate(request);
+    ASSERT_EQ(outcome.changes.size(), 1u);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, kSize + 3); // "дом" is three bytes longer in UTF-8
+    EXPECT_LT(st.st_blocks * 512, off_t{1} << 20);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    std::string head(7, '\0'), tail(4, '\0'), middle(4096, 'x');
+    EXPECT_EQ(::pread(fd, head.data(), head.size(), 0), 7);
+    EXPECT_EQ(::pread(fd, middle.data(), middle.size(), kSize / 2), 4096);
+    EXPECT_EQ(::pread(fd, tail.data(), tail.size(), kSize - 1), 4);
+    ::close(fd);
+    EXPECT_EQ(head, std::string("дом\0", 7));
+    EXPECT_EQ(middle, std::string(4096, '\0'));
+    EXPECT_EQ(tail, "tail");
+}
+
+} // namespace
+} // namespace zelvano::files
+
+namespace zelvano::files {
+namespace {
+
+// Run by the super-user, whose open for writing always succeeds, a read-only file used to be
+// converted (content and tag).
+TEST(TranslatePath, AReadOnlyFileIsSkippedWhoeverRuns) {
+    TempTree tree;
+    tree.Write("f/dom.txt", "dom");
+    std::string mp3(200, 'x');
+    std::string tag(128, '\0');
+    tag.replace(0, 6, "TAGdom");
+    tree.Write("f/song.mp3", mp3 + tag);
+    tree.Write("f/free.txt", "dom");
+    ::chmod(tree.Path("f/dom.txt").c_str(), 0444);
+    ::chmod(tree.Path("f/song.mp3").c_str(), 0444);
+    FileTranslationRequest request;
+    request.path = tree.Path("f");
+    request.allFiles = request.entry = request.mp3TagV1 = true;
+    const auto outcome = Translate(request);
+    EXPECT_EQ(tree.Read("f/dom.txt"), "dom");
+    EXPECT_EQ(tree.Read("f/song.mp3"), mp3 + tag);
+    EXPECT_EQ(tree.Read("f/free.txt"), "дом");
+    ASSERT_EQ(outcome.failures.size(), 2u);
+    for (const auto& failure : outcome.failures)
+        EXPECT_NE(failure.reason.find("read-only"), std::string::npos) << failure.path;
 }
 
 } // namespace

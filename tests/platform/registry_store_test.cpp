@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace zelvano::platform {
 namespace {
 
 using testing::ReadBytes;
 using testing::TempDir;
+namespace fs = std::filesystem;
 using Key = RegistryStore::Key;
 
 std::unique_ptr<RegistryStore> OpenStore(const std::filesystem::path& path,
@@ -215,6 +217,36 @@ TEST(RegistryStore, AnEmptyFileBecomesAStore) {
     ASSERT_TRUE(opened.store);
     EXPECT_FALSE(opened.damaged);
     EXPECT_TRUE(opened.movedTo.empty());
+}
+
+// The store holds the pane texts; it used to be created 0644 in a 0755 folder.
+TEST(RegistryStore, TheStoreItsJournalAndItsFolderArePrivate) {
+    TempDir dir;
+    const mode_t umask = ::umask(022);
+    const auto mode = [](const fs::path& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777;
+    };
+    const fs::path path = dir / "new" / "registry.db";
+    {
+        auto opened = RegistryStore::Open(path, RegistryStore::Mode::ReadWrite);
+        ASSERT_TRUE(opened.store);
+        EXPECT_EQ(mode(path.parent_path()), 0700u);
+        EXPECT_EQ(mode(path), 0600u);
+        RegistryStore::Transaction transaction(*opened.store);
+        ASSERT_TRUE(opened.store->SetString(RegistryStore::kRoot, "v", std::string(100000, 'x')));
+        ASSERT_TRUE(fs::exists(path.string() + "-journal"));
+        EXPECT_EQ(mode(path.string() + "-journal"), 0600u);
+        EXPECT_TRUE(transaction.Commit());
+    }
+    // An existing store made readable to others is tightened, read-only use included; a
+    // folder the user chose keeps its permissions.
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(path.parent_path().c_str(), 0755), 0);
+    EXPECT_TRUE(RegistryStore::Open(path, RegistryStore::Mode::ReadOnly).store);
+    EXPECT_EQ(mode(path), 0600u);
+    EXPECT_EQ(mode(path.parent_path()), 0755u);
+    ::umask(umask);
 }
 
 TEST(RegistryStore, UserPathComesFromTheEnvironment) {

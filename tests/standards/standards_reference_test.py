@@ -19,6 +19,7 @@ import subprocess
 import sys
 import tempfile
 import unicodedata
+from concurrent.futures import ThreadPoolExecutor
 
 WORDS_PER_LANGUAGE = 3000
 DICTIONARIES = {"ru": "ru_RU", "uk": "uk_UA", "bg": "bg_BG", "sr": "sr_RS"}
@@ -86,7 +87,6 @@ class Checker:
         self.failures = 0
 
     def zelvano(self, standard, lines, reverse=False):
-        self.env["ZELVANO_REGISTRY"] = os.path.join(self.tmp, "none.db")
         args = [self.cli, "convert", "--standard", standard] + (["-r"] if reverse else [])
         done = subprocess.run(args, input="\n".join(lines) + "\n", capture_output=True, text=True, env=self.env)
         if done.returncode != 0:
@@ -105,8 +105,8 @@ class Checker:
         return [unicodedata.normalize("NFC", r) for r in done.stdout.split("\n")[: len(lines)]]
 
     def fail(self, message):
-        print("FAIL " + message)
         self.failures += 1
+        return "FAIL " + message
 
     def compare(self, standard, language, kind, name, known, words):
         ours = self.zelvano(standard, words)
@@ -122,21 +122,21 @@ class Checker:
             if o != r:
                 unexplained.append(f"{word}: {o} (reference {r})")
         label = f"{standard} against {kind} {name} on {len(words)} {language} words"
-        for k in sorted(set(known) - used):
-            self.fail(f"{label}: listed difference '{k}' no longer occurs")
+        report = [self.fail(f"{label}: listed difference '{k}' no longer occurs") for k in sorted(set(known) - used)]
         if unexplained:
-            self.fail(f"{label}: {len(unexplained)} unexplained differences, e.g. " + "; ".join(unexplained[:5]))
-        else:
-            print(f"ok   {label}" + (f" (known differences: {', '.join(known)})" if known else ""))
+            report.append(
+                self.fail(f"{label}: {len(unexplained)} unexplained differences, e.g. " + "; ".join(unexplained[:5])))
+        elif not report:
+            report.append(f"ok   {label}" + (f" (known differences: {', '.join(known)})" if known else ""))
+        return "\n".join(report)
 
     def round_trip(self, standard, language, words):
         back = self.zelvano(standard, self.zelvano(standard, words), reverse=True)
         lost = [f"{w} -> {b}" for w, b in zip(words, back) if w != b]
         label = f"{standard} round trip of {len(words)} {language} words"
         if lost:
-            self.fail(f"{label}: {len(lost)} words changed, e.g. " + "; ".join(lost[:5]))
-        else:
-            print(f"ok   {label}")
+            return self.fail(f"{label}: {len(lost)} words changed, e.g. " + "; ".join(lost[:5]))
+        return f"ok   {label}"
 
     def examples(self, path):
         by_standard = {}
@@ -150,7 +150,7 @@ class Checker:
             ours = self.zelvano(standard, [c for c, _ in pairs])
             wrong = [f"{c}: {o} (document {l})" for (c, l), o in zip(pairs, ours) if o != l]
             if wrong:
-                self.fail(f"{standard} document examples: " + "; ".join(wrong))
+                print(self.fail(f"{standard} document examples: " + "; ".join(wrong)))
             else:
                 print(f"ok   {standard}: {len(pairs)} examples of the document")
 
@@ -159,12 +159,16 @@ def main():
     cli, folder, examples = sys.argv[1:4]
     checker = Checker(cli, folder)
     with tempfile.TemporaryDirectory() as tmp:
-        checker.tmp = tmp
+        # No settings store: the standards need none.
+        checker.env["ZELVANO_REGISTRY"] = os.path.join(tmp, "none.db")
         words = {language: words_of(language) for language in DICTIONARIES}
-        for standard, language, kind, name, known in COMPARISONS:
-            checker.compare(standard, language, kind, name, known, words[language])
-        for standard, language in ROUND_TRIPS:
-            checker.round_trip(standard, language, words[language])
+        # The references start slowly (perl loads its tables): run them side by side.
+        with ThreadPoolExecutor(max_workers=4) as pool:
+            jobs = [pool.submit(checker.compare, s, lang, kind, name, known, words[lang])
+                    for s, lang, kind, name, known in COMPARISONS]
+            jobs += [pool.submit(checker.round_trip, s, lang, words[lang]) for s, lang in ROUND_TRIPS]
+            for job in jobs:
+                print(job.result())
         checker.examples(examples)
     return 1 if checker.failures else 0
 

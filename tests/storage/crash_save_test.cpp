@@ -92,10 +92,14 @@ TEST(CrashDuringSave, TheStoreHoldsTheOldOrTheNewStateNeverAMix) {
     std::size_t other = 1; // the state the store does not hold: the child saves it first
     int rolledBack = 0;    // kills inside the child's first save: the store kept its state
     for (int i = 0; i < iterations; ++i) {
+        int saved[2];
+        ASSERT_EQ(::pipe(saved), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            // Saves the two states in turn until killed; the store's state alternates.
+            // Saves the two states in turn until killed; the store's state alternates. One
+            // byte on the pipe says one more save is complete.
+            ::close(saved[0]);
             const auto opened = RegistryStore::Open(store, RegistryStore::Mode::ReadWrite);
             StorageEnvironment env;
             env.registry = opened.store.get();
@@ -103,10 +107,20 @@ TEST(CrashDuringSave, TheStoreHoldsTheOldOrTheNewStateNeverAMix) {
             for (std::size_t n = other;; ++n) {
                 if (!save(env, states[n % 2]))
                     ::_exit(1);
+                if (::write(saved[1], "s", 1) != 1)
+                    ::_exit(1);
             }
+        }
+        ::close(saved[1]);
+        // Every other kill waits for one complete save first, so both states turn up however
+        // slow or busy the machine is; the random delay lands the kill anywhere after that.
+        for (int complete = 0; complete < i % 2; ++complete) {
+            char byte = 0;
+            ASSERT_EQ(::read(saved[0], &byte, 1), 1);
         }
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
         ::kill(child, SIGKILL);
+        ::close(saved[0]);
         int status = 0;
         ::waitpid(child, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status));

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace zelvano::storage {
 namespace {
@@ -320,6 +321,30 @@ TEST(SettingsStore, SaveNeverDeletesFilesItDidNotWrite) {
     fs::current_path(cwd);
     EXPECT_EQ(f.Files(), std::vector<std::string>{"TopText.txt"});
     EXPECT_EQ(ReadBytes(f.work / "TopText.txt"), "mine");
+}
+
+// Pane texts may hold anything a user typed: their files, the profile files and the data
+// folder are the user's only, whatever the umask.
+TEST(SettingsStore, TheDataFolderAndItsFilesArePrivate) {
+    Fixture f;
+    const mode_t umask = ::umask(022);
+    const auto mode = [](const fs::path& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777;
+    };
+    f.env.directory = f.dir / "data" / "zelvano";
+    PersistentState state = f.Load();
+    state.storage.textStorage = kStoreInFiles;
+    state.storage.profilesStorage = kStoreInFiles;
+    state.texts[0] = bufferFromPaneText(u"secret");
+    EXPECT_TRUE(save(f.env, state));
+    EXPECT_EQ(mode(f.env.directory), 0700u);
+    EXPECT_EQ(mode(f.env.directory / "TopText.txt"), 0600u);
+    EXPECT_EQ(mode(f.env.directory / "Standard.ini"), 0600u);
+    ::chmod((f.env.directory / "TopText.txt").c_str(), 0644);
+    EXPECT_TRUE(save(f.env, f.Load()));
+    EXPECT_EQ(mode(f.env.directory / "TopText.txt"), 0600u);
+    ::umask(umask);
 }
 
 // The store is written in one transaction, and a failure anywhere is passed on.

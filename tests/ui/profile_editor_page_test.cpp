@@ -6,6 +6,7 @@
 #include "zelvano/core/builtin_profiles.h"
 #include "zelvano/storage/profile_format.h"
 #include "zelvano/ui/localizer.h"
+#include "zelvano/ui/options_dialog.h"
 #include "zelvano/ui/profile_editor_page.h"
 
 #include <QAbstractButton>
@@ -104,22 +105,29 @@ TranslationPair Pair(std::u16string top, std::u16string bottom, std::uint32_t di
     return {std::move(top), std::move(bottom), directions};
 }
 
+// The real page inside the real Options dialog, over a live state of its own.
 class ProfileEditorPageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        working_.profiles = BuiltinProfileSet();
-        working_.storage.profileNames = storage::StorageSettings::defaultProfileNames();
-        page_ = std::make_unique<ProfileEditorPage>(storage::kLanguageEnglish);
-        page_->resize(700, 500);
-        page_->fill(working_);
-        page_->show();
+        live_.profiles = BuiltinProfileSet();
+        dialog_ = std::make_unique<OptionsDialog>(live_);
+        page_ = new ProfileEditorPage(live_.interfaceLanguage);
+        dialog_->setProfilePage(page_);
+        dialog_->resize(800, 520);
+        dialog_->showPage(kProfilePage);
+        dialog_->show();
     }
 
     void Choose(std::size_t slot) { page_->profileBox().setCurrentIndex(static_cast<int>(slot)); }
-    // Puts `rows` into the working copy of `slot`, refills the page and chooses the slot.
+    // Hides and shows the dialog, which takes a fresh working copy of the live state.
+    void Reopen() {
+        dialog_->hide();
+        dialog_->show();
+    }
+    // Puts `rows` into the live profile of `slot`, reopens the dialog and chooses the slot.
     void StartWith(std::size_t slot, std::vector<TranslationPair> rows) {
-        working_.profiles.profiles[slot].translation = std::move(rows);
-        page_->fill(working_);
+        live_.profiles.profiles[slot].translation = std::move(rows);
+        Reopen();
         Choose(slot);
     }
     QWidget* TabPage(Tab tab) { return page_->tabs().widget(tab); }
@@ -127,6 +135,7 @@ protected:
         page_->tabs().setCurrentIndex(tab);
         QTest::mouseClick(Control<QPushButton>(TabPage(tab), buttonId), Qt::LeftButton);
     }
+    void ClickDialog(int buttonId) { QTest::mouseClick(Control<QPushButton>(dialog_.get(), buttonId), Qt::LeftButton); }
     QLineEdit* Box(Tab tab, int id) { return Control<QLineEdit>(TabPage(tab), id); }
     QCheckBox* Check(Tab tab, int id) { return Control<QCheckBox>(TabPage(tab), id); }
     void SetText(Tab tab, int id, const QString& text) {
@@ -135,10 +144,13 @@ protected:
         box->del();
         box->insert(text); // as typed: emits textEdited
     }
-    // The working copy after Apply's storing step, and the flags it set.
-    storage::SettingsChanges Store() {
-        storage::SettingsChanges changes;
-        page_->store(working_, changes);
+    // Presses Apply and returns the change flags it set, clearing them as the main window
+    // does when it applies them.
+    storage::SettingsChanges Apply() {
+        live_.changes.clear();
+        ClickDialog(kApplyId);
+        const storage::SettingsChanges changes = live_.changes;
+        live_.changes.clear();
         return changes;
     }
     QString Cell(int row, int column) {
@@ -150,8 +162,9 @@ protected:
         return static_cast<int>(page_->translationTab().list().selectionModel()->selectedRows().size());
     }
 
-    OptionsWorkingCopy working_;
-    std::unique_ptr<ProfileEditorPage> page_;
+    storage::PersistentState live_;
+    std::unique_ptr<OptionsDialog> dialog_;
+    ProfileEditorPage* page_ = nullptr; // owned by the dialog
 };
 
 // ---- Translation tab: Add ------------------------------------------------------------------
@@ -195,11 +208,11 @@ TEST_F(ProfileEditorPageTest, AddAppendsOrUpdatesTheDirectionsOfAnEqualPair) {
     EXPECT_EQ(Cell(0, 3), u"zh"_qs);
     EXPECT_EQ(Cell(2, 0), QString());
 
-    const auto changes = Store();
+    const auto changes = Apply();
     EXPECT_TRUE(changes.profileChanged[kUser1]);
     EXPECT_EQ(std::count(changes.profileChanged.begin(), changes.profileChanged.end(), true), 1);
     const std::vector<TranslationPair> expected = {Pair(u"ж", u"zh", 3), Pair(u"ж", u"j", 2), Pair(u"", u"x", 1)};
-    EXPECT_EQ(working_.profiles.profiles[kUser1].translation, expected);
+    EXPECT_EQ(live_.profiles.profiles[kUser1].translation, expected);
 }
 
 // ---- Translation tab: Delete ---------------------------------------------------------------
@@ -213,8 +226,8 @@ TEST_F(ProfileEditorPageTest, DeleteOfTheLastRowSelectsTheNewLastRow) {
     EXPECT_EQ(CurrentRow(), 1);
     EXPECT_EQ(Box(kTranslation, 1000)->text(), u"b"_qs);
     EXPECT_EQ(Box(kTranslation, 1001)->text(), u"б"_qs);
-    EXPECT_TRUE(Store().profileChanged[kUser1]);
-    EXPECT_EQ(working_.profiles.profiles[kUser1].translation.size(), 2u);
+    EXPECT_TRUE(Apply().profileChanged[kUser1]);
+    EXPECT_EQ(live_.profiles.profiles[kUser1].translation.size(), 2u);
 }
 
 TEST_F(ProfileEditorPageTest, DeleteOfTheOnlyRowEmptiesTheListAndKeepsTheBoxes) {
@@ -228,9 +241,9 @@ TEST_F(ProfileEditorPageTest, DeleteOfTheOnlyRowEmptiesTheListAndKeepsTheBoxes) 
     EXPECT_EQ(Box(kTranslation, 1001)->text(), u"а"_qs);
 
     // With nothing selected Delete does nothing and flags nothing more.
-    Store();
+    Apply();
     Click(kTranslation, 1109);
-    EXPECT_FALSE(Store().profileChanged[kUser1]);
+    EXPECT_FALSE(Apply().profileChanged[kUser1]);
 }
 
 // ---- Translation tab: incremental search ---------------------------------------------------
@@ -375,9 +388,9 @@ TEST_F(ProfileEditorPageTest, IgnoreTextAddNeedsTextAndUpdatesAnEqualEntry) {
     }
     SetText(kIgnore, 1116, u"h"_qs);
     EXPECT_EQ(page_->ignoreTab().selectionIndex(), 0);
-    Store();
+    Apply();
     const std::vector<IgnoreTextEntry> expected = {{u"http://", 2}, {u"HTTP://", 1}};
-    EXPECT_EQ(working_.profiles.profiles[kUser1].ignoreText, expected);
+    EXPECT_EQ(live_.profiles.profiles[kUser1].ignoreText, expected);
 }
 
 TEST_F(ProfileEditorPageTest, AMarkerEditStaysWithItsProfileAndIsApplied) {
@@ -388,11 +401,11 @@ TEST_F(ProfileEditorPageTest, AMarkerEditStaysWithItsProfileAndIsApplied) {
     Choose(0);
     EXPECT_EQ(Box(kIgnore, 1104)->text(), u"<<"_qs);
 
-    const auto changes = Store();
+    const auto changes = Apply();
     EXPECT_TRUE(changes.profileChanged[0]); // a marker edit alone is kept at Apply
     EXPECT_FALSE(changes.profileChanged[1]);
-    EXPECT_EQ(working_.profiles.profiles[0].markers[BeginTop], u"<<");
-    EXPECT_EQ(working_.profiles.profiles[1].markers, BuiltinProfile(1).markers);
+    EXPECT_EQ(live_.profiles.profiles[0].markers[BeginTop], u"<<");
+    EXPECT_EQ(live_.profiles.profiles[1].markers, BuiltinProfile(1).markers);
 }
 
 TEST_F(ProfileEditorPageTest, AMarkerEditIsNotUndoneByAResetOfAnotherPartNorMissedByExport) {
@@ -411,20 +424,66 @@ TEST_F(ProfileEditorPageTest, AMarkerEditIsNotUndoneByAResetOfAnotherPartNorMiss
     EXPECT_NE(storage::unitsFromUtf16Le(bytes).find(u"EndBottom=]]\r\n"), std::u16string::npos);
 }
 
-// ---- Cancel: a fresh fill drops every edit ------------------------------------------------
+// ---- Apply, OK and Cancel ------------------------------------------------------------------
 
-TEST_F(ProfileEditorPageTest, RefillingDropsUnappliedEdits) {
-    const OptionsWorkingCopy before = working_;
+TEST_F(ProfileEditorPageTest, CancelLeavesTheLiveProfilesAsTheyWere) {
+    const std::array<Profile, kProfileSlotCount> before = live_.profiles.profiles;
     QTest::keyClick(&page_->translationTab().list(), Qt::Key_Home);
     Check(kTranslation, 1113)->setChecked(false);
-    Click(kTranslation, 1108);
-    ASSERT_EQ(page_->editedSlots()[0], true);
+    Click(kTranslation, 1108); // the first pair now converts top to bottom only
+    page_->tabs().setCurrentIndex(kName);
+    SetText(kName, 1096, u"Renamed"_qs);
+    Click(kName, 1097);
+    ASSERT_EQ(Cell(0, 2), QString());
 
-    page_->fill(before); // what hiding the dialog does
-    const auto changes = Store();
-    EXPECT_EQ(changes, storage::SettingsChanges{});
-    EXPECT_EQ(working_.profiles.profiles, before.profiles.profiles);
+    ClickDialog(kCancelId);
+    EXPECT_FALSE(dialog_->isVisible());
+    EXPECT_EQ(live_.profiles.profiles, before);
+    EXPECT_EQ(live_.storage.profileNames[0], "Standard");
+    EXPECT_EQ(live_.changes, storage::SettingsChanges{});
+
+    // Shown again, the page holds the live state, and an Apply publishes nothing.
+    dialog_->show();
     EXPECT_EQ(Cell(0, 2), u" <- "_qs);
+    EXPECT_EQ(page_->profileBox().itemText(0), u"Standard"_qs);
+    EXPECT_EQ(Apply(), storage::SettingsChanges{});
+    EXPECT_EQ(live_.profiles.profiles, before);
+}
+
+TEST_F(ProfileEditorPageTest, ApplyAndOkPublishExactlyTheEditedSlotsAndAllNames) {
+    Choose(kUser1);
+    SetText(kTranslation, 1000, u"q"_qs);
+    SetText(kTranslation, 1001, u"щ"_qs);
+    Check(kTranslation, 1112)->setChecked(true);
+    Check(kTranslation, 1113)->setChecked(false);
+    Click(kTranslation, 1108);
+    auto changes = Apply();
+    EXPECT_TRUE(dialog_->isVisible());
+    std::array<bool, kProfileSlotCount> expected{};
+    expected[kUser1] = true;
+    EXPECT_EQ(changes.profileChanged, expected);
+    EXPECT_EQ(live_.profiles.profiles[kUser1].translation, std::vector{Pair(u"q", u"щ", 1)});
+
+    // A second Apply without edits publishes nothing again.
+    EXPECT_EQ(Apply().profileChanged, (std::array<bool, kProfileSlotCount>{}));
+
+    Choose(2);
+    page_->tabs().setCurrentIndex(kName);
+    SetText(kName, 1096, u"ГОСТ"_qs);
+    Click(kName, 1097);
+    live_.changes.clear();
+    ClickDialog(kOkId);
+    EXPECT_FALSE(dialog_->isVisible());
+    expected = {};
+    expected[2] = true;
+    EXPECT_EQ(live_.changes.profileChanged, expected);
+    EXPECT_EQ(live_.storage.profileNames[2], "ГОСТ");
+    EXPECT_EQ(live_.storage.profileNames[kUser1], "User1");
+    // The edited slot and the tab shown survive hiding and showing.
+    dialog_->show();
+    EXPECT_EQ(page_->editedSlot(), 2u);
+    EXPECT_EQ(page_->tabs().currentIndex(), kName);
+    EXPECT_EQ(page_->profileBox().itemText(2), u"ГОСТ"_qs);
 }
 
 // ---- Copy Profile --------------------------------------------------------------------------
@@ -436,19 +495,19 @@ TEST_F(ProfileEditorPageTest, CopyProfile) {
         Control<QComboBox>(TabPage(kCopy), 1123)->setCurrentIndex(to);
         Click(kCopy, 1124);
     };
-    working_.profiles.profiles[1].ignoreText = {{u"www", 3}};
-    working_.profiles.profiles[1].markers[EndTop] = u"!!";
-    page_->fill(working_);
+    live_.profiles.profiles[1].ignoreText = {{u"www", 3}};
+    live_.profiles.profiles[1].markers[EndTop] = u"!!";
+    Reopen();
 
     copy(3, 3);
-    EXPECT_EQ(Store(), storage::SettingsChanges{});
+    EXPECT_EQ(Apply(), storage::SettingsChanges{});
 
     copy(1, 5);
-    auto changes = Store();
+    auto changes = Apply();
     EXPECT_TRUE(changes.profileChanged[5]);
     EXPECT_EQ(std::count(changes.profileChanged.begin(), changes.profileChanged.end(), true), 1);
-    EXPECT_EQ(working_.profiles.profiles[5], working_.profiles.profiles[1]);
-    EXPECT_EQ(working_.storage.profileNames[5], "DOS-Win");
+    EXPECT_EQ(live_.profiles.profiles[5], live_.profiles.profiles[1]);
+    EXPECT_EQ(live_.storage.profileNames[5], "DOS-Win");
 
     // Onto the edited slot: the list tabs show the copy at once.
     Choose(kUser1);
@@ -457,7 +516,7 @@ TEST_F(ProfileEditorPageTest, CopyProfile) {
     EXPECT_EQ(page_->ignoreTab().model().rowCount(), 1);
     EXPECT_EQ(Box(kIgnore, 1105)->text(), u"!!"_qs);
     EXPECT_EQ(Control<QLabel>(TabPage(kTranslation), 1100)->text(), u"Translit"_qs);
-    EXPECT_TRUE(Store().profileChanged[kUser1]);
+    EXPECT_TRUE(Apply().profileChanged[kUser1]);
 }
 
 // ---- Name ----------------------------------------------------------------------------------
@@ -477,10 +536,10 @@ TEST_F(ProfileEditorPageTest, SetTakesAnyNameAndEveryListShowsIt) {
     EXPECT_EQ(page_->translationTab().model().headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), u"R&B"_qs);
     EXPECT_EQ(Box(kTranslation, 1001)->accessibleName(), u"R&B"_qs);
 
-    const auto changes = Store();
+    const auto changes = Apply();
     EXPECT_TRUE(changes.profileChanged[2]);
-    EXPECT_EQ(working_.storage.profileNames[2], "");
-    EXPECT_EQ(working_.profiles.profiles[2].LangTop, "Латиница");
+    EXPECT_EQ(live_.storage.profileNames[2], "");
+    EXPECT_EQ(live_.profiles.profiles[2].LangTop, "Латиница");
 }
 
 // ---- Reset ---------------------------------------------------------------------------------
@@ -499,26 +558,30 @@ TEST_F(ProfileEditorPageTest, ResetNameOnlyRestoresNameAndLanguagesAndKeepsTheTa
     EXPECT_EQ(Box(kName, 1096)->text(), u"User1"_qs);
     EXPECT_EQ(Control<QComboBox>(TabPage(kCopy), 1122)->itemText(kUser1), u"User1"_qs);
     EXPECT_TRUE(Check(kReset, 1129)->isChecked()); // the boxes keep their states
-    Store();
-    EXPECT_EQ(working_.storage.profileNames[kUser1], "User1");
-    EXPECT_EQ(working_.profiles.profiles[kUser1].LangTop, "LangTop");
-    EXPECT_EQ(working_.profiles.profiles[kUser1].translation, std::vector{Pair(u"q", u"щ", 1)});
+    Apply();
+    EXPECT_EQ(live_.storage.profileNames[kUser1], "User1");
+    EXPECT_EQ(live_.profiles.profiles[kUser1].LangTop, "LangTop");
+    EXPECT_EQ(live_.profiles.profiles[kUser1].translation, std::vector{Pair(u"q", u"щ", 1)});
 }
 
 TEST_F(ProfileEditorPageTest, ResetOfEachPartAndOfNothing) {
-    working_.profiles.profiles[0] = Profile{{Pair(u"x", u"y", 3)}, "A", "B", {}, {{u"t", 3}}};
-    page_->fill(working_);
+    Profile& edited = live_.profiles.profiles[0];
+    edited.translation = {Pair(u"x", u"y", 3)};
+    edited.LangTop = "A";
+    edited.markers = {};
+    edited.ignoreText = {{u"t", 3}};
+    Reopen();
     page_->tabs().setCurrentIndex(kReset);
     Click(kReset, 1130);
-    EXPECT_EQ(Store(), storage::SettingsChanges{});
-    EXPECT_EQ(working_.profiles.profiles[0].translation.size(), 1u);
+    EXPECT_EQ(Apply(), storage::SettingsChanges{});
+    EXPECT_EQ(live_.profiles.profiles[0].translation.size(), 1u);
 
     Check(kReset, 1126)->setChecked(true);
     Check(kReset, 1127)->setChecked(true);
     Check(kReset, 1128)->setChecked(true);
     Click(kReset, 1130);
-    EXPECT_TRUE(Store().profileChanged[0]);
-    const Profile& reset = working_.profiles.profiles[0];
+    EXPECT_TRUE(Apply().profileChanged[0]);
+    const Profile& reset = live_.profiles.profiles[0];
     EXPECT_EQ(reset.translation, BuiltinProfile(0).translation);
     EXPECT_EQ(reset.markers, BuiltinProfile(0).markers);
     EXPECT_TRUE(reset.ignoreText.empty());
@@ -531,8 +594,8 @@ TEST_F(ProfileEditorPageTest, ImportOfATranslationSectionAloneResetsTheOtherPart
     TempDir dir;
     dir.Write("only.ini", "\xFF\xFE" + storage::utf16LeBytes(std::u16string(u"[Translation]\r\nq -> щ\r\nw <- в\r\n")));
     StartWith(kUser1, {Pair(u"a", u"b", 3)});
-    working_.profiles.profiles[kUser1].LangTop = "Mine";
-    page_->fill(working_);
+    live_.profiles.profiles[kUser1].LangTop = "Mine";
+    Reopen();
     Choose(kUser1);
     page_->tabs().setCurrentIndex(kIgnore);
     SetText(kIgnore, 1104, u"<<"_qs);
@@ -547,9 +610,9 @@ TEST_F(ProfileEditorPageTest, ImportOfATranslationSectionAloneResetsTheOtherPart
     EXPECT_EQ(Box(kIgnore, 1104)->text(), u"**"_qs);
     EXPECT_EQ(Control<QLabel>(TabPage(kTranslation), 1100)->text(), u"LangTop"_qs);
 
-    const auto changes = Store();
+    const auto changes = Apply();
     EXPECT_TRUE(changes.profileChanged[kUser1]);
-    const Profile& imported = working_.profiles.profiles[kUser1];
+    const Profile& imported = live_.profiles.profiles[kUser1];
     EXPECT_EQ(imported.translation, (std::vector{Pair(u"q", u"щ", 1), Pair(u"w", u"в", 2)}));
     EXPECT_EQ(imported.markers, BuiltinProfile(kUser1).markers);
     EXPECT_EQ(imported.LangTop, "LangTop");
@@ -564,8 +627,8 @@ TEST_F(ProfileEditorPageTest, FailedImportAndExportSaySoAndChangeNothing) {
     Click(kExportImport, 1135);
     EXPECT_EQ(answers.texts, (QStringList{u"Cannot import"_qs, u"Cannot export"_qs}));
     EXPECT_EQ(answers.captions, (QStringList{u"Error"_qs, u"Error"_qs}));
-    EXPECT_EQ(Store(), storage::SettingsChanges{});
-    EXPECT_EQ(working_.profiles.profiles[0], BuiltinProfile(0));
+    EXPECT_EQ(Apply(), storage::SettingsChanges{});
+    EXPECT_EQ(live_.profiles.profiles[0], BuiltinProfile(0));
 }
 
 TEST_F(ProfileEditorPageTest, ExportWithAndWithoutUnicode) {
@@ -581,7 +644,7 @@ TEST_F(ProfileEditorPageTest, ExportWithAndWithoutUnicode) {
     qunsetenv("ZELVANO_CODEPAGE");
 
     EXPECT_EQ(answers.texts, (QStringList{u"Done"_qs, u"Done"_qs}));
-    const std::u16string text = storage::formatProfileText(working_.profiles.profiles[kUser1]);
+    const std::u16string text = storage::formatProfileText(live_.profiles.profiles[kUser1]);
     EXPECT_EQ(ReadBytes(dir / "u.ini"), "\xFF\xFE" + storage::utf16LeBytes(text));
     const std::string ansi = ReadBytes(dir / "ansi"); // no extension is added
     ASSERT_FALSE(ansi.empty());
@@ -604,7 +667,8 @@ TEST_F(ProfileEditorPageTest, BrowseSetsTheKeptPathThatTheTextsStepRestores) {
     EXPECT_EQ(page_->exportImportTab().keptPath(), u"/tmp/chosen-profile.ini"_qs);
 
     Box(kExportImport, 1134)->setText(u"/typed/but/unused"_qs);
-    page_->relocalize(storage::kLanguageRussian);
+    live_.interfaceLanguage = storage::kLanguageRussian;
+    dialog_->relocalize();
     EXPECT_EQ(Box(kExportImport, 1134)->text(), u"/tmp/chosen-profile.ini"_qs);
 }
 
@@ -613,7 +677,8 @@ TEST_F(ProfileEditorPageTest, BrowseSetsTheKeptPathThatTheTextsStepRestores) {
 TEST_F(ProfileEditorPageTest, ALanguageChangeRetextsEveryTabAndKeepsTheSelections) {
     Choose(3);
     page_->tabs().setCurrentIndex(kReset);
-    page_->relocalize(storage::kLanguageRussian);
+    live_.interfaceLanguage = storage::kLanguageRussian;
+    dialog_->relocalize();
     EXPECT_EQ(page_->profileBox().currentIndex(), 3);
     EXPECT_EQ(page_->tabs().currentIndex(), kReset);
     EXPECT_NE(page_->tabs().tabText(kTranslation), u"Translation"_qs);

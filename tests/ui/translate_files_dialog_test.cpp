@@ -365,8 +365,9 @@ TEST_F(JobTest, CancelStopsBetweenItemsWithEveryFileWhole) {
 } // namespace zelvano::ui
 
 int main(int argc, char** argv) {
-    // Listing the tests happens without the test's environment: never reach for a display.
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Test discovery runs the binary without the test's environment: no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

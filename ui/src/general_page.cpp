@@ -57,6 +57,7 @@ GeneralPage::GeneralPage(const storage::PersistentState& live, storage::Settings
     // A name is one file name: no folder part can be typed.
     for (QLineEdit* edit : {topName_, bottomName_}) {
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^/\\x0]*")), edit));
+        edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * 16);
     }
     auto* textLayout = new QGridLayout(textGroup);
     textLayout->addWidget(saveText_, 0, 0, 1, 2);
@@ -156,6 +157,7 @@ void GeneralPage::store(OptionsWorkingCopy& working, storage::SettingsChanges& c
 
 void GeneralPage::relocalize(storage::LanguageId language) {
     localizeWindow(this, kGeneralPageId, language);
+    OptionBindings::nameControlsAfterLabels(this);
 }
 
 void GeneralPage::updateTextGroup() {

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,7 +42,8 @@ HotKeysPage::HotKeysPage(const storage::PersistentState& live, storage::Settings
     SetControlId(keyLabel, 1053);
     field_ = new QKeySequenceEdit(keysGroup);
     SetControlId(field_, 1051);
-    field_->setClearButtonEnabled(true);
+    // As in the system's hot-key fields, Backspace or Delete alone clears the field.
+    field_->installEventFilter(this);
     actionLabel->setBuddy(actions_);
     keyLabel->setBuddy(field_);
     auto* keysLayout = new QGridLayout(keysGroup);
@@ -61,8 +63,19 @@ HotKeysPage::HotKeysPage(const storage::PersistentState& live, storage::Settings
     autoLayout->addWidget(topToBottom_);
     autoLayout->addWidget(bottomToTop_);
 
+    globalKeysNote_ = new QLabel(this);
+    globalKeysNote_->setWordWrap(true);
+    globalKeysNote_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    globalKeysNote_->setText(
+        QStringLiteral("This desktop does not let a program take system-wide keys, so these keys have no "
+                       "effect. Bind \"zelvano --action NAME\" in the desktop's own shortcut settings instead "
+                       "(NAME: top-to-bottom, bottom-to-top, auto, show-hide, copy-ignore)."));
+    globalKeysNote_->setAccessibleName(QStringLiteral("System-wide keys"));
+    globalKeysNote_->hide();
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(globalKeysNote_);
     layout->addWidget(keysGroup);
     layout->addWidget(autoGroup);
     layout->addStretch(1);
@@ -74,8 +87,12 @@ HotKeysPage::HotKeysPage(const storage::PersistentState& live, storage::Settings
         if (!refilling_)
             selectAction(index);
     });
-    connect(field_, &QKeySequenceEdit::keySequenceChanged, this, &HotKeysPage::normaliseField);
+    connect(field_, &QKeySequenceEdit::editingFinished, this, &HotKeysPage::normaliseField);
     field_->setEnabled(false);
+}
+
+void HotKeysPage::setGlobalKeysAvailable(bool available) {
+    globalKeysNote_->setVisible(!available);
 }
 
 void HotKeysPage::fill(const OptionsWorkingCopy& working) {
@@ -95,6 +112,7 @@ void HotKeysPage::relocalize(storage::LanguageId language) {
     localizeWindow(this, kHotKeysPageId, language);
     refilling_ = false;
     initialise();
+    OptionBindings::nameControlsAfterLabels(this);
 }
 
 void HotKeysPage::activationChanged(bool active) {
@@ -116,9 +134,6 @@ void HotKeysPage::initialise() {
     refilling_ = false;
     topToBottom_->setText(QString(forward).replace(QLatin1Char('&'), QStringLiteral("&&")));
     bottomToTop_->setText(QString(backward).replace(QLatin1Char('&'), QStringLiteral("&&")));
-    // The field's own line edit is what a screen reader meets.
-    if (auto* inner = field_->findChild<QLineEdit*>())
-        inner->setAccessibleName(field_->accessibleName());
 }
 
 void HotKeysPage::selectAction(int index) {
@@ -151,31 +166,39 @@ void HotKeysPage::storeField() {
 
 void HotKeysPage::showEntry() {
     refilling_ = true;
-    if (selected_ >= 0) {
-        field_->setKeySequence(keySequenceOfHotKey(entries_[static_cast<std::size_t>(selected_)]));
-    } else {
-        field_->clear();
-    }
+    shown_ = selected_ >= 0 ? keySequenceOfHotKey(entries_[static_cast<std::size_t>(selected_)]) : QKeySequence();
+    field_->setKeySequence(shown_);
     refilling_ = false;
     field_->setEnabled(selected_ >= 0);
 }
 
-void HotKeysPage::normaliseField(const QKeySequence& typed) {
-    if (refilling_ || typed.isEmpty())
-        return;
-    // One combination, shown as it will be stored: the newest key replaces the one before,
-    // a key that cannot be stored puts the last good one back, and Meta is dropped.
-    QKeySequence shown;
-    if (const auto binding = hotKeyOfCombination(FromEnd(typed, 1))) {
-        shown = keySequenceOfHotKey(*binding);
-    } else if (typed.count() > 1) {
-        shown = QKeySequence(FromEnd(typed, 2));
+bool HotKeysPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == field_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            shown_ = QKeySequence();
+            field_->clear();
+            return true;
+        }
     }
-    if (shown == typed)
+    return OptionsPage::eventFilter(watched, event);
+}
+
+void HotKeysPage::normaliseField() {
+    const QKeySequence typed = field_->keySequence();
+    // One combination, shown as it will be stored: the newest key replaces the ones before,
+    // a key that cannot be stored puts back what was shown, and Meta is dropped.
+    QKeySequence normalised = shown_;
+    if (typed.isEmpty()) {
+        normalised = typed;
+    } else if (const auto binding = hotKeyOfCombination(FromEnd(typed, 1))) {
+        normalised = keySequenceOfHotKey(*binding);
+    }
+    shown_ = normalised;
+    if (normalised == typed)
         return;
-    refilling_ = true;
-    field_->setKeySequence(shown);
-    refilling_ = false;
+    field_->setKeySequence(normalised);
 }
 
 } // namespace zelvano::ui

@@ -8,8 +8,14 @@
 
 namespace zelvano::platform {
 
+// Who may read the file written.
+enum class FileAccess {
+    AsBefore, // an existing file keeps its permissions; a new one gets the umask's
+    Private,  // the program's own files (settings, pane texts): the user only, 0600
+};
+
 // Writes `bytes` as the whole content of `path`. False (and the original untouched) when
 // anything fails. A symbolic link at `path` is replaced by a file, never written through.
-bool ReplaceFile(const std::filesystem::path& path, std::string_view bytes);
+bool ReplaceFile(const std::filesystem::path& path, std::string_view bytes, FileAccess access = FileAccess::AsBefore);
 
 } // namespace zelvano::platform

@@ -5,9 +5,12 @@
 #include "zelvano/ui/option_bindings.h"
 #include "zelvano/ui/options_page.h"
 
+#include <QKeySequence>
+
 #include <array>
 
 class QComboBox;
+class QLabel;
 class QKeySequenceEdit;
 class QRadioButton;
 
@@ -22,8 +25,15 @@ public:
     void relocalize(storage::LanguageId language) override;
     void activationChanged(bool active) override;
 
+    // Where the desktop gives a program no system-wide keys (Wayland without the desktop
+    // portal's global shortcuts), the page says so once and points to `zelvano --action`.
+    void setGlobalKeysAvailable(bool available);
+
     QComboBox& actions() { return *actions_; }
     QKeySequenceEdit& hotKeyField() { return *field_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Items 0 and 1 of the action list and the two radio buttons: the current profile's
@@ -33,18 +43,21 @@ private:
     // The field into the selected action's entry; sets hotKeysChanged on a real change.
     void storeField();
     void showEntry();
-    void normaliseField(const QKeySequence& typed);
+    // A key the user finished typing, as it will be stored.
+    void normaliseField();
 
     const storage::PersistentState& live_;
     storage::SettingsChanges& changes_;
     OptionBindings bindings_;
     std::array<storage::HotKeyBinding, storage::kHotKeyCount> entries_{};
-    int selected_ = -1; // at first no action is selected
+    int selected_ = -1;  // at first no action is selected
+    QKeySequence shown_; // what the field showed after the last finished key
     bool refilling_ = false;
     QComboBox* actions_ = nullptr;
     QKeySequenceEdit* field_ = nullptr;
     QRadioButton* topToBottom_ = nullptr;
     QRadioButton* bottomToTop_ = nullptr;
+    QLabel* globalKeysNote_ = nullptr;
 };
 
 } // namespace zelvano::ui

@@ -9,11 +9,10 @@
 #include "zelvano/ui/options_page.h"
 
 #include <QAbstractButton>
-#include <QLineEdit>
+#include <QWidget>
 
 #include <cstdint>
 #include <functional>
-#include <string>
 #include <vector>
 
 namespace zelvano::ui {
@@ -56,21 +55,6 @@ public:
         radios(std::move(buttons), std::move(values), access);
     }
 
-    // A line edit and a UTF-8 string field; `accept` decides whether the edited text may be
-    // stored (a refused text leaves the field as it is and puts it back in the edit).
-    template <typename Access>
-    void text(QLineEdit* edit, Access access, std::function<bool(const std::string&)> accept = {}) {
-        add([edit, access](const OptionsWorkingCopy& w) { edit->setText(QString::fromStdString(access(w))); },
-            [edit, access, accept](OptionsWorkingCopy& w) {
-                const std::string value = edit->text().toStdString();
-                if (!accept || accept(value)) {
-                    access(w) = value;
-                } else {
-                    edit->setText(QString::fromStdString(access(w)));
-                }
-            });
-    }
-
     void add(std::function<void(const OptionsWorkingCopy&)> fill, std::function<void(OptionsWorkingCopy&)> store) {
         fillers_.push_back(std::move(fill));
         storers_.push_back(std::move(store));
@@ -84,6 +68,11 @@ public:
         for (const auto& s : storers_)
             s(working);
     }
+
+    // Gives every control that a label names (its buddy) the label's text as its
+    // accessible name, and the line edit inside a compound control the same name, so a
+    // screen reader and test tools find each control by its label.
+    static void nameControlsAfterLabels(QWidget* page);
 
     // Checks button `index` of an exclusive group and unchecks the others (none for -1).
     static void checkOnly(const std::vector<QAbstractButton*>& buttons, int index);

@@ -1,0 +1,257 @@
+#include "zelvano/platform/foreign_text.h"
+
+#include "zelvano/core/unicode.h"
+
+#include <atspi/atspi.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace zelvano::platform {
+namespace {
+
+// Every call to another program gives up after this long.
+constexpr gint kCallTimeoutMs = 1000;
+// How long the focus may take to come back to the program in front.
+constexpr gint kFocusWaitMs = 500;
+
+template <typename T> struct GObjectDeleter {
+    void operator()(T* object) const {
+        if (object != nullptr)
+            g_object_unref(object);
+    }
+};
+template <typename T> using GObjectPtr = std::unique_ptr<T, GObjectDeleter<T>>;
+
+struct GFreeDeleter {
+    void operator()(void* p) const { g_free(p); }
+};
+using GString8 = std::unique_ptr<gchar, GFreeDeleter>;
+
+// Clears a GError after each call; the failures themselves end the action silently.
+class ErrorSlot {
+public:
+    ~ErrorSlot() { g_clear_error(&error_); }
+    GError** operator&() {
+        g_clear_error(&error_);
+        return &error_;
+    }
+    bool failed() const { return error_ != nullptr; }
+
+private:
+    GError* error_ = nullptr;
+};
+
+class AccessibleForeignText final : public ForeignText {
+public:
+    AccessibleForeignText() {
+        // libatspi attaches the connections it opens for each program to the default
+        // context, whatever context it is told to use; only the thread that runs that
+        // context may use it, or another thread's loop takes the replies it waits for.
+        context_ = g_main_context_ref(g_main_context_default());
+        loop_ = g_main_loop_new(context_, FALSE);
+        thread_ = std::thread([this] { Run(); });
+        std::unique_lock lock(mutex_);
+        started_.wait(lock, [this] { return ready_; });
+    }
+
+    ~AccessibleForeignText() override {
+        g_main_context_invoke(
+            context_,
+            [](gpointer loop) -> gboolean {
+                g_main_loop_quit(static_cast<GMainLoop*>(loop));
+                return G_SOURCE_REMOVE;
+            },
+            loop_);
+        thread_.join();
+        g_main_loop_unref(loop_);
+        g_main_context_unref(context_);
+    }
+
+    void ConvertFocused(TextConversion convert, std::function<void(Outcome)> done) override {
+        auto* request = new Request{std::move(convert), std::move(done), this};
+        g_main_context_invoke_full(
+            context_, G_PRIORITY_DEFAULT,
+            [](gpointer data) -> gboolean {
+                auto* r = static_cast<Request*>(data);
+                // A request arriving while one waits for the focus is dropped, like a
+                // second press of the key during the first.
+                if (r->owner->busy_)
+                    return G_SOURCE_REMOVE;
+                r->owner->busy_ = true;
+                const Outcome outcome = r->owner->Convert(r->convert);
+                r->owner->busy_ = false;
+                if (r->done)
+                    r->done(outcome);
+                return G_SOURCE_REMOVE;
+            },
+            request, [](gpointer data) { delete static_cast<Request*>(data); });
+    }
+
+private:
+    struct Request {
+        TextConversion convert;
+        std::function<void(Outcome)> done;
+        AccessibleForeignText* owner;
+    };
+
+    void Run() {
+        g_main_context_acquire(context_);
+        // atspi_init returns non-zero only when it was already initialised.
+        const bool initialised = atspi_init() == 0;
+        if (initialised) {
+            atspi_set_main_context(context_);
+            atspi_set_timeout(kCallTimeoutMs, kCallTimeoutMs);
+            listener_ = atspi_event_listener_new(
+                [](AtspiEvent* event, gpointer self) {
+                    static_cast<AccessibleForeignText*>(self)->OnFocus(event);
+                    g_boxed_free(ATSPI_TYPE_EVENT, event);
+                },
+                this, nullptr);
+            ErrorSlot error;
+            atspi_event_listener_register(listener_, "object:state-changed:focused", &error);
+        }
+        {
+            std::lock_guard lock(mutex_);
+            ready_ = true;
+        }
+        started_.notify_all();
+        g_main_loop_run(loop_);
+        focused_.reset();
+        if (listener_ != nullptr) {
+            ErrorSlot error;
+            atspi_event_listener_deregister(listener_, "object:state-changed:focused", &error);
+            g_object_unref(listener_);
+        }
+        if (initialised)
+            atspi_exit();
+        g_main_context_release(context_);
+    }
+
+    void OnFocus(const AtspiEvent* event) {
+        if (event->source == nullptr)
+            return;
+        if (event->detail1 != 0) {
+            g_object_ref(event->source);
+            focused_.reset(event->source);
+        } else if (focused_.get() == event->source) {
+            focused_.reset();
+        }
+    }
+
+    struct Target {
+        GObjectPtr<AtspiAccessible> object;
+        GObjectPtr<AtspiStateSet> states;
+    };
+
+    // The focused object and its states, once it really has the focus. A hot key's grab
+    // takes the focus from the program in front for a moment, so its focus events may
+    // still be on the way; they are waited for, a bounded time. The object must have the
+    // focus: a program without accessibility may have taken it since, and the text of a
+    // window behind it must not change. Every call may dispatch focus events, which
+    // replace `focused_`, so the object is held by a reference of its own.
+    std::optional<Target> WaitForFocusedObject() {
+        const gint64 deadline = g_get_monotonic_time() + gint64{kFocusWaitMs} * 1000;
+        for (;;) {
+            if (focused_) {
+                GObjectPtr<AtspiAccessible> candidate(static_cast<AtspiAccessible*>(g_object_ref(focused_.get())));
+                GObjectPtr<AtspiStateSet> states(atspi_accessible_get_state_set(candidate.get()));
+                if (states && atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED))
+                    return Target{std::move(candidate), std::move(states)};
+            }
+            if (g_get_monotonic_time() >= deadline)
+                return std::nullopt;
+            if (!g_main_context_iteration(context_, FALSE))
+                g_usleep(5000);
+        }
+    }
+
+    // The length argument of an insertion: ATK (GTK, and the browsers through it) counts
+    // bytes of UTF-8, Qt counts UTF-16 code units and cuts or pads the text to that many.
+    static gint InsertedLength(AtspiAccessible* target, const std::string& utf8, std::u16string_view utf16) {
+        ErrorSlot error;
+        GObjectPtr<AtspiAccessible> application(atspi_accessible_get_application(target, &error));
+        if (!application)
+            return static_cast<gint>(utf8.size());
+        GString8 toolkit(atspi_accessible_get_toolkit_name(application.get(), &error));
+        if (toolkit && std::string_view(toolkit.get()).starts_with("Qt"))
+            return static_cast<gint>(utf16.size());
+        return static_cast<gint>(utf8.size());
+    }
+
+    Outcome Convert(const TextConversion& convert) {
+        const std::optional<Target> focused = WaitForFocusedObject();
+        if (!focused)
+            return Outcome::NoTarget;
+        const GObjectPtr<AtspiAccessible>& target = focused->object;
+        const GObjectPtr<AtspiStateSet>& states = focused->states;
+        GObjectPtr<AtspiText> text(atspi_accessible_get_text_iface(target.get()));
+        if (!text)
+            return Outcome::NoTarget;
+        GObjectPtr<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(target.get()));
+        if (!editable || !atspi_state_set_contains(states.get(), ATSPI_STATE_EDITABLE))
+            return Outcome::NotEditable;
+
+        ErrorSlot error;
+        gint start = 0;
+        gint end = 0;
+        bool selection = false;
+        if (atspi_text_get_n_selections(text.get(), &error) > 0 && !error.failed()) {
+            if (AtspiRange* range = atspi_text_get_selection(text.get(), 0, &error)) {
+                start = std::min(range->start_offset, range->end_offset);
+                end = std::max(range->start_offset, range->end_offset);
+                g_free(range);
+                selection = start < end && start >= 0;
+            }
+        }
+        if (!selection) {
+            start = 0;
+            end = atspi_text_get_character_count(text.get(), &error);
+            if (error.failed() || end <= 0)
+                return Outcome::Converted;
+        }
+        GString8 input(atspi_text_get_text(text.get(), start, end, &error));
+        if (error.failed() || !input)
+            return Outcome::Converted;
+        const std::u16string before = Utf8ToUtf16(input.get());
+        const std::u16string after = convert(before);
+        if (after == before)
+            return Outcome::Converted;
+        const std::string replacement = Utf16ToUtf8(after);
+        // The new text goes in after the old before the old is deleted: a program that
+        // stops answering half-way leaves both texts, never neither.
+        gint position = end;
+        if (!atspi_editable_text_insert_text(editable.get(), position, replacement.c_str(),
+                                             InsertedLength(target.get(), replacement, after), &error) ||
+            error.failed()) {
+            return Outcome::Converted;
+        }
+        if (!atspi_editable_text_delete_text(editable.get(), start, end, &error) || error.failed())
+            return Outcome::Converted;
+        if (selection) {
+            const auto length = static_cast<gint>(g_utf8_strlen(replacement.c_str(), -1));
+            atspi_text_set_selection(text.get(), 0, start, start + length, &error);
+        }
+        return Outcome::Converted;
+    }
+
+    GMainContext* context_ = nullptr;
+    GMainLoop* loop_ = nullptr;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable started_;
+    bool ready_ = false;
+    bool busy_ = false;
+    AtspiEventListener* listener_ = nullptr;
+    GObjectPtr<AtspiAccessible> focused_;
+};
+
+} // namespace
+
+std::unique_ptr<ForeignText> CreateAccessibleForeignText() {
+    return std::make_unique<AccessibleForeignText>();
+}
+
+} // namespace zelvano::platform

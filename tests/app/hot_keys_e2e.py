@@ -1,0 +1,332 @@
+#!/usr/bin/env python3
+"""End-to-end test of the system-wide hot keys and the conversion of other programs' text.
+
+Runs under dbus-run-session (the accessibility bus is started on demand from it), with its
+own Xvfb and openbox for the whole run, a fresh Zelvano for every test, and real target
+programs: zenity's GTK entry and the Qt line edit and text edit of text_target.
+
+Usage: dbus-run-session -- hot_keys_e2e.py PATH_TO_ZELVANO PATH_TO_TEXT_TARGET
+"""
+
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from desktop_e2e import wait_for  # noqa: E402
+
+PROGRAM = None
+TEXT_TARGET = None
+
+
+class Desktop:
+    """Xvfb on a display number it picks itself (-displayfd, so parallel runs never
+    collide) and openbox, for the whole run."""
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
+                                      "-nolisten", "tcp"], pass_fds=(write,),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display = f":{number}"
+        env = dict(os.environ, DISPLAY=self.display)
+        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(lambda: b"_NET_SUPPORTING_WM_CHECK(WINDOW)" in subprocess.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True).stdout)
+
+    def close(self):
+        for p in (self.wm, self.xvfb):
+            p.terminate()
+            try:
+                p.wait(5)
+            except subprocess.TimeoutExpired:
+                p.kill()
+
+
+class HotKeysTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.close()
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="zelvano-hotkeys-")
+        runtime = os.path.join(self.tmp, "runtime")
+        os.mkdir(runtime, 0o700)
+        self.env = dict(os.environ, DISPLAY=self.desktop.display,
+                        ZELVANO_REGISTRY=os.path.join(self.tmp, "registry.db"), XDG_RUNTIME_DIR=runtime,
+                        XDG_CONFIG_HOME=os.path.join(self.tmp, "config"),
+                        XDG_DATA_HOME=os.path.join(self.tmp, "data"), LANG="C.UTF-8", LC_ALL="C.UTF-8",
+                        # Qt programs join the accessibility bus only when asked to.
+                        QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        for name in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "NO_AT_BRIDGE"):
+            self.env.pop(name, None)
+        self.socket = os.path.join(runtime, "zelvano", "Zelvano 6.0.socket")
+        self.processes = []
+        self.zelvano = None
+
+    def tearDown(self):
+        for p in reversed(self.processes):
+            if p.poll() is None:
+                p.send_signal(signal.SIGTERM)
+                try:
+                    p.wait(10)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+        if self.zelvano is not None and self.zelvano.returncode not in (0, None):
+            with open(os.path.join(self.tmp, "zelvano.log"), errors="replace") as log:
+                sys.stderr.write(f"--- zelvano ended with {self.zelvano.returncode}:\n{log.read()}\n")
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    # -- helpers ---------------------------------------------------------------------------
+    def spawn(self, args, **kwargs):
+        p = subprocess.Popen(args, env=self.env, cwd=self.tmp, **kwargs)
+        self.processes.append(p)
+        return p
+
+    def start_zelvano(self, *args):
+        if os.environ.get("E2E_DEBUG"):
+            self.zelvano = self.spawn([PROGRAM, *args])
+        else:
+            with open(os.path.join(self.tmp, "zelvano.log"), "wb") as log:
+                self.zelvano = self.spawn([PROGRAM, *args], stdout=log, stderr=subprocess.STDOUT)
+        # It listens once its window exists and its keys are registered.
+        self.assertTrue(wait_for(lambda: os.path.exists(self.socket) or self.zelvano.poll() is not None),
+                        "zelvano did not start")
+        self.assertIsNone(self.zelvano.poll(), "zelvano ended")
+        return self.zelvano
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True).stdout.strip()
+
+    def keys(self, *keys):
+        for key in keys:
+            self.xdotool("key", "--clearmodifiers", key)
+            time.sleep(0.05)
+
+    def activate(self, title):
+        windows = wait_for(lambda: self.xdotool("search", "--onlyvisible", "--name", title).split(), timeout=20)
+        self.assertTrue(windows, f"no window {title}")
+        window = windows[0]
+        # The window manager may lag behind: activate until the window has the focus.
+        self.assertTrue(wait_for(lambda: self.xdotool("windowactivate", "--sync", window) == ""
+                                 and self.xdotool("getactivewindow") == window, timeout=10),
+                        f"{title} did not get the focus")
+        time.sleep(0.3)  # the toolkit announces the focus on the accessibility bus
+        return window
+
+    def zenity(self, text):
+        p = self.spawn(["zenity", "--entry", "--title=Target", f"--entry-text={text}"], stdout=subprocess.PIPE,
+                       stderr=subprocess.DEVNULL, text=True)
+        self.activate("^Target$")
+        return p
+
+    def zenity_result(self, p):
+        self.keys("Return")
+        out, _ = p.communicate(timeout=10)
+        return out.rstrip("\n")
+
+    def text_target(self):
+        path = os.path.join(self.tmp, "texts.json")
+        self.spawn([TEXT_TARGET, path], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.activate("^Text target$")
+
+        def texts():
+            with open(path, encoding="utf-8") as f:
+                return json.load(f)
+        return texts
+
+    def action(self, name):
+        return subprocess.run([PROGRAM, "--action", name], env=self.env, capture_output=True, text=True,
+                              timeout=20)
+
+    def expect(self, read, expected, message=""):
+        found = wait_for(lambda: read() == expected, timeout=5)
+        self.assertTrue(found, f"{message}: expected {expected!r}, found {read()!r}")
+
+    # -- tests -----------------------------------------------------------------------------
+    def test_gtk_entry_whole_text_auto_and_num_lock(self):
+        self.start_zelvano("-hide")
+        p = self.zenity("Privet, mir")
+        self.keys("End")  # GTK selects the whole entry on focus: convert with no selection
+        self.keys("ctrl+shift+x")
+        self.assertEqual(self.zenity_result(p), "Привет, мир")
+
+        # Auto on Cyrillic goes bottom to top; with Num Lock on the keys still work.
+        p = self.zenity("Привет, мир")
+        self.keys("End", "Num_Lock")
+        try:
+            self.keys("ctrl+shift+z")
+            self.assertEqual(self.zenity_result(p), "Privet, mir")
+        finally:
+            self.keys("Num_Lock")
+
+    def test_qt_line_edit_and_text_edit_selection_undo_and_action(self):
+        self.start_zelvano("-hide")
+        texts = self.text_target()
+        self.xdotool("type", "--delay", "20", "Da privet da")
+        self.expect(lambda: texts()["line"], "Da privet da", "typing")
+        # Only the selected middle word changes. (Qt's line edit takes accessible edits as
+        # a new text, which clears its undo history; the text edit below keeps it.)
+        self.keys("Home", "Right", "Right", "Right", *["shift+Right"] * 6)
+        self.keys("ctrl+shift+x")
+        self.expect(lambda: texts()["line"], "Da привет da", "the selection was not converted alone")
+
+        # The text edit: a selection in the middle, and the program's own undo restores it.
+        self.keys("Tab")
+        self.xdotool("type", "--delay", "20", "Net mir")
+        self.keys("Return")
+        self.xdotool("type", "--delay", "20", "da")
+        self.expect(lambda: texts()["text"], "Net mir\nda", "typing")
+        self.keys("ctrl+Home", "Right", "Right", "Right", "Right", *["shift+Right"] * 3)
+        self.keys("ctrl+shift+x")
+        self.expect(lambda: texts()["text"], "Net мир\nda", "the selection was not converted alone")
+        for _ in range(2):  # the insertion and the deletion may be two undo steps
+            if texts()["text"] != "Net mir\nda":
+                self.keys("ctrl+z")
+                time.sleep(0.3)
+        self.assertEqual(texts()["text"], "Net mir\nda", "undo did not restore the text")
+
+        # Whole text, top to bottom by key and back by `zelvano --action` from another process.
+        self.keys("ctrl+End")
+        self.keys("ctrl+shift+x")
+        self.expect(lambda: texts()["text"], "Нет мир\nда", "the whole text was not converted")
+        result = self.action("bottom-to-top")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.expect(lambda: texts()["text"], "Net mir\nda", "zelvano --action did not convert")
+        self.assertEqual(texts()["line"], "Da привет da", "another field changed")
+
+    def test_a_key_held_by_another_program_stays_unregistered(self):
+        # Another client takes Ctrl+Shift+C (bottom to top) first.
+        grabber = self.spawn([sys.executable, "-c", GRABBER, "c"], stdout=subprocess.PIPE, text=True)
+        self.assertEqual(grabber.stdout.readline().strip(), "grabbed")
+        self.start_zelvano("-hide")
+        time.sleep(0.5)
+        self.assertEqual(self.xdotool("search", "--onlyvisible", "--name", "^Error$"), "",
+                         "a message was shown for the key in use")
+        p = self.zenity("Привет")
+        self.keys("End", "ctrl+shift+c")
+        time.sleep(0.5)
+        # The other four still work.
+        self.keys("ctrl+shift+z")
+        self.assertEqual(self.zenity_result(p), "Privet")
+
+    def test_the_own_top_pane_converts_and_the_bottom_pane_follows(self):
+        from desktop_e2e import Store
+        zelvano = self.start_zelvano()
+        window = self.activate("^Zelvano")
+        geometry = dict(line.split("=") for line in self.xdotool("getwindowgeometry", "--shell", window).splitlines())
+        self.xdotool("mousemove", "--window", window, str(int(geometry["WIDTH"]) // 2),
+                     str(int(geometry["HEIGHT"]) * 3 // 10))
+        self.xdotool("click", "1")
+        self.xdotool("type", "--delay", "20", "Da privet")
+        self.keys("shift+Home")
+        self.keys("ctrl+shift+c")  # bottom to top on Latin text: unchanged
+        self.keys("ctrl+shift+z")  # auto: Latin, so top to bottom
+        time.sleep(0.5)
+        zelvano.send_signal(signal.SIGTERM)
+        self.assertEqual(zelvano.wait(20), 0)
+        store = Store(self.env["ZELVANO_REGISTRY"])
+        self.assertEqual(store.pane_text("TopText.txt"), "Да привет")
+        self.assertEqual(store.pane_text("BottomText.txt"), "Да привет")
+
+    def test_second_start_shows_a_copy_that_cannot_be_reached_otherwise(self):
+        first = self.start_zelvano("-hide")
+        second = self.spawn([PROGRAM], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.assertEqual(second.wait(20), 0)
+        self.assertTrue(wait_for(lambda: self.xdotool("search", "--onlyvisible", "--name", "^Zelvano")),
+                        "the hidden copy was not shown")
+        # Now that it can be seen, a further start says it already runs.
+        third = self.spawn([PROGRAM], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        box = self.activate("^Error$")
+        self.keys("Return")
+        self.assertEqual(third.wait(20), 0)
+        self.assertIsNone(first.poll())
+        del box
+        # Show/Hide by action hides it again.
+        self.assertEqual(self.action("show-hide").returncode, 0)
+        self.assertTrue(wait_for(lambda: not self.xdotool("search", "--onlyvisible", "--name", "^Zelvano")),
+                        "show-hide did not hide the window")
+
+    def test_clipboard_fallback_for_a_program_without_accessibility(self):
+        self.start_zelvano("-hide")
+        # The user's own clipboard, which must survive the paste.
+        subprocess.run(["xclip", "-selection", "clipboard"], input="the user's clipboard", text=True, env=self.env,
+                       check=True)
+        self.env["NO_AT_BRIDGE"] = "1"  # this GTK program stays off the accessibility bus
+        try:
+            p = self.zenity("Privet, mir")  # GTK selects the whole entry on focus: PRIMARY
+        finally:
+            del self.env["NO_AT_BRIDGE"]
+        self.keys("ctrl+shift+x")
+        time.sleep(1.5)  # the focus is waited for, then the paste, then the clipboard returns
+
+        def clipboard():
+            return subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.env, capture_output=True,
+                                  text=True, timeout=10).stdout
+        self.expect(clipboard, "the user's clipboard", "the clipboard was not restored")
+        self.assertEqual(self.zenity_result(p), "Привет, мир")
+
+    def test_action_needs_a_running_copy_and_a_known_name(self):
+        result = self.action("auto")
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("not running", result.stderr)
+        for args in (["nonsense"], [], ["auto", "extra"]):
+            result = subprocess.run([PROGRAM, "--action", *args], env=self.env, capture_output=True, text=True,
+                                    timeout=20)
+            self.assertEqual(result.returncode, 2, args)
+            self.assertIn("usage", result.stderr)
+
+
+# Holds a key grab on the root window, as another program would: Ctrl+Shift+<key>.
+GRABBER = r"""
+import ctypes, sys, time
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XStringToKeysym.restype = ctypes.c_ulong
+x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XGrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int,
+                       ctypes.c_int, ctypes.c_int]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+d = x.XOpenDisplay(None)
+code = x.XKeysymToKeycode(d, x.XStringToKeysym(sys.argv[1].encode()))
+for locks in (0, 2, 16, 18):  # none, Caps Lock, Num Lock, both
+    x.XGrabKey(d, code, 4 | 1 | locks, x.XDefaultRootWindow(d), 1, 1, 1)
+x.XSync(d, 0)
+print("grabbed", flush=True)
+time.sleep(600)
+"""
+
+
+def main():
+    global PROGRAM, TEXT_TARGET
+    if len(sys.argv) < 3:
+        print(__doc__)
+        return 2
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    TEXT_TARGET = os.path.abspath(sys.argv.pop(1))
+    result = unittest.main(exit=False, verbosity=2).result
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

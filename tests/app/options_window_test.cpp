@@ -1,0 +1,164 @@
+// The Options dialog in the main window on Qt's offscreen platform: F2, Apply and OK
+// through the settings-applied path, and what the main window changes while it is open.
+
+#include "command_ids.h"
+#include "main_window.h"
+#include "pane_edit.h"
+#include "test_text.h"
+#include "zelvano/core/builtin_profiles.h"
+#include "zelvano/ui/hot_keys_page.h"
+#include "zelvano/ui/localizer.h"
+#include "zelvano/ui/options_dialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace zelvano::app {
+namespace {
+
+using namespace ids;
+using zelvano::testing::Utf8;
+
+storage::PersistentState FreshState() {
+    storage::PersistentState state;
+    state.profiles = BuiltinProfileSet();
+    state.profiles.current = 0;
+    state.changes = storage::SettingsChanges::atLoad();
+    return state;
+}
+
+template <typename T> T* Control(QWidget* root, int id) {
+    const auto widgets = root->findChildren<T*>();
+    for (T* widget : widgets) {
+        if (ui::ControlId(widget) == id)
+            return widget;
+    }
+    ADD_FAILURE() << "no control " << id;
+    return nullptr;
+}
+
+class OptionsWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = std::make_unique<MainWindow>(state);
+        window->ShowAtStartUp(1);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    ui::OptionsDialog& Options() { return window->Options(); }
+    void OpenOptions() {
+        QTest::keyClick(window.get(), Qt::Key_F2);
+        ASSERT_TRUE(Options().isVisible());
+    }
+    void Click(int id) {
+        auto* button = Control<QAbstractButton>(&Options(), id);
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+    }
+
+    storage::PersistentState state = FreshState();
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(OptionsWindowTest, F2ShowsAndHidesTheDialog) {
+    EXPECT_FALSE(Options().isVisible()) << "created hidden";
+    EXPECT_TRUE(window->Action(kOptions)->isEnabled());
+    OpenOptions();
+    window->UpdateCommandStates();
+    EXPECT_TRUE(window->Action(kOptions)->isChecked());
+    EXPECT_EQ(Options().parentWidget(), window.get());
+    window->activateWindow();
+    QTest::keyClick(window.get(), Qt::Key_F2);
+    EXPECT_FALSE(Options().isVisible());
+    EXPECT_FALSE(window->Action(kOptions)->isChecked());
+    window->Action(kOptions)->trigger();
+    EXPECT_TRUE(Options().isVisible());
+}
+
+TEST_F(OptionsWindowTest, AProfileChosenWhileTheDialogIsOpenSurvivesApply) {
+    OpenOptions();
+    // The user goes back to the main window: Ctrl+2 and Transliteration off.
+    window->activateWindow();
+    window->Pane(PaneSide::Top).setFocus();
+    QTest::keyClick(&window->Pane(PaneSide::Top), Qt::Key_2, Qt::ControlModifier);
+    window->Action(kTransliteration)->trigger();
+    ASSERT_EQ(state.profiles.current, 1u);
+    ASSERT_EQ(state.settings.useTransliteration, 0u);
+
+    Options().showPage(ui::kViewPage);
+    Click(1058); // an edit in the dialog: caption symbol count on
+    Click(ui::kApplyId);
+    EXPECT_EQ(state.settings.captionSymbolCount, 1u);
+    EXPECT_EQ(state.profiles.current, 1u);
+    EXPECT_EQ(state.settings.currentProfile, 1u);
+    EXPECT_EQ(state.settings.useTransliteration, 0u);
+    EXPECT_EQ(window->Document().CurrentProfileIndex(), 1u);
+    window->UpdateCommandStates();
+    EXPECT_FALSE(window->Action(kTransliteration)->isChecked());
+    EXPECT_TRUE(window->Action(kFirstProfile + 1)->isChecked());
+}
+
+TEST_F(OptionsWindowTest, ApplyingWrapWordsRewrapsThePanesAndKeepsTheirTexts) {
+    window->Pane(PaneSide::Top).setFocus();
+    QTest::keyClicks(&window->Pane(PaneSide::Top), "Privet");
+    OpenOptions();
+    Options().showPage(ui::kViewPage);
+    ASSERT_EQ(window->Pane(PaneSide::Top).lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    Click(1070);
+    EXPECT_EQ(window->Pane(PaneSide::Top).lineWrapMode(), QPlainTextEdit::WidgetWidth) << "nothing before Apply";
+    Click(ui::kApplyId);
+    EXPECT_EQ(window->Pane(PaneSide::Top).lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(window->Pane(PaneSide::Bottom).lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(Utf8(window->Pane(PaneSide::Top).Text()), "Privet");
+    EXPECT_EQ(Utf8(window->Pane(PaneSide::Bottom).Text()), "Привет");
+    EXPECT_EQ(state.changes, storage::SettingsChanges{}) << "the main window cleared the flags it applied";
+    EXPECT_TRUE(Options().isVisible());
+}
+
+TEST_F(OptionsWindowTest, RussianAndOkRetextTheMainWindowAndTheDialog) {
+    OpenOptions();
+    Options().showPage(ui::kGeneralPage);
+    Click(1045);
+    Click(ui::kOkId);
+    EXPECT_FALSE(Options().isVisible());
+    EXPECT_EQ(state.interfaceLanguage, storage::kLanguageRussian);
+    const auto menus = window->menuBar()->actions();
+    ASSERT_FALSE(menus.isEmpty());
+    EXPECT_EQ(menus[0]->text(), QString::fromUtf8("Главная"));
+    EXPECT_EQ(Control<QPushButton>(&Options(), ui::kApplyId)->text(), QString::fromUtf8("Применить"));
+    EXPECT_EQ(Options().currentPage(), ui::kGeneralPage);
+    EXPECT_TRUE(Control<QRadioButton>(&Options(), 1045)->isChecked()) << "the dialog holds the applied state";
+
+    // Back to English with the Hot Keys page shown: it stays shown.
+    OpenOptions();
+    Options().showPage(ui::kHotKeysPage);
+    Options().showPage(ui::kGeneralPage);
+    Click(1044);
+    Options().showPage(ui::kHotKeysPage);
+    Click(ui::kApplyId);
+    EXPECT_EQ(menus[0]->text(), "Main");
+    EXPECT_EQ(Options().currentPage(), ui::kHotKeysPage);
+    EXPECT_EQ(Control<QListWidget>(&Options(), ui::kPageListId)->currentRow(), ui::kHotKeysPage);
+    EXPECT_EQ(Control<QComboBox>(&Options(), 1050)->itemText(0), "Translit -> Cyrillic");
+}
+
+} // namespace
+} // namespace zelvano::app
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

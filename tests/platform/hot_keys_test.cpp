@@ -1,0 +1,92 @@
+// Hot-key registration order and the table from stored bindings to X11 keys.
+#include "zelvano/platform/hot_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace zelvano::platform {
+namespace {
+
+// Records every call; refuses the chords in `taken`, as a key another program holds.
+class FakeHotKeyService final : public HotKeyService {
+public:
+    bool GlobalHotKeysAvailable() const override { return true; }
+    void Press(int id) const { Activate(id); }
+
+    std::vector<std::string> calls;
+    std::set<std::uint16_t> taken;
+
+protected:
+    bool Register(int id, const HotKeyChord& chord) override {
+        calls.push_back("register " + std::to_string(id) + " " + std::to_string(chord.virtualKey) + "/" +
+                        std::to_string(chord.modifiers));
+        return taken.count(chord.virtualKey) == 0;
+    }
+    void Unregister(int id) override { calls.push_back("unregister " + std::to_string(id)); }
+};
+
+TEST(HotKeyService, UnregistersAllThenRegistersSetSlotsInOrder) {
+    FakeHotKeyService service;
+    service.taken = {'C'};
+    const std::array<HotKeyChord, kHotKeySlotCount> chords = {{
+        {'X', kHotKeyControl | kHotKeyShift},
+        {'C', kHotKeyControl | kHotKeyShift},
+        {0, 0},          // not set: never registered
+        {0, kHotKeyAlt}, // modifiers alone still count as set
+        {0x70, 0},
+    }};
+    const auto registered = service.RegisterAll(chords);
+    EXPECT_EQ(service.calls,
+              (std::vector<std::string>{"unregister 1000", "unregister 1001", "unregister 1002", "unregister 1003",
+                                        "unregister 1004", "register 1000 88/6", "register 1001 67/6",
+                                        "register 1003 0/1", "register 1004 112/0"}));
+    EXPECT_EQ(registered, (std::array<bool, kHotKeySlotCount>{true, false, false, true, true}));
+
+    std::vector<int> pressed;
+    service.SetActivationHandler([&](int id) { pressed.push_back(id); });
+    service.Press(1004);
+    EXPECT_EQ(pressed, std::vector<int>{1004});
+}
+
+TEST(HotKeyTable, MapsVirtualKeysAndModifiers) {
+    struct Case {
+        HotKeyChord chord;
+        std::optional<X11KeyChord> expected;
+    };
+    const Case cases[] = {
+        {{'X', kHotKeyControl | kHotKeyShift}, X11KeyChord{XK_x, kX11ControlMask | kX11ShiftMask}},
+        {{'A', kHotKeyAlt}, X11KeyChord{XK_a, kX11Mod1Mask}},
+        {{'Z', kHotKeyAlt | kHotKeyControl | kHotKeyShift},
+         X11KeyChord{XK_z, kX11Mod1Mask | kX11ControlMask | kX11ShiftMask}},
+        {{'0', kHotKeyControl}, X11KeyChord{XK_0, kX11ControlMask}},
+        {{'9', 0}, X11KeyChord{XK_9, 0}},
+        {{0x70, 0}, X11KeyChord{XK_F1, 0}},   // VK_F1
+        {{0x87, 0}, X11KeyChord{XK_F24, 0}},  // VK_F24
+        {{0x60, 0}, X11KeyChord{XK_KP_0, 0}}, // VK_NUMPAD0
+        {{'a', 0}, X11KeyChord{XK_KP_1, 0}},  // 0x61 is VK_NUMPAD1, not a letter
+        {{0x6F, 0}, X11KeyChord{XK_KP_Divide, 0}},
+        {{0x20, kHotKeyControl}, X11KeyChord{XK_space, kX11ControlMask}},
+        {{0x2E, 0}, X11KeyChord{XK_Delete, 0}},
+        {{0x25, 0}, X11KeyChord{XK_Left, 0}},
+        {{0x28, 0}, X11KeyChord{XK_Down, 0}},
+        {{0xC0, kHotKeyControl}, X11KeyChord{XK_grave, kX11ControlMask}},
+        {{0xDE, 0}, X11KeyChord{XK_apostrophe, 0}},
+        {{0xBA, 0}, X11KeyChord{XK_semicolon, 0}},
+        // Codes without an X11 key: nothing, so the slot stays unregistered.
+        {{0, kHotKeyControl}, std::nullopt},
+        {{0x10, 0}, std::nullopt}, // VK_SHIFT alone
+        {{0x5B, 0}, std::nullopt}, // VK_LWIN
+        {{0xFF, 0}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(X11ChordFromHotKey(c.chord), c.expected)
+            << "vk " << c.chord.virtualKey << " modifiers " << c.chord.modifiers;
+    }
+}
+
+} // namespace
+} // namespace zelvano::platform

@@ -1,0 +1,598 @@
+// The Options dialog and its General, View and Hot Keys pages on Qt's offscreen platform,
+// driven through their controls by control id.
+
+#include "zelvano/core/builtin_profiles.h"
+#include "zelvano/ui/font_record.h"
+#include "zelvano/ui/general_page.h"
+#include "zelvano/ui/hot_keys_page.h"
+#include "zelvano/ui/localizer.h"
+#include "zelvano/ui/options_dialog.h"
+#include "zelvano/ui/view_page.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDialog>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace zelvano::ui {
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app_ = std::make_unique<QApplication>(argc_, argv_);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[24] = "options_dialog_test";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> app_;
+};
+[[maybe_unused]] ::testing::Environment* const kQtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+storage::PersistentState FreshState() {
+    storage::PersistentState state;
+    state.profiles = BuiltinProfileSet();
+    state.profiles.current = 0;
+    return state;
+}
+
+// The control with `id` inside `root`, of type T.
+template <typename T> T* Control(QWidget* root, int id) {
+    const auto widgets = root->findChildren<T*>();
+    for (T* widget : widgets) {
+        if (ControlId(widget) == id)
+            return widget;
+    }
+    ADD_FAILURE() << "no control " << id;
+    return nullptr;
+}
+
+// Records what the dialog hands the page in the "Profile" slot.
+class RecordingPage : public OptionsPage {
+public:
+    void fill(const OptionsWorkingCopy& working) override {
+        ++fills;
+        filledLanguage = working.interfaceLanguage;
+    }
+    void store(OptionsWorkingCopy& working, storage::SettingsChanges& changes) override {
+        ++stores;
+        languageAtStore = working.interfaceLanguage;
+        wrapAtStore = working.settings.wrapWords;
+        hotKeyAtStore = working.settings.hotKeys[storage::kHotKeyShowHide];
+        working.profiles.profiles[3].LangTop = "Edited";
+        changes.profileChanged[3] = true;
+        working.profiles.profiles[4].LangTop = "Edited without a flag";
+    }
+    void relocalize(storage::LanguageId language) override { relocalizedIn = language; }
+
+    int fills = 0;
+    int stores = 0;
+    storage::LanguageId filledLanguage = 0;
+    storage::LanguageId relocalizedIn = 0;
+    storage::LanguageId languageAtStore = 0;
+    std::uint32_t wrapAtStore = 99;
+    storage::HotKeyBinding hotKeyAtStore;
+};
+
+class OptionsDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override { Create(); }
+    void Create() {
+        dialog = std::make_unique<OptionsDialog>(state);
+        dialog->show();
+    }
+
+    template <typename T> T* Find(int id) { return Control<T>(dialog.get(), id); }
+    QPushButton* Button(int id) { return Find<QPushButton>(id); }
+    QCheckBox* Check(int id) { return Find<QCheckBox>(id); }
+    QRadioButton* Radio(int id) { return Find<QRadioButton>(id); }
+    HotKeysPage& HotKeys() { return static_cast<HotKeysPage&>(dialog->page(kHotKeysPage)); }
+    ViewPage& View() { return static_cast<ViewPage&>(dialog->page(kViewPage)); }
+
+    // Clicks near the left edge, where a check box or radio button has its mark: a button
+    // stretched by its layout takes clicks only on its mark and its text.
+    void Click(QAbstractButton* button) {
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+    }
+
+    storage::PersistentState state = FreshState();
+    std::unique_ptr<OptionsDialog> dialog;
+};
+
+TEST_F(OptionsDialogTest, ThePageListChoosesThePageShown) {
+    auto* list = Find<QListWidget>(kPageListId);
+    ASSERT_EQ(list->count(), 4);
+    EXPECT_EQ(list->item(2)->text(), "Hot Keys");
+    EXPECT_EQ(dialog->windowTitle(), "Options");
+    EXPECT_EQ(dialog->currentPage(), kGeneralPage);
+    for (int row : {kViewPage, kProfilePage, kHotKeysPage, kGeneralPage}) {
+        list->setCurrentRow(row);
+        EXPECT_EQ(dialog->currentPage(), row);
+        EXPECT_TRUE(dialog->page(row).isVisible());
+    }
+    EXPECT_FALSE(dialog->isModal());
+}
+
+TEST_F(OptionsDialogTest, TheProfilePagePlugsInAndStoresLastOnApply) {
+    dialog->showPage(kProfilePage);
+    auto* profilePage = new RecordingPage;
+    dialog->setProfilePage(profilePage);
+    EXPECT_EQ(&dialog->page(kProfilePage), profilePage);
+    EXPECT_EQ(dialog->currentPage(), kProfilePage) << "the slot shown stays shown";
+    EXPECT_EQ(profilePage->fills, 1);
+    EXPECT_EQ(profilePage->relocalizedIn, storage::kLanguageEnglish);
+    EXPECT_EQ(profilePage->parent() != nullptr, true);
+
+    // Edits on the first three pages are in the working copy before the Profile page stores.
+    Click(Radio(1045)); // Russian
+    Click(Check(1070)); // Wrap words off
+    dialog->showPage(kHotKeysPage);
+    HotKeys().actions().setCurrentIndex(storage::kHotKeyShowHide);
+    HotKeys().hotKeyField().setKeySequence(QKeySequence(Qt::CTRL | Qt::Key_F5));
+
+    QSignalSpy applied(dialog.get(), &OptionsDialog::settingsApplied);
+    Click(Button(kApplyId));
+    EXPECT_EQ(profilePage->stores, 1);
+    EXPECT_EQ(profilePage->languageAtStore, storage::kLanguageRussian);
+    EXPECT_EQ(profilePage->wrapAtStore, 0u);
+    EXPECT_EQ(profilePage->hotKeyAtStore, (storage::HotKeyBinding{0x74, storage::kHotKeyControl}));
+    EXPECT_EQ(applied.count(), 1);
+
+    // Only the flagged profile is published.
+    EXPECT_EQ(state.profiles.profiles[3].LangTop, "Edited");
+    EXPECT_NE(state.profiles.profiles[4].LangTop, "Edited without a flag");
+    EXPECT_EQ(state.interfaceLanguage, storage::kLanguageRussian);
+    EXPECT_TRUE(state.changes.languageChanged);
+    EXPECT_TRUE(state.changes.controlsChanged);
+    EXPECT_TRUE(state.changes.hotKeysChanged);
+    EXPECT_EQ(state.settings.wrapWords, 0u);
+    EXPECT_EQ(state.settings.hotKeys[storage::kHotKeyShowHide],
+              (storage::HotKeyBinding{0x74, storage::kHotKeyControl}));
+}
+
+TEST_F(OptionsDialogTest, CancelAndHidingDropUnappliedEdits) {
+    QSignalSpy applied(dialog.get(), &OptionsDialog::settingsApplied);
+    dialog->showPage(kViewPage);
+    Click(Check(1070)); // Wrap words off
+    Click(Radio(1067)); // On Top
+    Click(Button(kCancelId));
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(applied.count(), 0);
+    EXPECT_EQ(state.settings.wrapWords, 1u);
+    EXPECT_EQ(state.settings.placementMode, storage::kPlacementNormal);
+    EXPECT_FALSE(state.changes.controlsChanged);
+
+    dialog->show();
+    EXPECT_TRUE(Check(1070)->isChecked()) << "the box shows the old value again";
+    EXPECT_TRUE(Radio(1066)->isChecked());
+
+    // Hiding by other means (the close box, F2) drops edits too.
+    Click(Check(1058));
+    dialog->hide();
+    dialog->show();
+    EXPECT_FALSE(Check(1058)->isChecked());
+    Click(Button(kApplyId));
+    EXPECT_EQ(state.settings.captionSymbolCount, 0u);
+}
+
+TEST_F(OptionsDialogTest, OkAppliesAndHides) {
+    QSignalSpy applied(dialog.get(), &OptionsDialog::settingsApplied);
+    dialog->showPage(kViewPage);
+    Click(Check(1062)); // tray icon on
+    Click(Check(1071)); // Scroll text off
+    Click(Button(kOkId));
+    EXPECT_EQ(applied.count(), 1);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(state.settings.showTrayIcon, 1u);
+    EXPECT_EQ(state.settings.scrollText, 0u);
+    EXPECT_TRUE(state.changes.controlsChanged);
+    EXPECT_FALSE(state.changes.fontsChanged);
+    EXPECT_FALSE(state.changes.hotKeysChanged);
+    EXPECT_FALSE(state.changes.languageChanged);
+
+    // Applying the same values again flags nothing.
+    state.changes.clear();
+    dialog->show();
+    Click(Button(kApplyId));
+    EXPECT_EQ(state.changes, storage::SettingsChanges{});
+}
+
+TEST_F(OptionsDialogTest, ApplyKeepsTheLiveValuesOfFieldsNoPageShows) {
+    // While the dialog is open the main window changes the profile, the switches and the
+    // placement directly.
+    Click(Check(1083)); // an unrelated edit: Save Text on Exit off
+    state.settings.currentProfile = 1;
+    state.profiles.current = 1;
+    state.settings.useTransliteration = 0;
+    state.settings.useIgnore = 0;
+    state.settings.useIgnoreText = 0;
+    state.settings.copyIgnore = 1;
+    state.settings.windowPlacement.length = 44;
+    state.settings.windowPlacement.normalRight = 640;
+    const storage::WindowPlacement placement = state.settings.windowPlacement;
+
+    Click(Button(kApplyId));
+    EXPECT_EQ(state.settings.saveTextOnExit, 0u);
+    EXPECT_EQ(state.settings.currentProfile, 1u);
+    EXPECT_EQ(state.profiles.current, 1u);
+    EXPECT_EQ(state.settings.useTransliteration, 0u);
+    EXPECT_EQ(state.settings.useIgnore, 0u);
+    EXPECT_EQ(state.settings.useIgnoreText, 0u);
+    EXPECT_EQ(state.settings.copyIgnore, 1u);
+    EXPECT_EQ(state.settings.windowPlacement, placement);
+}
+
+TEST_F(OptionsDialogTest, TheLanguageRadioShowsAndStoresOneOfTheFour) {
+    struct Case {
+        storage::LanguageId stored;
+        int checkedRadio;
+        storage::LanguageId afterStore;
+        bool languageChanged;
+    };
+    const Case cases[] = {
+        {storage::kLanguageEnglish, 1044, storage::kLanguageEnglish, false},
+        {storage::kLanguageRussian, 1045, storage::kLanguageRussian, false},
+        {storage::kLanguageBelarusian, 1046, storage::kLanguageBelarusian, false},
+        {storage::kLanguageTranslit, 1047, storage::kLanguageTranslit, false},
+        // None of the four: shown as English, and storing selects English.
+        {0x0407, 1044, storage::kLanguageEnglish, true},
+        {0, 1044, storage::kLanguageEnglish, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        state = FreshState();
+        state.interfaceLanguage = c.stored;
+        Create();
+        for (int id : {1044, 1045, 1046, 1047})
+            EXPECT_EQ(Radio(id)->isChecked(), id == c.checkedRadio) << id;
+        EXPECT_FALSE(Radio(1046)->isEnabled()) << "Belarusian can never be chosen";
+        Click(Button(kApplyId));
+        EXPECT_EQ(state.interfaceLanguage, c.afterStore);
+        EXPECT_EQ(state.changes.languageChanged, c.languageChanged);
+    }
+}
+
+TEST_F(OptionsDialogTest, RussianRetextsEveryPageAndKeepsThePageShown) {
+    dialog->showPage(kHotKeysPage);
+    HotKeys().actions().setCurrentIndex(storage::kHotKeyCopyIgnore);
+    state.interfaceLanguage = storage::kLanguageRussian;
+    dialog->relocalize();
+
+    EXPECT_EQ(dialog->currentPage(), kHotKeysPage);
+    EXPECT_EQ(Find<QListWidget>(kPageListId)->currentRow(), kHotKeysPage);
+    EXPECT_EQ(Find<QListWidget>(kPageListId)->item(0)->text(), QString::fromUtf8("Общие"));
+    EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Настройки"));
+    EXPECT_EQ(Button(kCancelId)->text(), QString::fromUtf8("Отмена"));
+    EXPECT_EQ(Button(kApplyId)->text(), QString::fromUtf8("Применить"));
+    // One control of each page.
+    EXPECT_EQ(Radio(1045)->text(), QString::fromUtf8("Русский"));
+    EXPECT_EQ(Check(1070)->text(), QString::fromUtf8("Перенос слов"));
+    EXPECT_EQ(Find<QGroupBox>(1049)->title(), QString::fromUtf8("Авто Транслитерация"));
+    // The action list keeps its selection and its direction labels.
+    QComboBox& actions = HotKeys().actions();
+    EXPECT_EQ(actions.currentIndex(), static_cast<int>(storage::kHotKeyCopyIgnore));
+    EXPECT_EQ(actions.itemText(0), "Translit -> Cyrillic");
+    EXPECT_EQ(actions.itemText(2), QString::fromUtf8("Авто Транслитерация"));
+    EXPECT_EQ(HotKeys().hotKeyField().keySequence(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+}
+
+TEST_F(OptionsDialogTest, SaveTextOnExitGovernsItsGroup) {
+    const int governed[] = {1086, 1087, 1093, 1094};
+    auto enabled = [this](int id) {
+        QWidget* widget = id >= 1093 ? static_cast<QWidget*>(Find<QLineEdit>(id)) : Radio(id);
+        return widget->isEnabled();
+    };
+    for (int id : governed)
+        EXPECT_TRUE(enabled(id)) << id;
+    Click(Check(1083));
+    for (int id : governed)
+        EXPECT_FALSE(enabled(id)) << id;
+    Click(Check(1083));
+    for (int id : governed)
+        EXPECT_TRUE(enabled(id)) << id;
+
+    // Filled from a record with the box cleared: disabled from the start.
+    state.settings.saveTextOnExit = 0;
+    dialog->hide();
+    dialog->show();
+    for (int id : governed)
+        EXPECT_FALSE(enabled(id)) << id;
+}
+
+TEST_F(OptionsDialogTest, TextNamesAreStoredOnlyWhenBothAreUsableFileNames) {
+    auto* top = Find<QLineEdit>(1093);
+    auto* bottom = Find<QLineEdit>(1094);
+    // A folder part cannot be typed at all.
+    top->clear();
+    QTest::keyClicks(top, "../up/top.txt");
+    EXPECT_EQ(top->text(), "..uptop.txt");
+
+    struct Case {
+        std::string top, bottom;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"Mine.txt", "Другой.txt", true},
+        {"", "Bottom", false},
+        {".", "Bottom", false},
+        {"..", "Bottom", false},
+        {"Same", "Same", false},
+        {std::string(256, 'x'), "Bottom", false},
+        {std::string(255, 'x'), "Bottom", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.top);
+        state.storage.textNames = {"TopText.txt", "BottomText.txt"};
+        dialog->hide();
+        dialog->show();
+        top->setText(QString::fromStdString(c.top));
+        bottom->setText(QString::fromStdString(c.bottom));
+        Click(Button(kApplyId));
+        const std::array<std::string, 2> expected = c.stored
+                                                        ? std::array<std::string, 2>{c.top, c.bottom}
+                                                        : std::array<std::string, 2>{"TopText.txt", "BottomText.txt"};
+        EXPECT_EQ(state.storage.textNames, expected);
+        EXPECT_EQ(top->text().toStdString(), expected[0]) << "the edit shows what was kept";
+    }
+}
+
+TEST_F(OptionsDialogTest, GeneralRadiosStoreTheStorageAndStartUpChoices) {
+    Click(Radio(1087));
+    Click(Radio(1090));
+    Click(Radio(1082));
+    Click(Button(kApplyId));
+    EXPECT_EQ(state.storage.textStorage, storage::kStoreInFiles);
+    EXPECT_EQ(state.storage.profilesStorage, storage::kStoreInFiles);
+    EXPECT_EQ(state.settings.loadOnStartUp, storage::kStartUpHidden);
+    Click(Radio(1081));
+    Click(Radio(1086));
+    Click(Button(kApplyId));
+    EXPECT_EQ(state.settings.loadOnStartUp, storage::kStartUpShown);
+    EXPECT_EQ(state.storage.textStorage, storage::kStoreInRegistry);
+}
+
+TEST_F(OptionsDialogTest, HotKeyOfAnActionIsStoredWhenAnotherActionIsSelected) {
+    dialog->showPage(kHotKeysPage);
+    QComboBox& actions = HotKeys().actions();
+    QKeySequenceEdit& field = HotKeys().hotKeyField();
+    ASSERT_EQ(actions.count(), 5);
+    EXPECT_EQ(actions.currentIndex(), -1) << "at first no action is selected";
+    EXPECT_FALSE(field.isEnabled());
+    EXPECT_EQ(actions.itemText(0), "Translit -> Cyrillic");
+    EXPECT_EQ(actions.itemText(1), "Cyrillic -> Translit");
+    EXPECT_EQ(Radio(1054)->text(), "Translit -> Cyrillic");
+    EXPECT_EQ(Radio(1055)->text(), "Cyrillic -> Translit");
+
+    // Looking at entries without changing them flags nothing.
+    for (int i = 0; i < 5; ++i)
+        actions.setCurrentIndex(i);
+    EXPECT_FALSE(state.changes.hotKeysChanged);
+
+    actions.setCurrentIndex(2);
+    EXPECT_EQ(field.keySequence(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    field.setFocus();
+    QTest::keyClick(&field, Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(field.keySequence(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Q)) << "one combination only";
+    EXPECT_FALSE(state.changes.hotKeysChanged);
+    actions.setCurrentIndex(3);
+    EXPECT_TRUE(state.changes.hotKeysChanged);
+    EXPECT_EQ(field.keySequence(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+
+    // Backspace alone clears the field: no hot key for that action.
+    QTest::keyClick(&field, Qt::Key_Backspace);
+    EXPECT_TRUE(field.keySequence().isEmpty());
+    Click(Radio(1055));
+    Click(Button(kApplyId));
+    EXPECT_EQ(state.settings.hotKeys[2], (storage::HotKeyBinding{'Q', storage::kHotKeyAlt | storage::kHotKeyControl}));
+    EXPECT_EQ(state.settings.hotKeys[3], (storage::HotKeyBinding{0, 0}));
+    EXPECT_EQ(state.settings.hotKeys[0], (storage::HotKeyBinding{'X', 6}));
+    EXPECT_EQ(state.settings.autoDirection, 1u);
+}
+
+TEST_F(OptionsDialogTest, TheFieldShowsTheKeyAsItWillBeStored) {
+    dialog->showPage(kHotKeysPage);
+    HotKeys().actions().setCurrentIndex(0);
+    QKeySequenceEdit& field = HotKeys().hotKeyField();
+    field.setFocus();
+    // The field takes a key as finished a moment after its release.
+    auto press = [&field](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QSignalSpy finished(&field, &QKeySequenceEdit::editingFinished);
+        QKeyEvent down(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(&field, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, modifiers);
+        QApplication::sendEvent(&field, &up);
+        ASSERT_TRUE(finished.wait(5000));
+    };
+    // Shift+1 arrives as "!": shown and stored as Shift+1.
+    press(Qt::Key_Exclam, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(field.keySequence(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_1))
+        << field.keySequence().toString().toStdString();
+    // A key without a virtual-key code changes nothing.
+    press(Qt::Key_Hangul, Qt::ControlModifier);
+    EXPECT_EQ(field.keySequence(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_1))
+        << field.keySequence().toString().toStdString();
+    Click(Button(kApplyId));
+    EXPECT_EQ(state.settings.hotKeys[0], (storage::HotKeyBinding{'1', 6}));
+    EXPECT_TRUE(state.changes.hotKeysChanged);
+}
+
+// Runs `act` on the font chooser once it is open.
+void WhenFontChooserOpens(std::function<void(QFontDialog&)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* chooser = qobject_cast<QFontDialog*>(widget);
+            if (chooser != nullptr && chooser->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                act(*chooser);
+                return;
+            }
+        }
+    });
+    timer->start();
+}
+
+TEST_F(OptionsDialogTest, TheFontChooserChangesAFontOnlyWhenConfirmedWithAnotherFont) {
+    dialog->showPage(kViewPage);
+    auto* topDescription = Find<QLineEdit>(1073);
+    EXPECT_EQ(topDescription->text(), "Verdana - 11");
+    EXPECT_EQ(Button(1076)->text(), "Translit");
+    EXPECT_EQ(Button(1077)->text(), "Cyrillic");
+
+    WhenFontChooserOpens([](QFontDialog& chooser) {
+        chooser.setCurrentFont(QFont(QStringLiteral("Courier"), 30));
+        chooser.reject();
+    });
+    View().chooseFont(ViewPage::kTopFont);
+    EXPECT_FALSE(state.changes.fontsChanged);
+    EXPECT_EQ(topDescription->text(), "Verdana - 11");
+
+    QFont chosen(QStringLiteral("DejaVu Serif"));
+    chosen.setPointSize(18);
+    chosen.setBold(true);
+    chosen.setUnderline(true);
+    WhenFontChooserOpens([chosen](QFontDialog& chooser) {
+        chooser.setCurrentFont(chosen);
+        chooser.accept();
+    });
+    View().chooseFont(ViewPage::kBottomFont);
+    EXPECT_TRUE(state.changes.fontsChanged) << "set at once, before Apply";
+    const QString description = Find<QLineEdit>(1074)->text();
+    EXPECT_TRUE(description.endsWith(" - 18 - Bold - Underline")) << description.toStdString();
+    EXPECT_EQ(state.settings.bottomFont, storage::defaultPaneFont()) << "nothing is live before Apply";
+    Click(Button(kApplyId));
+    EXPECT_EQ(state.settings.bottomFont.height, -24);
+    EXPECT_EQ(state.settings.bottomFont.weight, 700);
+    EXPECT_EQ(state.settings.bottomFont.underline, 1);
+    EXPECT_EQ(state.settings.topFont, storage::defaultPaneFont());
+
+    // Confirming the font as it is flags nothing.
+    state.changes.clear();
+    WhenFontChooserOpens([](QFontDialog& chooser) { chooser.accept(); });
+    View().chooseFont(ViewPage::kBottomFont);
+    EXPECT_FALSE(state.changes.fontsChanged);
+}
+
+TEST_F(OptionsDialogTest, FontDescriptionsUseTheStyleWordsOfTheLanguage) {
+    state.settings.detailsFont.weight = 800;
+    state.settings.detailsFont.italic = 1;
+    state.settings.detailsFont.strikeOut = 1;
+    state.settings.detailsFont.height = -16;
+    dialog->hide();
+    dialog->show();
+    EXPECT_EQ(Find<QLineEdit>(1075)->text(), "Verdana - 12 - Bold - Italic - StrikeOut");
+    state.interfaceLanguage = storage::kLanguageRussian;
+    dialog->relocalize();
+    EXPECT_EQ(Find<QLineEdit>(1075)->text(), QString::fromUtf8("Verdana - 12 - Жирный - Курсив - Зачёркнутый"));
+}
+
+TEST(FontRecord, PointSizeOfAHeight) {
+    struct Case {
+        std::int32_t height;
+        int pixelsPerInch;
+        int points;
+    };
+    const Case cases[] = {
+        {-16, 96, 12}, {-14, 96, 11}, {-10, 96, 8}, {-13, 96, 10}, {-20, 120, 12},
+        {16, 96, 12},  {0, 96, 0},    {-1, 96, 1},  {-16, 0, 12},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PointSizeOfHeight(c.height, c.pixelsPerInch), c.points) << c.height << " at " << c.pixelsPerInch;
+}
+
+TEST_F(OptionsDialogTest, ViewPageFlagsControlsOnlyForWrapAndScroll) {
+    struct Case {
+        int box;
+        bool controlsChanged;
+    };
+    const Case cases[] = {{1057, false}, {1058, false}, {1060, false}, {1062, false},
+                          {1064, false}, {1070, true},  {1071, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        state = FreshState();
+        Create();
+        dialog->showPage(kViewPage);
+        const bool before = Check(c.box)->isChecked();
+        Click(Check(c.box));
+        Click(Button(kApplyId));
+        EXPECT_EQ(state.changes.controlsChanged, c.controlsChanged);
+        // Every box reaches its field: apply once more with the box as it was.
+        Click(Check(c.box));
+        state.changes.clear();
+        Click(Button(kApplyId));
+        EXPECT_EQ(Check(c.box)->isChecked(), before);
+        EXPECT_EQ(state.changes.controlsChanged, c.controlsChanged) << "back to the value of the live record";
+        EXPECT_EQ(state.settings, FreshState().settings);
+    }
+}
+
+TEST_F(OptionsDialogTest, OnTopAndOnBottomAreDisabledWhereTheWindowSystemCannotHonourThem) {
+    EXPECT_TRUE(ViewPage::windowSystemHonoursStacking("xcb"));
+    EXPECT_TRUE(ViewPage::windowSystemHonoursStacking("offscreen"));
+    EXPECT_FALSE(ViewPage::windowSystemHonoursStacking("wayland"));
+    EXPECT_FALSE(ViewPage::windowSystemHonoursStacking("wayland-egl"));
+
+    dialog->showPage(kViewPage);
+    EXPECT_TRUE(Radio(1067)->isEnabled());
+    View().setStackingAvailable(false);
+    EXPECT_FALSE(Radio(1067)->isEnabled());
+    EXPECT_FALSE(Radio(1068)->isEnabled());
+    EXPECT_TRUE(Radio(1066)->isEnabled());
+    const auto labels = View().findChildren<QLabel*>();
+    const bool reasonShown = std::any_of(labels.begin(), labels.end(), [](QLabel* label) {
+        return label->isVisible() && label->text().contains("window system");
+    });
+    EXPECT_TRUE(reasonShown);
+}
+
+TEST_F(OptionsDialogTest, EveryControlHasAnAccessibleName) {
+    for (const storage::LanguageId language : {storage::kLanguageEnglish, storage::kLanguageRussian}) {
+        state.interfaceLanguage = language;
+        dialog->relocalize();
+        HotKeys().actions().setCurrentIndex(1);
+        const auto widgets = dialog->findChildren<QWidget*>();
+        int checked = 0;
+        for (QWidget* widget : widgets) {
+            const bool control = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
+                                 qobject_cast<QComboBox*>(widget) || qobject_cast<QListWidget*>(widget) ||
+                                 qobject_cast<QKeySequenceEdit*>(widget) || qobject_cast<QGroupBox*>(widget);
+            if (!control)
+                continue;
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+            ASSERT_NE(accessible, nullptr);
+            EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty())
+                << widget->metaObject()->className() << " id " << ControlId(widget).value_or(-1) << " language "
+                << language;
+            ++checked;
+        }
+        EXPECT_GE(checked, 53) << "every control of the three pages and the frame";
+    }
+}
+
+} // namespace
+} // namespace zelvano::ui
