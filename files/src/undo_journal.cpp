@@ -171,6 +171,7 @@ std::optional<std::string> UndoJournal::Begin() {
     if (error || ::chmod(folder_.c_str(), 0700) != 0)
         return "cannot create the undo folder " + folder_.string();
     folderPrefix_ = fs::weakly_canonical(folder_, error).string() + "/";
+    givenPrefix_ = fs::absolute(folder_, error).lexically_normal().string() + "/";
     if (::access(folder_.c_str(), W_OK | X_OK) != 0)
         return "cannot write in the undo folder " + folder_.string();
     // The last run's journal goes only when this run changes its first item, so a run that
@@ -211,10 +212,13 @@ std::optional<std::string> UndoJournal::BeforeChange(const FileChange& change, i
         if (auto problem = Start())
             return "cannot keep the original for undo: " + *problem;
     }
-    std::error_code error;
-    const std::string real = fs::weakly_canonical(change.path, error).string();
-    if (!error && real.compare(0, folderPrefix_.size(), folderPrefix_) == 0)
+    // Paths come from the walk, which never follows a link into another folder, so a
+    // comparison of the text is enough (and spares resolving every path).
+    if (change.path.starts_with(folderPrefix_) || change.path.starts_with(givenPrefix_))
         return std::string("left alone: it belongs to the undo journal");
+    const std::string asFolder = change.path + "/";
+    if (folderPrefix_.starts_with(asFolder) || givenPrefix_.starts_with(asFolder))
+        return std::string("left alone: it holds the undo journal");
     Record record;
     record.path = change.path;
     record.newPath = change.newPath;

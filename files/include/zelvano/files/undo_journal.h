@@ -82,6 +82,7 @@ private:
 
     std::filesystem::path folder_;
     std::string folderPrefix_; // the folder's real path and a slash: never translated
+    std::string givenPrefix_;  // the folder's path as given, made absolute, and a slash
     std::ofstream list_;
     std::size_t kept_ = 0;
     bool active_ = false;  // between Begin and End
