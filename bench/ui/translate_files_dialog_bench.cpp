@@ -122,8 +122,11 @@ Timing DialogRun(const zelvano::storage::PersistentState& state, const fs::path&
         });
     }
     QTest::mouseClick(Control<QPushButton>(dialog, TranslateFilesDialog::kTranslate), Qt::LeftButton);
-    while (dialog.Message() == nullptr)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    // Sleeps between looks, as an idle event loop does, so the wait costs no processor time.
+    if (!QTest::qWaitFor([&] { return dialog.Message() != nullptr; }, 3600 * 1000)) {
+        std::fprintf(stderr, "the run did not end\n");
+        std::exit(1);
+    }
     Timing timing;
     timing.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     timing.cpu = CpuSeconds(RUSAGE_SELF) - cpuStart;

@@ -170,18 +170,31 @@ std::optional<std::string> UndoJournal::Begin() {
     fs::create_directories(folder_, error);
     if (error || ::chmod(folder_.c_str(), 0700) != 0)
         return "cannot create the undo folder " + folder_.string();
+    folderPrefix_ = fs::weakly_canonical(folder_, error).string() + "/";
+    givenPrefix_ = fs::absolute(folder_, error).lexically_normal().string() + "/";
+    if (::access(folder_.c_str(), W_OK | X_OK) != 0)
+        return "cannot write in the undo folder " + folder_.string();
+    // The last run's journal goes only when this run changes its first item, so a run that
+    // changes nothing (or is refused) leaves the last one to undo.
+    started_ = false;
+    active_ = true;
+    kept_ = 0;
+    return std::nullopt;
+}
+
+std::optional<std::string> UndoJournal::Start() {
+    std::error_code error;
     fs::remove(folder_ / kListName, error);
     fs::remove_all(folder_ / kKeptFolder, error);
     fs::create_directory(folder_ / kKeptFolder, error);
     if (error)
         return "cannot prepare the undo folder " + folder_.string() + ": " + error.message();
-    folderPrefix_ = fs::weakly_canonical(folder_, error).string() + "/";
     list_.open(folder_ / kListName, std::ios::binary | std::ios::trunc);
     list_ << kHeader << '\n';
     list_.flush();
     if (!list_)
         return "cannot write the undo list in " + folder_.string();
-    kept_ = 0;
+    started_ = true;
     return std::nullopt;
 }
 
@@ -193,12 +206,19 @@ void UndoJournal::DropPending() {
 
 std::optional<std::string> UndoJournal::BeforeChange(const FileChange& change, int fd) {
     DropPending();
-    if (!list_.is_open())
+    if (!active_)
         return std::string("the undo journal is not open");
-    std::error_code error;
-    const std::string real = fs::weakly_canonical(change.path, error).string();
-    if (!error && real.compare(0, folderPrefix_.size(), folderPrefix_) == 0)
+    if (!started_) {
+        if (auto problem = Start())
+            return "cannot keep the original for undo: " + *problem;
+    }
+    // Paths come from the walk, which never follows a link into another folder, so a
+    // comparison of the text is enough (and spares resolving every path).
+    if (change.path.starts_with(folderPrefix_) || change.path.starts_with(givenPrefix_))
         return std::string("left alone: it belongs to the undo journal");
+    const std::string asFolder = change.path + "/";
+    if (folderPrefix_.starts_with(asFolder) || givenPrefix_.starts_with(asFolder))
+        return std::string("left alone: it holds the undo journal");
     Record record;
     record.path = change.path;
     record.newPath = change.newPath;
@@ -262,6 +282,7 @@ void UndoJournal::AfterChange(const FileChange& change) {
 void UndoJournal::End() {
     DropPending();
     list_.close();
+    active_ = false;
 }
 
 std::vector<UndoJournal::Record> UndoJournal::ReadRecords() const {

@@ -179,6 +179,24 @@ TEST(UndoRefusal, AnItemChangedSinceTheRunChangesNothing) {
     }
 }
 
+TEST(UndoJournalTest, AJournalInsideTheTreeIsNeverTranslated) {
+    TempTree tree;
+    tree.Write("dom.txt", "tom");
+    UndoJournal journal(tree.Root() / "state" / "undo");
+    ASSERT_FALSE(journal.Begin());
+    journal.End();
+    FileTranslationRequest request;
+    request.path = tree.Root().string();
+    request.allFiles = request.allFolders = request.allSubFolders = request.name = request.entry = true;
+    const Outcome run = JournaledRun(request, journal);
+    ASSERT_TRUE(run.done);
+    EXPECT_FALSE(run.failures.empty()) << "the journal's own items are listed as left alone";
+    EXPECT_TRUE(tree.Exists("state/undo")) << "the folders holding the journal keep their names";
+    EXPECT_TRUE(tree.Exists("дом.txt"));
+    EXPECT_TRUE(journal.Undo().undone);
+    EXPECT_EQ(tree.Read("dom.txt"), "tom");
+}
+
 TEST(UndoJournalTest, OnlyTheLastRunIsKept) {
     TempTree tree;
     TempTree state;
@@ -192,6 +210,10 @@ TEST(UndoJournalTest, OnlyTheLastRunIsKept) {
     request.entry = false;
     request.name = true;
     ASSERT_TRUE(JournaledRun(request, journal).done);
+    ASSERT_EQ(journal.Describe().changes, 1u);
+    // A run that changes nothing (here refused) keeps the last run's journal.
+    request.path = tree.Path("missing");
+    EXPECT_FALSE(JournaledRun(request, journal).done);
     ASSERT_EQ(journal.Describe().changes, 1u);
     ASSERT_TRUE(journal.Undo().undone);
     EXPECT_EQ(tree.Read("dom.txt"), "мат") << "the content change of the first run stays";

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -534,7 +535,12 @@ void TranslateFilesDialog::ShowResult(const FileTranslationJobResult& result) {
         items << new QTreeWidgetItem(QStringList{MessageText(kFailedKind, "Failed"),
                                                  ToQt(failure.path) + QStringLiteral(": ") + ToQt(failure.reason)});
     results_->addTopLevelItems(items);
-    results_->resizeColumnToContents(0);
+    // The first column holds a few fixed words: sized from them, not by measuring every row.
+    const QFontMetrics metrics(results_->font());
+    int width = metrics.horizontalAdvance(results_->headerItem()->text(0));
+    for (const int id : {kRenameKind, kRewriteKind, kTagKind, kFailedKind})
+        width = std::max(width, metrics.horizontalAdvance(MessageText(id, "Rewrite tag")));
+    results_->setColumnWidth(0, width + 2 * metrics.averageCharWidth());
 }
 
 void TranslateFilesDialog::ForgetPreview() {

@@ -30,8 +30,8 @@ public:
     UndoJournal(const UndoJournal&) = delete;
     UndoJournal& operator=(const UndoJournal&) = delete;
 
-    // Drops the journal of the last run and starts one for a new run. A reason when the
-    // journal cannot be kept (the run should then not start).
+    // Prepares the journal of a new run. The last run's journal stays until this run makes
+    // its first change. A reason when no journal can be kept (the run should then not start).
     std::optional<std::string> Begin();
     // Keeps what `change` is about to replace; `fd` is the file open for a rewrite. A reason
     // when it cannot be kept: the change must then not be made.
@@ -77,11 +77,16 @@ private:
     std::vector<Record> ReadRecords() const;
     bool WriteRecords(const std::vector<Record>& records) const;
     void DropPending();
+    // Drops the last run's journal and opens this run's.
+    std::optional<std::string> Start();
 
     std::filesystem::path folder_;
     std::string folderPrefix_; // the folder's real path and a slash: never translated
+    std::string givenPrefix_;  // the folder's path as given, made absolute, and a slash
     std::ofstream list_;
     std::size_t kept_ = 0;
+    bool active_ = false;  // between Begin and End
+    bool started_ = false; // this run's journal replaced the last one
     // The change kept by BeforeChange and not yet noted by AfterChange.
     std::optional<Record> pending_;
     Identity pendingOriginal_;
