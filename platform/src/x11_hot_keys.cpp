@@ -1,7 +1,5 @@
 #include "zelvano/platform/desktop_hot_keys.h"
 
-#include "portal_hot_keys.h"
-
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QTimer>
@@ -206,15 +204,10 @@ private:
 } // namespace
 
 std::unique_ptr<HotKeyService> CreateDesktopHotKeyService() {
-    // In a Wayland session X11 grabs see only the keys typed into X11 programs: the
-    // portal comes first there, and without it the grabs serve what they can while the
-    // options say that the keys are not system-wide.
+    // In a Wayland session X11 grabs see only the keys typed into X11 programs: they serve
+    // what they can, while the options say that the keys are not system-wide.
     const bool waylandSession =
         qEnvironmentVariableIsSet("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
-    if (waylandSession) {
-        if (auto portal = CreatePortalHotKeyService())
-            return portal;
-    }
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
             if (xcb_connection_t* connection = x11->connection()) {
