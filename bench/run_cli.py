@@ -17,7 +17,9 @@ Usage: bench/run_cli.py [build-dir] [rounds]
   /dev/zero for three seconds, and of a profile that writes 1000 characters for one; the temporary folder given to those runs must stay
   empty.
 """
+import atexit
 import os
+import shutil
 import select
 import statistics
 import subprocess
@@ -30,6 +32,7 @@ rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 9
 cli = os.path.join(build, "cli", "zelvano-cli")
 maker = os.path.join(build, "bench", "make_bench_text")
 scratch = tempfile.mkdtemp(prefix="zelvano-bench-")
+atexit.register(shutil.rmtree, scratch, True)  # also when a run fails or is interrupted
 empty_tmp = os.path.join(scratch, "tmp")
 os.mkdir(empty_tmp)
 env = dict(os.environ, ZELVANO_REGISTRY=os.path.join(scratch, "no-store.db"), TMPDIR=empty_tmp, LC_ALL="C.UTF-8")
@@ -140,9 +143,3 @@ for name, kib in peak_kib.items():
 leftovers = os.listdir(empty_tmp)
 print(f"files left in the temporary folder given to every run: {len(leftovers)} (target 0)")
 
-for name in os.listdir(scratch):
-    path = os.path.join(scratch, name)
-    if os.path.isfile(path):
-        os.remove(path)
-os.rmdir(empty_tmp) if not leftovers else None
-os.rmdir(scratch) if not os.listdir(scratch) else None

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Takes the README's screenshots of the main window, English and Russian interface, and of the
-Options dialog's profile editor (its Translation tab).
+"""Takes the README's screenshots: the main window with the English and the Russian
+interface, each page of the Options dialog, and the profile editor (its Translation tab).
 
 Runs the built program under its own Xvfb and openbox with a temporary settings store,
-types a line into the top pane, and captures the window with ImageMagick's `import`.
+types a line into the top pane, and captures the windows with ImageMagick's `import`.
 
 Usage: docs/take_screenshots.py [build/app/zelvano]   (needs Xvfb, openbox, xdotool, import)
 """
@@ -41,6 +41,29 @@ def set_language(store, language):
                (key, language.to_bytes(2, "little")))
     db.commit()
     db.close()
+
+
+def options_pages(env, main_window):
+    """F2 opens the Options dialog with its page list focused; Down shows the next page."""
+    run(env, "xdotool", "windowactivate", "--sync", main_window, "key", "F2")
+    for _ in range(50):
+        found = run(env, "xdotool", "search", "--onlyvisible", "--name", "^Options$").split()
+        if found:
+            break
+        time.sleep(0.1)
+    else:
+        raise RuntimeError("no Options window")
+    dialog = found[0]
+    time.sleep(1.0)
+    for page in ("general", "view", "hot-keys"):
+        run(env, "xdotool", "windowactivate", "--sync", dialog)
+        subprocess.run(["import", "-frame", "-window", dialog, os.path.join(HERE, f"options-{page}.png")], env=env,
+                       check=True)
+        run(env, "xdotool", "key", "Down")
+        time.sleep(0.5)
+    run(env, "xdotool", "key", "Escape")
+    time.sleep(0.5)
+    run(env, "xdotool", "windowactivate", "--sync", main_window)
 
 
 def take_profile_editor(env, main_window):
@@ -95,6 +118,7 @@ def main():
                 time.sleep(0.5)
             subprocess.run(["import", "-frame", "-window", window, os.path.join(HERE, name)], env=env, check=True)
             if language == 0x0409:
+                options_pages(env, window)
                 take_profile_editor(env, window)
             run(env, "xdotool", "key", "alt+F4")
             p.wait(10)

@@ -14,6 +14,8 @@ packages=(
   libgtest-dev libgmock-dev python3 xvfb xauth openbox xdotool x11-utils trayer desktop-file-utils id3v2 eyed3
   dbus at-spi2-core zenity xclip
   clang libclang-rt-14-dev
+  # the end-to-end tests drive the program through the accessibility bus, as a screen reader does
+  python3-gi gir1.2-atspi-2.0 at-spi2-core dbus-daemon
   # the standard transliterations' references and word lists
   liblingua-translit-perl icu-devtools hunspell-ru hunspell-uk hunspell-bg hunspell-sr
   # benchmarks

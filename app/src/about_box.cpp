@@ -6,6 +6,7 @@
 
 #include <QDesktopServices>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -54,6 +55,9 @@ AboutBox::AboutBox(const storage::PersistentState& state, QWidget* parent) : QDi
         link->setOpenExternalLinks(false);
         link->setCursor(Qt::PointingHandCursor);
     }
+    // Space on a focused link opens it; Enter is the dialog's and presses OK.
+    mailLink_->installEventFilter(this);
+    siteLink_->installEventFilter(this);
     connect(mailLink_, &QLabel::linkActivated, this, [this](const QString& target) { OpenLink(*mailLink_, target); });
     connect(siteLink_, &QLabel::linkActivated, this, [this](const QString& target) { OpenLink(*siteLink_, target); });
 
@@ -94,12 +98,33 @@ void AboutBox::OpenLink(QLabel& label, const QString& target) {
     Localize();
 }
 
+bool AboutBox::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && (watched == mailLink_ || watched == siteLink_)) {
+        auto* link = static_cast<QLabel*>(watched);
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Space) {
+            emit link->linkActivated(link->toolTip());
+            return true;
+        }
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            ok_->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void AboutBox::Localize() {
     ui::localizeWindow(this, ids::kAboutWindow, state_.interfaceLanguage);
     const QString mail = ToQt(ControlText(state_, kMailLink));
     const QString site = ToQt(ControlText(state_, kSiteLink));
     SetLink(*mailLink_, mail, MailTarget(mail), mailVisited_);
     SetLink(*siteLink_, site, SiteTarget(site), siteVisited_);
+    // A build without an address shows no line for it.
+    mailLabel_->setVisible(!mail.isEmpty());
+    mailLink_->setVisible(!mail.isEmpty());
+    siteLabel_->setVisible(!site.isEmpty());
+    siteLink_->setVisible(!site.isEmpty());
 }
 
 } // namespace zelvano::app

@@ -26,6 +26,9 @@ public:
     static QString MailTarget(const QString& address);
     static QString SiteTarget(const QString& address);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void SetLink(QLabel& label, const QString& text, const QString& target, bool visited);
     void OpenLink(QLabel& label, const QString& target);

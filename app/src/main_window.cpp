@@ -17,6 +17,7 @@
 #include "zelvano/ui/translate_files_dialog.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -77,7 +78,7 @@ MainWindow::MainWindow(storage::PersistentState& state, QWidget* parent, platfor
     undoJournal_ = std::make_unique<files::UndoJournal>(files::UndoJournal::DefaultFolder());
     translateFiles_ = new ui::TranslateFilesDialog(state_, registry, undoJournal_.get(), this);
     CreateMenus();
-    tray_ = new TrayIcon(*trayMenu_, *Action(kShowWindow), *Action(kHideWindow), this);
+    tray_ = new TrayIcon(*trayMenu_, *TrayAction(kShowWindow), *TrayAction(kHideWindow), this);
     connect(tray_, &TrayIcon::activated, this, [this] { RunCommand(isVisible() ? kHideWindow : kShowWindow); });
     StartHotKeys();
 
@@ -102,6 +103,9 @@ MainWindow::MainWindow(storage::PersistentState& state, QWidget* parent, platfor
 }
 
 MainWindow::~MainWindow() {
+    // Destroying a focused pane changes the application's focus, and the focus handler
+    // would then reach actions already destroyed (a crash before the state is saved).
+    disconnect(qApp, nullptr, this, nullptr);
     // The dialog's run may still use the undo journal: end it first.
     delete translateFiles_;
     // The panes give up the focus while the base class deletes them, after the actions
@@ -154,12 +158,17 @@ void MainWindow::CreateActions() {
         actions_[ProfileCommand(slot)]->setShortcut(QKeySequence(Qt::CTRL | (Qt::Key_0 + digit)));
     }
 
-    const std::uint16_t checkable[] = {kProfileDetails,  kTranslateFiles, kOptions,    kAbout,
-                                       kTransliteration, kIgnore,         kIgnoreText, kCopyIgnore};
-    for (const std::uint16_t id : checkable)
+    // The switches are on/off items. The window items get a mark only while their window
+    // is shown (see ShowWindowState), so a closed window's item carries no empty box.
+    for (const std::uint16_t id : {kTransliteration, kIgnore, kIgnoreText, kCopyIgnore})
         actions_[id]->setCheckable(true);
-    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot)
+    // One profile is current: the ten items form a group with a radio mark.
+    auto* profiles = new QActionGroup(this);
+    profiles->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) {
         actions_[ProfileCommand(slot)]->setCheckable(true);
+        profiles->addAction(actions_[ProfileCommand(slot)]);
+    }
 
     for (auto& [id, action] : actions_) {
         ui::SetCommandId(action, id);
@@ -182,6 +191,31 @@ void MainWindow::AddCommands(QMenu& menu, std::initializer_list<std::uint16_t> c
 void MainWindow::AddProfileCommands(QMenu& menu) {
     for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot)
         menu.addAction(actions_.at(ProfileCommand(slot)));
+}
+
+QAction* MainWindow::TrayItem(std::uint16_t command) {
+    QAction& source = *actions_.at(command);
+    auto* item = new QAction(this);
+    const auto follow = [item, &source] {
+        item->setText(source.text().section(QLatin1Char('\t'), 0, 0));
+        item->setShortcut(source.shortcut());
+        item->setStatusTip(source.statusTip());
+        item->setEnabled(source.isEnabled());
+        item->setCheckable(source.isCheckable());
+        item->setChecked(source.isChecked());
+    };
+    follow();
+    connect(&source, &QAction::changed, item, follow);
+    // The item's own shortcut only labels it; the window's action answers the key.
+    item->setShortcutContext(Qt::WidgetShortcut);
+    connect(item, &QAction::triggered, this, [this, command] { RunCommand(command); });
+    trayItems_[command] = item;
+    return item;
+}
+
+QAction* MainWindow::TrayAction(std::uint16_t command) const {
+    const auto it = trayItems_.find(command);
+    return it == trayItems_.end() ? nullptr : it->second;
 }
 
 QMenu* MainWindow::AddPopup(QMenu& parent) {
@@ -209,10 +243,25 @@ void MainWindow::CreateMenus() {
     AddProfileCommands(*statusMenu_);
 
     // Menu 221, the tray menu; its outer popup (title "1") is never shown by title.
+    // Its items mirror the shared commands with the key left out of the label: a
+    // StatusNotifierItem host gets the key as a property of its own, and would show the
+    // text after the tab as part of the label. A plain menu still shows the key.
     trayMenu_ = new QMenu(this);
-    AddCommands(*trayMenu_, {kAbout, 0, kProfileDetails, kTranslateFiles, 0, kOptions, 0});
-    AddProfileCommands(*AddPopup(*trayMenu_));
-    AddCommands(*trayMenu_, {0, kShowWindow, kHideWindow, 0, kExit});
+    auto addTrayItems = [this](QMenu& menu, std::initializer_list<std::uint16_t> commands) {
+        for (const std::uint16_t id : commands) {
+            if (id == 0) {
+                menu.addSeparator();
+            } else {
+                menu.addAction(TrayItem(id));
+            }
+        }
+    };
+    addTrayItems(*trayMenu_, {kAbout, 0, kProfileDetails, kTranslateFiles, 0, kOptions, 0});
+    QMenu* trayProfiles = AddPopup(*trayMenu_);
+    auto* trayProfileGroup = new QActionGroup(trayProfiles);
+    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot)
+        trayProfiles->addAction(trayProfileGroup->addAction(TrayItem(ProfileCommand(slot))));
+    addTrayItems(*trayMenu_, {0, kShowWindow, kHideWindow, 0, kExit});
 
     // Menu 222, the pane menu.
     paneMenu_ = new QMenu(this);
@@ -296,6 +345,9 @@ void MainWindow::Localize() {
     ui::localizeWindow(this, kMainWindow, strings);
     ui::localizeMenu(statusMenu_, kStatusBarMenu, strings);
     ui::localizeMenu(trayMenu_, kTrayMenu, strings);
+    // Show and Hide appear only in the tray menu, whose items follow these actions.
+    for (const std::uint16_t id : {kShowWindow, kHideWindow})
+        actions_.at(id)->setText(ToQt(ControlText(state_, id)));
     ui::localizeMenu(paneMenu_, kPaneMenu, strings);
     about_->Localize();
     details_->Localize();
@@ -342,6 +394,11 @@ PaneEdit* MainWindow::FocusedPane() const {
     return nullptr;
 }
 
+void MainWindow::ShowWindowState(QAction& action, bool windowVisible) {
+    action.setCheckable(windowVisible);
+    action.setChecked(windowVisible);
+}
+
 void MainWindow::UpdateCommandStates() {
     PaneEdit* pane = FocusedPane();
     const bool hasText = pane != nullptr && !pane->document()->isEmpty();
@@ -361,10 +418,10 @@ void MainWindow::UpdateCommandStates() {
     actions_.at(kCopyTopToBottom)->setText(ToQtLabel(DirectionLabel(profile, Direction::TopToBottom)));
     actions_.at(kCopyBottomToTop)->setText(ToQtLabel(DirectionLabel(profile, Direction::BottomToTop)));
 
-    actions_.at(kProfileDetails)->setChecked(details_->isVisible());
-    actions_.at(kAbout)->setChecked(about_->isVisible());
-    actions_.at(kTranslateFiles)->setChecked(translateFiles_->isVisible());
-    actions_.at(kOptions)->setChecked(options_->isVisible());
+    ShowWindowState(*actions_.at(kProfileDetails), details_->isVisible());
+    ShowWindowState(*actions_.at(kAbout), about_->isVisible());
+    ShowWindowState(*actions_.at(kTranslateFiles), translateFiles_->isVisible());
+    ShowWindowState(*actions_.at(kOptions), options_->isVisible());
 
     const ConversionSwitches switches = state_.settings.switches();
     actions_.at(kTransliteration)->setChecked(switches.useTransliteration);

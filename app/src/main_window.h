@@ -51,6 +51,8 @@ public:
     // The action of a command id (shared by the menu bar, the context menus and the tray
     // menu), or null.
     QAction* Action(std::uint16_t command) const;
+    // The tray menu's item of a command, or null.
+    QAction* TrayAction(std::uint16_t command) const;
     QMenu& PaneMenu() { return *paneMenu_; }
     QMenu& StatusBarMenu() { return *statusMenu_; }
     QMenu& TrayMenu() { return *trayMenu_; }
@@ -116,12 +118,16 @@ private:
     void ApplyZOrder();
     void UpdateTray();
     void ToggleWindow(QWidget& window);
+    // A window item is marked while its window is shown, and carries no mark otherwise.
+    static void ShowWindowState(QAction& action, bool windowVisible);
     PaneEdit* FocusedPane() const;
     void StartHotKeys();
     void RegisterHotKeys();
     void ConvertForeignText(HotKeyAction action);
     void ConvertOwnPane(PaneEdit& pane, HotKeyAction action);
     QMenu* AddPopup(QMenu& parent);
+    // A tray menu item that follows the command's action, labelled without its key.
+    QAction* TrayItem(std::uint16_t command);
     void AddCommands(QMenu& menu, std::initializer_list<std::uint16_t> commands);
     void AddProfileCommands(QMenu& menu);
 
@@ -133,6 +139,7 @@ private:
     QGroupBox* bottomGroup_ = nullptr;
     std::map<std::uint16_t, QLabel*> statusPanes_;
     std::map<std::uint16_t, QAction*> actions_;
+    std::map<std::uint16_t, QAction*> trayItems_;
     QMenu* paneMenu_ = nullptr;
     QMenu* statusMenu_ = nullptr;
     QMenu* trayMenu_ = nullptr;

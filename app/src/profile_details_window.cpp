@@ -2,6 +2,7 @@
 
 #include "command_ids.h"
 #include "interface_text.h"
+#include "window_geometry.h"
 #include "zelvano/core/profile_listing.h"
 #include "zelvano/resources/listing_strings.h"
 #include "zelvano/ui/localizer.h"
@@ -9,8 +10,13 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace zelvano::app {
 namespace {
@@ -28,6 +34,9 @@ constexpr std::uint16_t kAllString = 62005;
 ProfileDetailsWindow::ProfileDetailsWindow(const storage::PersistentState& state, QWidget* parent)
     : QDialog(parent), state_(state) {
     setModal(false);
+    // A normal window rather than a dialog: X window managers keep a dialog above the
+    // program's other windows, and this one must not cover the main window.
+    setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Window);
     setSizeGripEnabled(true);
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(3, 3, 3, 3);
@@ -64,8 +73,7 @@ ProfileDetailsWindow::ProfileDetailsWindow(const storage::PersistentState& state
     connect(profile_, &QComboBox::currentIndexChanged, this, rebuild);
     connect(view_, &QComboBox::currentIndexChanged, this, rebuild);
 
-    const QFontMetrics metrics(font());
-    resize(2 * 111 * metrics.averageCharWidth() / 4, 2 * 170 * metrics.height() / 8);
+    resize(DialogUnitsToPixels(QSize(111, 170), font()));
     Localize();
     listing_->setFocus();
 }
@@ -94,6 +102,51 @@ void ProfileDetailsWindow::BuildListing() {
                             static_cast<ListingView>(viewIndex), listingStringsFor(state_.interfaceLanguage));
     listing_->setPlainText(QString::fromStdU16String(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     built_ = true;
+}
+
+void ProfileDetailsWindow::keyPressEvent(QKeyEvent* event) {
+    // Enter is the dialog's OK, and like Esc (Cancel) it hides the window.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void ProfileDetailsWindow::PlaceBesideOwner() {
+    const QWidget* owner = parentWidget();
+    if (owner == nullptr)
+        return;
+    const QRect main = owner->frameGeometry();
+    const QScreen* screen = owner->screen();
+    const QRect area = screen != nullptr ? screen->availableGeometry() : main;
+    const QSize frame = frameGeometry().size().expandedTo(size());
+    // To the right of the main window, or to its left when the right has no room; never
+    // over it where the screen allows.
+    int x = main.right() + 1;
+    if (x + frame.width() > area.right() + 1 && main.left() - frame.width() >= area.left())
+        x = main.left() - frame.width();
+    const int y = std::clamp(main.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
+    move(x, y);
+}
+
+void ProfileDetailsWindow::setVisible(bool visible) {
+    if (visible && !isVisible()) {
+        // Beside the main window the first time, then where the user left it. An explicit
+        // move also keeps the dialog from being centred over its owner.
+        if (lastPosition_) {
+            move(*lastPosition_);
+        } else {
+            PlaceBesideOwner();
+        }
+        // A separate window, not one kept above the main window.
+        create();
+        if (QWindow* handle = windowHandle())
+            handle->setTransientParent(nullptr);
+    } else if (!visible && isVisible()) {
+        lastPosition_ = pos();
+    }
+    QDialog::setVisible(visible);
 }
 
 void ProfileDetailsWindow::showEvent(QShowEvent* event) {

@@ -6,6 +6,9 @@
 #include "zelvano/storage/settings_store.h"
 
 #include <QDialog>
+#include <QPoint>
+
+#include <optional>
 
 class QComboBox;
 class QPlainTextEdit;
@@ -28,16 +31,23 @@ public:
     QComboBox& ViewChoice() { return *view_; }
     QPlainTextEdit& Listing() { return *listing_; }
 
+    void setVisible(bool visible) override;
+
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
+    void PlaceBesideOwner();
+
     const storage::PersistentState& state_;
     QComboBox* profile_ = nullptr;
     QComboBox* view_ = nullptr;
     QPlainTextEdit* listing_ = nullptr;
     bool refilling_ = false;
     bool built_ = false;
+    // Where the window was when last hidden; none before it was first shown.
+    std::optional<QPoint> lastPosition_;
 };
 
 } // namespace zelvano::app

@@ -40,6 +40,14 @@ int RunCli(const std::vector<std::string>& args, const CliIo& io) {
     auto* translateFiles = app.add_subcommand("translate-files", "Translate file names, contents and MP3 tags");
     AddTranslateFilesOptions(*translateFiles, translateFilesOptions);
 
+    // A word where a command belongs that names none: said as such, not as a missing command.
+    if (!args.empty() && !args[0].starts_with('-') &&
+        app.get_subcommands([&args](CLI::App* command) { return command->check_name(args[0]); }).empty()) {
+        Message(io) << "unknown command '" << args[0] << "'\n";
+        io.err << "Run 'zelvano-cli --help' for usage.\n";
+        return kExitUsage;
+    }
+
     // CLI11 parses the arguments in reverse order of a vector.
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     std::ostringstream out;

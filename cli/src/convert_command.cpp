@@ -1,5 +1,6 @@
 #include "convert_command.h"
 
+#include "cli_validators.h"
 #include "fd_io.h"
 #include "standards_command.h"
 #include "text_codec.h"
@@ -178,8 +179,10 @@ private:
 } // namespace
 
 void AddConvertOptions(CLI::App& command, ConvertOptions& options) {
-    auto* profile = command.add_option("-p,--profile", options.profile,
-                                       "Profile by slot name or number 1 to 10 (default: current)");
+    auto* profile =
+        command
+            .add_option("-p,--profile", options.profile, "Profile by slot name or number 1 to 10 (default: current)")
+            ->check(ProfileNameValidator());
     auto* profileFile =
         command
             .add_option("--profile-file", options.profileFile,

@@ -77,9 +77,15 @@ int RunProfilesShow(const ProfilesOptions& options, const CliSettings& settings,
     const ListingView view = ViewNames().at(options.view);
     std::u16string listing =
         BuildProfileListing(settings.profiles, settings.slotNames, choice, view, settings.listingStrings);
-    // The listing's lines end with CR LF, as in the window; a terminal wants LF.
-    std::string text = Utf16ToUtf8(listing);
-    std::erase(text, '\r');
+    // The listing's lines end with CR LF, as in the window; a terminal wants LF. A CR of the
+    // profile's own data is kept.
+    const std::string crlf = Utf16ToUtf8(listing);
+    std::string text;
+    text.reserve(crlf.size());
+    for (std::size_t i = 0; i < crlf.size(); ++i) {
+        if (crlf[i] != '\r' || i + 1 == crlf.size() || crlf[i + 1] != '\n')
+            text.push_back(crlf[i]);
+    }
     OutputFile out(io.out);
     out.Write(text);
     return out.Flush() ? kExitOk : kExitFailed;

@@ -1,5 +1,6 @@
 #include "translate_files_command.h"
 
+#include "cli_validators.h"
 #include "fd_io.h"
 #include "zelvano/core/unicode.h"
 #include "zelvano/files/file_translation.h"
@@ -68,7 +69,8 @@ private:
 
 void AddTranslateFilesOptions(CLI::App& command, TranslateFilesOptions& options) {
     auto* path = command.add_option("PATH", options.path, "The file or folder to translate");
-    command.add_option("-p,--profile", options.profile, "Profile by slot name or number 1 to 10 (default: current)");
+    command.add_option("-p,--profile", options.profile, "Profile by slot name or number 1 to 10 (default: current)")
+        ->check(ProfileNameValidator());
     command.add_flag("-r,--reverse", options.reverse, "Convert bottom language to top");
     command.add_flag("--use-ignore", options.useIgnore, "Honour ignore markers in names and contents");
     command.add_flag("--selected-folder", options.selectedFolder, "Rename the folder PATH itself");

@@ -529,9 +529,10 @@ struct ConversionStream::Impl {
                 return p;
             if (plan.switches.useIgnore && (grows(plan.beginIn, rest) || grows(plan.endIn, rest)))
                 return p;
-            for (const auto& rule : plan.contextRules)
+            for (const auto& rule : plan.contextRules) {
                 if (grows(rule.key, rest))
                     return p;
+            }
         }
         return carry.size();
     }

@@ -31,11 +31,6 @@ bool PairsEqual(const TranslationPair& p, const TranslationPair& q) {
     return CompareStrings(p.top, q.top) == 0 && CompareStrings(p.bottom, q.bottom) == 0;
 }
 
-bool ContextRow::AppliesAfter(char16_t previous, bool atStart) const {
-    const bool listed = !atStart && characters.find(previous) != std::u16string::npos;
-    return after == After::OneOf ? listed : !listed;
-}
-
 std::size_t RowCount(const Profile& profile) {
     return profile.translation.size();
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -47,7 +48,9 @@ bool EndsWithMp3(std::string_view name) {
     return true;
 }
 
-enum class EntryKind { File, Folder, Link, Other };
+// A link to a folder counts as a folder item (renamed with the folders, never entered); any
+// other link as a file item (renamed with the files, never written through).
+enum class EntryKind { File, Folder, Link, FolderLink, Other };
 
 EntryKind KindOfMode(mode_t mode) {
     if (S_ISDIR(mode))
@@ -201,6 +204,19 @@ private:
             default:
                 break;
             }
+            if (kind == EntryKind::Link) {
+                struct stat target {};
+                if (::fstatat(dirFd, d->d_name, &target, 0) == 0 && S_ISDIR(target.st_mode))
+                    kind = EntryKind::FolderLink;
+                errno = 0;
+            }
+            if (const auto owner = TemporaryFileOwner(name)) {
+                // Never an item; one left by a killed run is removed (a dry run changes nothing).
+                if (!run_.dryRun)
+                    RemoveStaleTemporaryFile(dirFd, d->d_name, *owner);
+                errno = 0; // readdir's end is told by errno
+                continue;
+            }
             entries.push_back(Entry{std::string(name), kind});
         }
         const int listError = errno;
@@ -320,9 +336,9 @@ private:
         const Entry& entry = frame.entries[frame.next];
         frame.folder.path = std::string_view(path_).substr(0, frame.pathLength);
         if (!Cancelled()) {
-            if (entry.kind == EntryKind::Folder) {
+            if (entry.kind == EntryKind::Folder || entry.kind == EntryKind::FolderLink) {
                 if (request_.allFolders)
-                    RenameItem(frame.folder, entry.name, true);
+                    RenameItem(frame.folder, entry.name, entry.kind == EntryKind::Folder);
             } else if (request_.allFiles) {
                 ProcessFile(frame.folder, entry.name, entry.kind);
             }
@@ -590,7 +606,15 @@ private:
         return 0;
     }
 
-    void RenameSelectedFolder(const std::string& path) {
+    void RenameSelectedFolder(const std::string& typed) {
+        // "." or "..": the folder they stand for, by its full path.
+        std::string path = typed;
+        if (const auto last = path.substr(path.rfind('/') + 1); last == "." || last == "..") {
+            if (char* resolved = ::realpath(typed.c_str(), nullptr)) {
+                path = resolved;
+                std::free(resolved);
+            }
+        }
         const auto slash = path.rfind('/');
         const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
         const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -650,6 +674,9 @@ bool TranslatePath(FileTranslationRequest& request, const FileTranslationSetting
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0)
         return false;
+    struct stat target {};
+    if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &target) != 0)
+        return false; // a link to nothing names nothing to translate
     auto legacy = platform::LegacyCodec::Open(settings.legacyCodePage);
     if (!legacy)
         return false;

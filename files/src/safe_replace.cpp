@@ -2,9 +2,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -15,11 +18,19 @@ std::string ErrorText(const char* what, int error) {
     return std::string(what) + ": " + std::strerror(error);
 }
 
+constexpr std::string_view kTemporaryPrefix = ".zelvano-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
 // Names of temporary files: hidden, recognisable, unique within this process.
 std::string TemporaryName() {
     static std::atomic<unsigned long> counter{0};
     static const std::string process = std::to_string(::getpid());
-    return ".zelvano-" + process + "-" + std::to_string(counter.fetch_add(1)) + ".tmp";
+    return std::string(kTemporaryPrefix) + process + "-" + std::to_string(counter.fetch_add(1)) +
+           std::string(kTemporarySuffix);
+}
+
+bool AllDigits(std::string_view text) {
+    return !text.empty() && text.size() <= 18 && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 // Access control lists, labels and user attributes live in extended attributes. One the
@@ -62,6 +73,32 @@ bool SameFileAsRead(const struct stat& now, const struct stat& read) {
 constexpr const char* kChangedMeanwhile = "not rewritten: another program changed the file while it was converted";
 
 } // namespace
+
+std::optional<pid_t> TemporaryFileOwner(std::string_view name) {
+    if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix))
+        return std::nullopt;
+    name.remove_prefix(kTemporaryPrefix.size());
+    name.remove_suffix(kTemporarySuffix.size());
+    const auto dash = name.find('-');
+    if (dash == std::string_view::npos || !AllDigits(name.substr(0, dash)) || !AllDigits(name.substr(dash + 1)))
+        return std::nullopt;
+    const long long pid = std::stoll(std::string(name.substr(0, dash)));
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return std::nullopt;
+    return static_cast<pid_t>(pid);
+}
+
+bool RemoveStaleTemporaryFile(int dirFd, const std::string& name, pid_t owner) {
+    // A process that still runs (ours included) may yet put its file in place.
+    if (owner == ::getpid() || ::kill(owner, 0) == 0 || errno != ESRCH)
+        return false;
+    struct stat st {};
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != ::geteuid()) {
+        return false;
+    }
+    return ::unlinkat(dirFd, name.c_str(), 0) == 0;
+}
 
 int RenameNoReplace(int dirFd, const std::string& from, const std::string& to, bool isFolder, RenameMethod method) {
     int error = 0;

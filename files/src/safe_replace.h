@@ -6,7 +6,9 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 namespace zelvano::files {
 
@@ -21,6 +23,15 @@ enum class RenameMethod { NoReplaceFlag, HardLink, CheckThenRename };
 // is where to start (tests start further down).
 int RenameNoReplace(int dirFd, const std::string& from, const std::string& to, bool isFolder,
                     RenameMethod method = RenameMethod::NoReplaceFlag);
+
+// The process that made the temporary file named `name` (".zelvano-PID-N.tmp"); nothing
+// for any other name. Such a file is this program's, never an item of a run.
+std::optional<pid_t> TemporaryFileOwner(std::string_view name);
+
+// Removes the temporary file `name` in `dirFd` when the process that made it is gone (it
+// was killed before it could put the file in place or remove it) and it is a file of ours;
+// true when it was removed.
+bool RemoveStaleTemporaryFile(int dirFd, const std::string& name, pid_t owner);
 
 // How the new content takes the file's place, best first: the kernel exchanges the two
 // names in one step, and the file that was exchanged out is checked to be the one that was

@@ -213,7 +213,11 @@ void LegacyCodec::Encode(std::u16string_view text, std::string& out) {
         // EILSEQ: the code page cannot hold this character (or it is a lone surrogate).
         const char16_t unit = LittleEndianUnit(in);
         out.push_back(impl_->IsControlUnit(unit) ? static_cast<char>(unit) : '?');
-        const std::size_t skip = (unit >= 0xD800 && unit <= 0xDBFF && inLeft >= 4) ? 4 : 2;
+        // A surrogate pair is one character and one "?"; a lone surrogate is one unit and one
+        // "?", and the character after it is written as usual.
+        const bool pair = unit >= 0xD800 && unit <= 0xDBFF && inLeft >= 4 && LittleEndianUnit(in + 2) >= 0xDC00 &&
+                          LittleEndianUnit(in + 2) <= 0xDFFF;
+        const std::size_t skip = pair ? 4 : 2;
         in += skip;
         inLeft -= skip;
         impl_->fromUtf16.Reset();

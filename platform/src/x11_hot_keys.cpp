@@ -1,5 +1,7 @@
 #include "zelvano/platform/desktop_hot_keys.h"
 
+#include "portal_hot_keys.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QTimer>
@@ -21,7 +23,8 @@ constexpr std::uint16_t kBindingModifiers = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CO
 
 class X11HotKeyService final : public HotKeyService, public QAbstractNativeEventFilter {
 public:
-    X11HotKeyService(xcb_connection_t* connection, xcb_window_t root) : connection_(connection), root_(root) {
+    X11HotKeyService(xcb_connection_t* connection, xcb_window_t root, bool systemWide)
+        : connection_(connection), root_(root), systemWide_(systemWide) {
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
     ~X11HotKeyService() override {
@@ -31,7 +34,7 @@ public:
         xcb_flush(connection_);
     }
 
-    bool GlobalHotKeysAvailable() const override { return true; }
+    bool GlobalHotKeysAvailable() const override { return systemWide_; }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
         if (eventType != "xcb_generic_event_t")
@@ -194,6 +197,7 @@ private:
 
     xcb_connection_t* connection_;
     xcb_window_t root_;
+    bool systemWide_;
     std::map<int, Grab> grabs_;
     int pressed_ = 0; // the id whose key is held down, or 0
     xcb_keycode_t pressedKeycode_ = 0;
@@ -202,12 +206,21 @@ private:
 } // namespace
 
 std::unique_ptr<HotKeyService> CreateDesktopHotKeyService() {
+    // In a Wayland session X11 grabs see only the keys typed into X11 programs: the
+    // portal comes first there, and without it the grabs serve what they can while the
+    // options say that the keys are not system-wide.
+    const bool waylandSession =
+        qEnvironmentVariableIsSet("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
+    if (waylandSession) {
+        if (auto portal = CreatePortalHotKeyService())
+            return portal;
+    }
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
             if (xcb_connection_t* connection = x11->connection()) {
                 const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
                 if (screen != nullptr)
-                    return std::make_unique<X11HotKeyService>(connection, screen->root);
+                    return std::make_unique<X11HotKeyService>(connection, screen->root, !waylandSession);
             }
         }
     }

@@ -12,6 +12,7 @@ Rule lines (lower-case letters; capitals are derived):
   after +NAME CYR LAT  CYR is LAT where the character before is in set NAME
   after -NAME CYR LAT  ... where it is not (the start of a text included)
   before CYR NEXT LAT  CYR is LAT where one of the letters NEXT follows
+  between NAME CHAR LAT   CHAR standing between two letters of set NAME is LAT
   end CYR1CYR2 LAT1 LAT2   the pair at the end of a word
   word CYR LAT         a whole word written in its own way (as written, and in capitals)
   reverse-only LAT CYR a Latin spelling read back only (reversible systems); a word part
@@ -40,6 +41,7 @@ class System:
         self.after = []  # (negated, set, letter, latin)
         self.before = []  # (letter, next letters, latin)
         self.ends = []  # (pair, lat1, lat2)
+        self.between = []  # (set, character, latin)
         self.words = []
         self.reverse_only = []
         for raw in path.read_text(encoding="utf-8").splitlines():
@@ -61,6 +63,8 @@ class System:
                 self.after.append((f[0][0] == "-", f[0][1:], f[1], lat(f[2])))
             elif kind == "before":
                 self.before.append((f[0], f[1], lat(f[2])))
+            elif kind == "between":
+                self.between.append((f[0], f[1], lat(f[2])))
             elif kind == "end":
                 self.ends.append((f[0], f[1], f[2]))
             elif kind == "word":
@@ -120,6 +124,13 @@ class System:
                     caps = a.isupper() and n.isupper()
                     plain.append((a + n, self.case(latin, a.isupper(), caps) + self.render(n, a, caps), ">"))
         upper_set = self.upper
+        for name, mark, latin in self.between:
+            letters = self.sets[name]
+            for n in letters:
+                if n.isupper():
+                    caps_after = "".join(u for u in letters if u.isupper())
+                    context.append(("+", caps_after, mark + n, latin + self.render(n, mark, True), ">"))
+                context.append(("+", letters, mark + n, latin + self.render(n, mark, False), ">"))
         for c in self.order:
             for a in dict.fromkeys((c, c.upper())):
                 self.letter_rows(a, plain, context, both, upper_set)

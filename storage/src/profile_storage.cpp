@@ -49,6 +49,21 @@ bool ReadList(const RegistryStore& registry, RegistryStore::Key key, std::string
     return true;
 }
 
+// The file a path names when its last part is a symbolic link: the user who typed the path
+// means the file it points to (which may not exist yet). Nothing for a loop of links.
+std::optional<fs::path> FollowLinks(fs::path path) {
+    for (int hop = 0; hop < 40; ++hop) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(path, ec)))
+            return path;
+        const fs::path target = fs::read_symlink(path, ec);
+        if (ec)
+            return std::nullopt;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 bool isValidProfileFileName(std::string_view name) {
@@ -260,7 +275,9 @@ ExportResult exportProfile(const Profile& profile, const fs::path& path, bool un
     } catch (const std::bad_alloc&) {
         return ExportResult::CannotExport;
     }
-    return platform::ReplaceFile(path, bytes) ? ExportResult::Done : ExportResult::NotCreated;
+    // The file itself is replaced safely; a link to it stays a link.
+    const auto file = FollowLinks(path);
+    return file && platform::ReplaceFile(*file, bytes) ? ExportResult::Done : ExportResult::NotCreated;
 }
 
 ImportResult importProfile(const std::string& path, std::size_t slot, Profile& target,

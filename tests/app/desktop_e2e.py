@@ -21,6 +21,32 @@ import unittest
 
 PROGRAM = None
 APP_KEY = ["Software", "Orlaso", "Zelvano"]
+ATSPI_DRIVE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_drive.py")
+
+
+def process_group_members(group):
+    members = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[2]) == group:  # the fields after the name: state, ppid, pgrp
+            members.append(int(entry))
+    return members
+
+
+def python_with_atspi():
+    """An interpreter that has the GObject bindings of AT-SPI (Debian's own python3 does)."""
+    for python in (sys.executable, "/usr/bin/python3"):
+        probe = subprocess.run([python, "-c", "import gi; gi.require_version('Atspi', '2.0')"],
+                               capture_output=True)
+        if probe.returncode == 0:
+            return python
+    return None
 
 
 # Every wait is stretched by this factor: on a busy machine (a build flushing to disk, for
@@ -249,6 +275,45 @@ class DesktopProgramTest(unittest.TestCase):
             self.fail("the window did not close")
         return self.finish(process)
 
+    def start_accessibility_bus(self):
+        """A private D-Bus session bus; the accessibility bus is started on it on demand, with
+        its socket in the test's own runtime folder."""
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=self.env,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, start_new_session=True)
+
+        def stop():
+            # What the bus started (the accessibility bus launcher, its bus and registry)
+            # ends first, newest first, so that each is reaped by its own parent; then the bus.
+            for pid in sorted(process_group_members(bus.pid), reverse=True):
+                if pid == bus.pid:
+                    continue
+                try:
+                    os.kill(pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    continue
+                wait_for(lambda: not os.path.exists(f"/proc/{pid}"), timeout=1, interval=0.05)
+            bus.terminate()
+            bus.wait()
+            bus.stdout.close()
+        self.addCleanup(stop)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        self.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        self.env.pop("AT_SPI_BUS_ADDRESS", None)
+
+    def atspi(self, *args):
+        result = subprocess.run([self.atspi_python, ATSPI_DRIVE, "Zelvano", *args], env=self.env,
+                                capture_output=True, text=True, timeout=30 * PATIENCE)
+        return result.returncode, result.stdout.split("\n")[:-1]
+
+    def atspi_until(self, *args):
+        """Runs an AT-SPI command until the program has registered what it names."""
+        def attempt():
+            code, lines = self.atspi(*args)
+            return (lines,) if code == 0 else None
+        found = wait_for(attempt, timeout=20, interval=0.5)
+        self.assertTrue(found, f"AT-SPI: {' '.join(args)} failed")
+        return found[0]
+
     def keys(self, *keys):
         for key in keys:
             self.xdotool("key", "--delay", "60", key)
@@ -400,6 +465,66 @@ class DesktopProgramTest(unittest.TestCase):
                 self.assertEqual(self.finish(p), 0)
                 self.assertEqual(self.store.pane_text("TopText.txt"), text)
                 self.assertEqual(self.store.pane_text("BottomText.txt"), converted)
+
+    def test_options_language_and_start_up_are_kept(self):
+        self.atspi_python = python_with_atspi()
+        if self.atspi_python is None or shutil.which("dbus-daemon") is None:
+            self.skipTest("the AT-SPI bindings (python3-gi, gir1.2-atspi-2.0) or dbus-daemon are missing")
+        self.start_accessibility_bus()
+        first = self.start()
+        window = self.main_window(first)
+
+        def options_shown(title):
+            # F2 toggles the dialog: press it again only when it has not come up in a while.
+            def shown():
+                if self.visible_windows(f"^{title}$"):
+                    return True
+                # Look the main window up again: a window whose flags change gets a new X window.
+                mains = self.visible_windows("^(Zelvano|Зелвано)")
+                self.xdotool("windowactivate", "--sync", mains[0] if mains else window, check=False)
+                self.xdotool("key", "F2", check=False)
+                return wait_for(lambda: self.visible_windows(f"^{title}$"), timeout=5)
+            self.assertTrue(wait_for(shown, timeout=30, interval=0), "F2 did not show the Options window")
+
+        options_shown("Options")
+        # Every control of the dialog has a name a screen reader can say.
+        self.assertEqual(self.atspi_until("unnamed", "Options"), [])
+        self.atspi_until("click", "Options", "radio button", "Russian", "Hidden")
+        self.atspi_until("click", "Options", "push button", "OK")
+        self.assertTrue(wait_for(lambda: not self.visible_windows("^(Options|Настройки)$"), timeout=10),
+                        "OK did not hide the dialog")
+        menus = self.atspi_until("menus")
+        self.assertEqual(menus[:2], ["Главная", "Правка"])
+        # Applied, not saved: the store is written when the program ends.
+        lang = self.store.value(APP_KEY, "LangID")
+        self.assertNotEqual(lang and lang[1], b"\x19\x04", "the language was saved before the end")
+        self.assertEqual(self.close_window(first, window), 0)
+
+        self.assertEqual(self.store.value(APP_KEY, "LangID")[1], b"\x19\x04")
+        options = self.store.value(APP_KEY, "Options")[1]
+        self.assertEqual(struct.unpack_from("<I", options, 300)[0], 2, "Load on Start Up is not Hidden")
+        entry = os.path.join(self.env["XDG_CONFIG_HOME"], "autostart", "zelvano.desktop")
+        self.assertTrue(os.path.exists(entry), "no autostart entry")
+        with open(entry) as f:
+            text = f.read()
+        exec_line = [line for line in text.splitlines() if line.startswith("Exec=")]
+        self.assertEqual(len(exec_line), 1, text)
+        self.assertTrue(exec_line[0].endswith(" -hide"), exec_line[0])
+        self.assertIn(os.path.realpath(PROGRAM), exec_line[0])
+        validate = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
+        self.assertEqual(validate.returncode, 0, validate.stdout + validate.stderr)
+
+        # The next start keeps both choices.
+        second = self.start()
+        windows = wait_for(lambda: self.visible_windows("^Зелвано"), timeout=20)
+        self.assertTrue(windows, "the main window did not come up in Russian")
+        window = windows[0]
+        time.sleep(0.5)
+        options_shown("Настройки")
+        self.assertEqual(self.atspi_until("checked", "Настройки", "radio button", "Скрыто"), ["1"])
+        self.assertEqual(self.atspi_until("checked", "Настройки", "radio button", "Русский"), ["1"])
+        second.send_signal(signal.SIGTERM)
+        self.assertEqual(self.finish(second), 0)
 
     @unittest.skipUnless(shutil.which("trayer"), "trayer is not installed")
     def test_a_start_in_the_tray_shows_the_window_at_the_first_click(self):

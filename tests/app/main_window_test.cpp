@@ -10,11 +10,13 @@
 #include "tray_icon.h"
 #include "window_geometry.h"
 #include "zelvano/core/builtin_profiles.h"
+#include "zelvano/resources/product_info.h"
 #include "zelvano/ui/hot_keys_page.h"
 #include "zelvano/ui/options_dialog.h"
 #include "zelvano/ui/translate_files_dialog.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -22,9 +24,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextCursor>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -237,6 +241,31 @@ TEST_F(MainWindowTest, CommandStatesFollowTheState) {
     EXPECT_TRUE(window->isVisible());
 }
 
+TEST_F(MainWindowTest, ProfilesAreRadioItemsAndWindowItemsAreMarkedOnlyWhileShown) {
+    QActionGroup* group = window->Action(kFirstProfile)->actionGroup();
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(group->isExclusive());
+    EXPECT_EQ(group->actions().size(), 10);
+    window->Action(kFirstProfile + 3)->trigger();
+    window->Action(kFirstProfile + 3)->trigger(); // choosing the current profile again keeps it
+    EXPECT_EQ(group->checkedAction(), window->Action(kFirstProfile + 3));
+
+    for (const std::uint16_t id : {kProfileDetails, kAbout, kOptions, kTranslateFiles}) {
+        SCOPED_TRACE(id);
+        QAction* item = window->Action(id);
+        EXPECT_FALSE(item->isCheckable()) << "a closed window's item carries no box";
+        item->trigger();
+        window->UpdateCommandStates();
+        EXPECT_TRUE(item->isCheckable());
+        EXPECT_TRUE(item->isChecked());
+        item->trigger();
+        window->UpdateCommandStates();
+        EXPECT_FALSE(item->isCheckable());
+        EXPECT_FALSE(item->isChecked());
+    }
+    EXPECT_TRUE(window->Action(kTransliteration)->isCheckable()) << "a switch stays an on/off item";
+}
+
 TEST_F(MainWindowTest, MenusCarryTheirTextsAndKeys) {
     EXPECT_EQ(window->Action(kExit)->text(), "Exit\tAlt+F4");
     EXPECT_EQ(window->Action(kInsertIgnore)->text(), "Insert\tAlt+Shift+I");
@@ -257,9 +286,28 @@ TEST_F(MainWindowTest, MenusCarryTheirTextsAndKeys) {
         if (!a->isSeparator())
             trayItems << a->text();
     }
-    EXPECT_EQ(trayItems.join("|"), "About...\tF1|Profile Details...\tF3|Translate Files...\tF4|Options...\tF2|Profile|"
-                                   "Show window|Hide window|Exit\tAlt+F4");
-    EXPECT_EQ(window->TrayMenu().defaultAction(), window->Action(kHideWindow));
+    // Labels without the key after a tab (a StatusNotifierItem host shows the key from
+    // the shortcut property); the keys stay on the items.
+    EXPECT_EQ(trayItems.join("|").toStdString(),
+              "About...|Profile Details...|Translate Files...|Options...|Profile|Show window|Hide window|Exit");
+    EXPECT_EQ(window->TrayAction(kAbout)->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(window->TrayAction(kExit)->shortcut(), QKeySequence(Qt::ALT | Qt::Key_F4));
+    EXPECT_EQ(window->TrayAction(kFirstProfile + 9)->text(), "User2");
+    EXPECT_EQ(window->TrayAction(kFirstProfile + 9)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_0));
+    EXPECT_TRUE(window->TrayAction(kFirstProfile)->actionGroup()->isExclusive());
+    EXPECT_EQ(window->TrayMenu().defaultAction(), window->TrayAction(kHideWindow));
+
+    // The tray items follow the commands' states, and run them.
+    EXPECT_FALSE(window->TrayAction(kShowWindow)->isEnabled());
+    window->TrayAction(kFirstProfile + 2)->trigger();
+    EXPECT_EQ(state.profiles.current, 2u);
+    EXPECT_TRUE(window->TrayAction(kFirstProfile + 2)->isChecked());
+    EXPECT_FALSE(window->TrayAction(kFirstProfile)->isChecked());
+    window->TrayAction(kHideWindow)->trigger();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(window->TrayAction(kShowWindow)->isEnabled());
+    window->TrayAction(kShowWindow)->trigger();
+    EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(MainWindowTest, CaptionAndStatusTextsOfTheExamples) {
@@ -321,8 +369,32 @@ TEST_F(MainWindowTest, ModelessWindowsToggleAndTheDetailsListTheProfile) {
     window->activateWindow();
     QTest::keyClick(window.get(), Qt::Key_F3);
     EXPECT_FALSE(details.isVisible());
+}
 
-    EXPECT_EQ(window->About().MailLink().toolTip(), "mailto:zelvano@example.org");
+TEST_F(MainWindowTest, ProfileDetailsOpenBesideTheWindowAndStayWhereTheUserPutsThem) {
+    ProfileDetailsWindow& details = window->ProfileDetails();
+    QTest::keyClick(window.get(), Qt::Key_F3);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&details));
+    EXPECT_FALSE(details.frameGeometry().intersects(window->frameGeometry())) << "it hides the main window";
+    const QSize templateSize = DialogUnitsToPixels(QSize(111, 170), details.font());
+    EXPECT_LE(details.width(), templateSize.width() * 5 / 4) << "larger than its template";
+    EXPECT_LE(details.height(), templateSize.height() * 5 / 4);
+    ASSERT_NE(details.windowHandle(), nullptr);
+    EXPECT_EQ(details.windowHandle()->transientParent(), nullptr) << "kept above the main window";
+
+    // Enter and Esc hide it; shown again it is where the user moved it.
+    const QPoint moved = details.pos() + QPoint(-40, 30);
+    details.move(moved);
+    QTest::keyClick(&details.Listing(), Qt::Key_Return);
+    EXPECT_FALSE(details.isVisible());
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_F3);
+    ASSERT_TRUE(details.isVisible());
+    EXPECT_EQ(details.pos(), moved);
+    EXPECT_EQ(details.windowHandle()->transientParent(), nullptr);
+    QTest::keyClick(&details.ViewChoice(), Qt::Key_Escape);
+    EXPECT_FALSE(details.isVisible());
 }
 
 TEST_F(MainWindowTest, EscapeDoesNotCloseTheWindowAndExitCapturesTheState) {
@@ -388,11 +460,11 @@ TEST_F(MainWindowTest, MinimisingWithTheTrayIconOnHidesTheWindowAndShowRestoresI
     window->showMinimized();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, 2000));
     EXPECT_EQ(state.settings.windowPlacement.showCmd, 2u) << "the placement records the minimised state";
-    EXPECT_EQ(window->TrayMenu().defaultAction(), window->Action(kShowWindow));
+    EXPECT_EQ(window->TrayMenu().defaultAction(), window->TrayAction(kShowWindow));
     window->Action(kShowWindow)->trigger();
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->isMinimized());
-    EXPECT_EQ(window->TrayMenu().defaultAction(), window->Action(kHideWindow));
+    EXPECT_EQ(window->TrayMenu().defaultAction(), window->TrayAction(kHideWindow));
 
     // Without the tray icon a minimised window stays minimised.
     state.settings.showTrayIcon = 0;
@@ -538,6 +610,28 @@ TEST_F(MainWindowTest, AboutBoxTogglesWithF1AndEscapeHidesIt) {
         labels << label->text();
     EXPECT_TRUE(labels.contains("Эл.Почта:")) << labels.join("|").toStdString();
     EXPECT_TRUE(labels.contains("Сайт:"));
+}
+
+TEST_F(MainWindowTest, AboutLinksAnswerSpaceAndLeaveEnterToOk) {
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    AboutBox& about = window->About();
+    ASSERT_TRUE(about.isVisible());
+    // This build names no addresses: their lines are left out.
+    EXPECT_EQ(about.MailLink().isVisible(), !std::string_view(kContactEmail).empty());
+    EXPECT_EQ(about.SiteLink().isVisible(), !std::string_view(kSiteAddress).empty());
+
+    for (QLabel* link : {&about.MailLink(), &about.SiteLink()}) {
+        QSignalSpy activated(link, &QLabel::linkActivated);
+        QTest::keyClick(link, Qt::Key_Space);
+        ASSERT_EQ(activated.size(), 1) << "Space did not open the link";
+        EXPECT_EQ(activated.front().front().toString(), link->toolTip());
+        QTest::keyClick(link, Qt::Key_Return);
+        EXPECT_EQ(activated.size(), 1) << "Enter opened the link";
+        EXPECT_FALSE(about.isVisible()) << "Enter did not press OK";
+        about.show();
+    }
+    EXPECT_EQ(AboutBox::MailTarget("a@b.org"), "mailto:a@b.org");
+    EXPECT_EQ(AboutBox::SiteTarget("zelvano.org"), "https://zelvano.org");
 }
 
 TEST_F(MainWindowTest, ALanguageChangeResetsTheDetailsChoicesButNotTheListing) {

@@ -226,6 +226,17 @@ TEST_F(CliStore, ImportIntoAStoreThatCannotBeWrittenFails) {
     EXPECT_EQ(Load().profiles.profiles[8], BuiltinProfile(8));
 }
 
+// Every CR used to be removed from the listing, the profile's own ones too.
+TEST_F(CliStore, ShowTurnsOnlyLineEndsIntoLf) {
+    storage::PersistentState state = storage::defaultState();
+    state.profiles.profiles[9].translation = {{u"a\rb", u"c\r", 1}};
+    Save(state);
+    const auto r = RunTool({"profiles", "show", "10"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("a\rb - c\r\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\r\n", r.out.find("c\r") + 2), std::string::npos) << r.out;
+}
+
 TEST_F(CliStore, ImportRefusals) {
     Save(storage::defaultState());
     const std::string before = ReadBytes(storePath);

@@ -96,6 +96,21 @@ TEST(CliConvert, UsageErrors) {
     }
 }
 
+// An empty profile name used to mean the current profile without a word, and an unknown
+// command was reported as "A subcommand is required".
+TEST(CliConvert, EmptyProfileAndUnknownCommandAreNamedUsageErrors) {
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"convert", "-p", ""}, {"convert", "--profile="}, {"translate-files", ".", "-p", "", "--name"}}) {
+        const Result r = RunTool(args, "mir");
+        EXPECT_EQ(r.status, 2) << args[1];
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("profile"), std::string::npos) << r.err;
+    }
+    const Result unknown = RunTool({"frobnicate", "x"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_TRUE(unknown.err.starts_with("zelvano-cli: unknown command 'frobnicate'")) << unknown.err;
+}
+
 TEST(CliProfiles, ListsTheTenSlots) {
     const Result r = RunTool({"profiles"});
     EXPECT_EQ(r.status, 0);

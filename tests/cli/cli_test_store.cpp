@@ -23,6 +23,7 @@ public:
         ::setenv("XDG_RUNTIME_DIR", (folder_ / "run").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
+        ::setenv("XDG_STATE_HOME", (folder_ / "state").c_str(), 1);
         using zelvano::platform::RegistryStore;
         auto opened = RegistryStore::Open(folder_ / "registry.db", RegistryStore::Mode::ReadWrite);
         zelvano::storage::StorageEnvironment env;

@@ -694,3 +694,84 @@ TEST(TranslatePath, AReadOnlyFileIsSkippedWhoeverRuns) {
 
 } // namespace
 } // namespace zelvano::files
+
+namespace zelvano::files {
+namespace {
+
+// A temporary file left by a killed run used to be renamed and converted by the next run as
+// if it were the user's.
+TEST(TranslatePath, TemporaryFilesOfThisProgramAreNeverItemsAndStaleOnesGo) {
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string stale = ".zelvano-" + std::to_string(gone) + "-3.tmp";
+    const std::string live = ".zelvano-" + std::to_string(::getpid()) + "-900.tmp";
+    TempTree tree;
+    tree.Write("f/" + stale, "dom half");
+    tree.Write("f/" + live, "dom");
+    tree.Write("f/.zelvano-notes.tmp", "dom"); // not the pattern: the user's own file
+    tree.Write("f/dom.txt", "dom");
+    FileTranslationRequest request;
+    request.path = tree.Path("f");
+    request.allFiles = request.entry = request.name = true;
+    Translate(request, TestSettings(), true);
+    EXPECT_TRUE(tree.Exists("f/" + stale)) << "a dry run changes nothing";
+    const auto outcome = Translate(request);
+    EXPECT_TRUE(outcome.failures.empty()) << outcome.failures.front().path << ": " << outcome.failures.front().reason;
+    EXPECT_FALSE(tree.Exists("f/" + stale));
+    EXPECT_EQ(tree.Read("f/" + live), "dom");
+    EXPECT_EQ(tree.Read("f/дом.txt"), "дом");
+    EXPECT_EQ(Paths(tree).size(), 4u);
+}
+
+} // namespace
+} // namespace zelvano::files
+
+namespace zelvano::files {
+namespace {
+
+// A link to a folder used to be renamed only as a file (--all-files --name), never with the
+// folders; a PATH that is a link to nothing said "Done".
+TEST(TranslatePath, ALinkToAFolderIsRenamedWithTheFoldersAndADanglingPathFails) {
+    TempTree tree;
+    tree.MakeFolder("f/sub");
+    tree.Write("f/file.txt", "x");
+    fs::create_symlink("sub", tree.Path("f/dom"));
+    fs::create_symlink("file.txt", tree.Path("f/tot"));
+    FileTranslationRequest folders;
+    folders.path = tree.Path("f");
+    folders.allFolders = true;
+    Translate(folders);
+    EXPECT_EQ(Sorted(Paths(tree)), Sorted({"f", "f/file.txt", "f/sub", "f/дом", "f/tot"}));
+    FileTranslationRequest files;
+    files.path = tree.Path("f");
+    files.allFiles = files.name = true;
+    Translate(files);
+    EXPECT_EQ(Sorted(Paths(tree)), Sorted({"f", "f/file.txt", "f/sub", "f/дом", "f/тот"}));
+    EXPECT_EQ(fs::read_symlink(tree.Path("f/дом")), "sub");
+
+    fs::create_symlink("nowhere", tree.Path("dangling"));
+    FileTranslationRequest dangling;
+    dangling.path = tree.Path("dangling");
+    dangling.name = true;
+    EXPECT_FALSE(Translate(dangling).done);
+}
+
+// "." as the selected folder used to be refused as a path that cannot be renamed.
+TEST(TranslatePath, TheSelectedFolderByARelativePath) {
+    TempTree tree;
+    tree.MakeFolder("tam/dom");
+    const fs::path cwd = fs::current_path();
+    fs::current_path(tree.Path("tam/dom"));
+    FileTranslationRequest request;
+    request.path = "..";
+    request.selectedFolder = true;
+    const auto outcome = Translate(request);
+    fs::current_path(cwd);
+    EXPECT_TRUE(outcome.failures.empty()) << outcome.failures.front().reason;
+    EXPECT_EQ(Sorted(Paths(tree)), Sorted({"там", "там/dom"}));
+}
+
+} // namespace
+} // namespace zelvano::files

@@ -71,6 +71,39 @@ TEST(LegacyCodec, UndefinedCodePageBytesRoundTripAsControlsNotQuestionMarks) {
     EXPECT_EQ(cp932->EncodeAll(u"\u0098"), "?");
 }
 
+// A lone high surrogate used to take the character after it along ("\uD800AB" gave "?B").
+TEST(LegacyCodec, ALoneSurrogateIsOneQuestionMark) {
+    auto cp1251 = LegacyCodec::Open("CP1251");
+    ASSERT_TRUE(cp1251);
+    const struct {
+        std::u16string text;
+        std::string bytes;
+    } cases[] = {
+        {u"\xD800"
+         u"AB",
+         "?AB"},
+        {u"A\xDC00"
+         u"B",
+         "A?B"},
+        {u"\xD800\xD800"
+         u"A",
+         "??A"},
+        {u"\U0001F600"
+         u"A",
+         "?A"},
+        {u"A\xD800", "A?"},
+        {u"\xD800\xDC00\xDC00", "??"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cp1251->EncodeAll(c.text), c.bytes) << c.bytes;
+    // Split between two chunks.
+    std::string out;
+    cp1251->Encode(u"\xD800", out);
+    cp1251->Encode(u"AB", out);
+    cp1251->FinishEncode(out);
+    EXPECT_EQ(out, "?AB");
+}
+
 TEST(LegacyCodec, JoinsMultiByteCharactersSplitBetweenChunks) {
     auto cp932 = LegacyCodec::Open("CP932");
     ASSERT_TRUE(cp932);

@@ -72,7 +72,9 @@ TEST(StringTables, EveryLanguageHoldsExactlyTheListedIds) {
         for (const auto& key : ExpectedKeys()) {
             const auto text = strings.loadStringUtf16(key.set, key.id);
             ASSERT_TRUE(text.has_value()) << key.id;
-            EXPECT_FALSE(text->empty()) << key.id;
+            // The addresses are empty in a build that names none (checked below).
+            const bool address = key.set == StringSet::Control && (key.id == 1011 || key.id == 1013);
+            EXPECT_TRUE(!text->empty() || address) << key.id;
             EXPECT_EQ(*text, *table->find(key.set, key.id)) << "a lookup must come from the language's own table";
         }
     }

@@ -285,6 +285,29 @@ TEST(ProfileExport, AnsiFormUsesTheLegacyCodePage) {
     EXPECT_EQ(exportProfile(standard, dir / "no" / "such" / "folder", true), ExportResult::NotCreated);
 }
 
+// An export to a symbolic link used to replace the link with a file of its own.
+TEST(ProfileExport, ThroughASymbolicLinkWritesTheFileItPointsTo) {
+    TempDir dir;
+    const Profile standard = BuiltinProfile(0);
+    std::filesystem::create_directory(dir / "real");
+    dir.Write("real/profile.ini", "old");
+    std::filesystem::create_symlink("real/profile.ini", dir / "link.ini");
+    std::filesystem::create_symlink("link.ini", dir / "chain.ini");
+    std::filesystem::create_symlink(dir / "real" / "new.ini", dir / "dangling.ini");
+    std::filesystem::create_symlink("loop.ini", dir / "loop.ini");
+    ASSERT_EQ(exportProfile(standard, dir / "chain.ini", true), ExportResult::Done);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "chain.ini"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.ini"));
+    Profile back;
+    ASSERT_EQ(importProfile((dir / "real" / "profile.ini").string(), 0, back), ImportResult::Done);
+    EXPECT_EQ(back, standard);
+    ASSERT_EQ(exportProfile(standard, dir / "dangling.ini", true), ExportResult::Done);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "dangling.ini"));
+    EXPECT_EQ(ReadBytes(dir / "real" / "new.ini"), ReadBytes(dir / "real" / "profile.ini"));
+    EXPECT_EQ(exportProfile(standard, dir / "loop.ini", true), ExportResult::NotCreated);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "loop.ini"));
+}
+
 TEST(ProfileImport, PathEndingsAndWhatCannotBeImported) {
     TempDir dir;
     const std::string text = UnicodeFile(u"[Translation]\r\nq -> <- й\r\n");

@@ -7,8 +7,10 @@
 #include "zelvano/ui/hot_keys_page.h"
 #include "zelvano/ui/localizer.h"
 #include "zelvano/ui/options_dialog.h"
+#include "zelvano/ui/profile_editor_page.h"
 #include "zelvano/ui/view_page.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
@@ -571,6 +573,8 @@ TEST_F(OptionsDialogTest, OnTopAndOnBottomAreDisabledWhereTheWindowSystemCannotH
 }
 
 TEST_F(OptionsDialogTest, EveryControlHasAnAccessibleName) {
+    // With the profile editor in its slot, as the main window builds the dialog.
+    dialog->setProfilePage(new ProfileEditorPage(state.interfaceLanguage));
     for (const storage::LanguageId language : {storage::kLanguageEnglish, storage::kLanguageRussian}) {
         state.interfaceLanguage = language;
         dialog->relocalize();
@@ -579,18 +583,23 @@ TEST_F(OptionsDialogTest, EveryControlHasAnAccessibleName) {
         int checked = 0;
         for (QWidget* widget : widgets) {
             const bool control = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
-                                 qobject_cast<QComboBox*>(widget) || qobject_cast<QListWidget*>(widget) ||
+                                 qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractItemView*>(widget) ||
                                  qobject_cast<QKeySequenceEdit*>(widget) || qobject_cast<QGroupBox*>(widget);
-            if (!control)
+            // A table's headers and corner button are parts of the table, named by it.
+            if (!control || qobject_cast<QAbstractItemView*>(widget->parentWidget()) != nullptr)
                 continue;
             QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
             ASSERT_NE(accessible, nullptr);
-            EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty())
-                << widget->metaObject()->className() << " id " << ControlId(widget).value_or(-1) << " language "
-                << language;
+            const QString name = accessible->text(QAccessible::Name);
+            EXPECT_FALSE(name.isEmpty()) << widget->metaObject()->className() << " id "
+                                         << ControlId(widget).value_or(-1) << " language " << language;
+            // A group inside another group is named after itself, not after the outer one.
+            if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+                EXPECT_EQ(name, group->title()) << ControlId(widget).value_or(-1);
+            }
             ++checked;
         }
-        EXPECT_GE(checked, 53) << "every control of the three pages and the frame";
+        EXPECT_GT(checked, 53) << "every control of the four pages and the frame";
     }
 }
 

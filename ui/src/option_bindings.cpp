@@ -1,5 +1,8 @@
 #include "zelvano/ui/option_bindings.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -17,19 +20,30 @@ void OptionBindings::checkOnly(const std::vector<QAbstractButton*>& buttons, int
     }
 }
 
+namespace {
+QString WithoutMnemonic(QString text) {
+    return text.remove(QRegularExpression(QStringLiteral("&(?!&)"))).replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
+} // namespace
+
 void OptionBindings::nameControlsAfterLabels(QWidget* page) {
     const auto labels = page->findChildren<QLabel*>();
     for (QLabel* label : labels) {
         QWidget* buddy = label->buddy();
         if (buddy == nullptr)
             continue;
-        QString name = label->text();
-        name.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+        const QString name = WithoutMnemonic(label->text());
         buddy->setAccessibleName(name);
         const auto inner = buddy->findChildren<QLineEdit*>();
         for (QLineEdit* edit : inner)
             edit->setAccessibleName(name);
+        if (auto* combo = qobject_cast<QComboBox*>(buddy))
+            combo->view()->setAccessibleName(name);
     }
+    // Left alone, a group box inside another would be named after the outer one.
+    const auto groups = page->findChildren<QGroupBox*>();
+    for (QGroupBox* group : groups)
+        group->setAccessibleName(WithoutMnemonic(group->title()));
 }
 
 } // namespace zelvano::ui

@@ -5,6 +5,9 @@
 #include "zelvano/ui/localizer.h"
 #include "zelvano/ui/view_page.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHideEvent>
@@ -138,6 +141,21 @@ void OptionsDialog::relocalize() {
     localizePageList();
     for (OptionsPage* page : pages_)
         page->relocalize(live_.interfaceLanguage);
+    nameDropDownLists();
+}
+
+void OptionsDialog::nameDropDownLists() {
+    // A screen reader meets the list of an open drop-down as a control of its own.
+    const auto combos = findChildren<QComboBox*>();
+    for (QComboBox* combo : combos) {
+        QString name = combo->accessibleName();
+        if (name.isEmpty()) {
+            if (QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(combo))
+                name = accessible->text(QAccessible::Name);
+        }
+        if (!name.isEmpty())
+            combo->view()->setAccessibleName(name);
+    }
 }
 
 void OptionsDialog::apply() {

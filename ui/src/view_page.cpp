@@ -157,6 +157,7 @@ void ViewPage::store(OptionsWorkingCopy& working, storage::SettingsChanges& chan
 void ViewPage::relocalize(storage::LanguageId language) {
     language_ = language;
     localizeWindow(this, kViewPageId, language);
+    OptionBindings::nameControlsAfterLabels(this);
     writeDescriptions();
     labelFontButtons();
 }

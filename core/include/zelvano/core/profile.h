@@ -66,19 +66,18 @@ struct ContextRow {
     std::u16string characters;
     TranslationPair pair;
 
-    // True when the row's condition holds for `previous`; `atStart` means there is none.
-    bool AppliesAfter(char16_t previous, bool atStart) const;
-
     friend bool operator==(const ContextRow&, const ContextRow&) = default;
 };
 
 struct Profile {
     std::vector<TranslationPair> translation;
-    std::vector<ContextRow> contextRows; // part of the translation table; empty in built-in profiles
-    std::string LangTop;                 // UTF-8 display names; the engine never reads them
+    std::string LangTop; // UTF-8 display names; the engine never reads them
     std::string LangBottom;
     IgnoreMarkers markers;
     std::vector<IgnoreTextEntry> ignoreText;
+    // Part of the translation table, kept last so that existing initialisers stay valid;
+    // empty in the built-in profiles.
+    std::vector<ContextRow> contextRows = {};
 
     friend bool operator==(const Profile&, const Profile&) = default;
 };

@@ -70,8 +70,9 @@ public:
     }
 
     // Gives every control that a label names (its buddy) the label's text as its
-    // accessible name, and the line edit inside a compound control the same name, so a
-    // screen reader and test tools find each control by its label.
+    // accessible name, and the parts of a compound control (its line edit, its list) the
+    // same name, and every group box its title, so a screen reader and test tools find
+    // each control by its label.
     static void nameControlsAfterLabels(QWidget* page);
 
     // Checks button `index` of an exclusive group and unchecks the others (none for -1).

@@ -74,6 +74,7 @@ private:
     void reloadWorkingCopy();
     void setPage(int index, OptionsPage* page);
     void localizePageList();
+    void nameDropDownLists();
 
     storage::PersistentState& live_;
     OptionsWorkingCopy working_;
