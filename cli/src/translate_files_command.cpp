@@ -206,7 +206,8 @@ int RunTranslateFiles(const TranslateFilesOptions& options, const CliSettings& s
     if (journaled) {
         journal.End();
         const auto summary = journal.Describe();
-        if (summary.exists) {
+        // Said on a terminal only: scripts read standard error for the items that failed.
+        if (summary.exists && io.errIsTerminal) {
             Message(io) << "undo keeps " << summary.changes << " changes in " << KiB(summary.bytes)
                         << " (translate-files --undo)\n";
         }
