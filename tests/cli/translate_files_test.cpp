@@ -72,9 +72,7 @@ TEST(CliTranslateFiles, DryRunListsExactlyWhatTheRunThenDoes) {
     const Result real = RunTool(args);
     EXPECT_EQ(real.status, 0);
     EXPECT_EQ(real.out, "Done\n");
-    // The real run says the same, and then where it kept what an undo needs.
-    EXPECT_EQ(real.err.substr(0, dry.err.size()), dry.err);
-    EXPECT_NE(real.err.find("undo keeps 7 changes"), std::string::npos) << real.err;
+    EXPECT_EQ(real.err, dry.err);
     const std::map<std::string, std::string> after = {
         {"там", "/"},
         {"там/дом.txt", "мама"},

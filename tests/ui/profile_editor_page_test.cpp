@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -21,8 +22,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +81,8 @@ public:
     QStringList captions;
     QStringList fileDialogFilters;
     QString fileDialogSuffix;
+    QString fileDialogFolder;
+    QList<QUrl> fileDialogPlaces;
     QString fileToChoose; // empty: the file dialog is cancelled
 
 private:
@@ -90,6 +95,8 @@ private:
         } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
             fileDialogFilters = dialog->nameFilters();
             fileDialogSuffix = dialog->defaultSuffix();
+            fileDialogFolder = dialog->directory().absolutePath();
+            fileDialogPlaces = dialog->sidebarUrls();
             if (fileToChoose.isEmpty()) {
                 dialog->reject();
             } else {
@@ -670,6 +677,30 @@ TEST_F(ProfileEditorPageTest, BrowseSetsTheKeptPathThatTheTextsStepRestores) {
     live_.interfaceLanguage = storage::kLanguageRussian;
     dialog_->relocalize();
     EXPECT_EQ(Box(kExportImport, 1134)->text(), u"/tmp/chosen-profile.ini"_qs);
+}
+
+TEST_F(ProfileEditorPageTest, BrowseOpensInTheStandardsFolderUntilAPathIsKept) {
+    const QTemporaryDir standards;
+    ASSERT_TRUE(standards.isValid());
+    QFile index(standards.filePath(u"index.txt"_qs));
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.close();
+    qputenv("ZELVANO_STANDARDS", standards.path().toLocal8Bit());
+    page_->tabs().setCurrentIndex(kExportImport);
+    ModalAnswerer answers;
+    Click(kExportImport, 1018);
+    EXPECT_EQ(answers.fileDialogFolder, standards.path());
+    ASSERT_FALSE(answers.fileDialogPlaces.isEmpty());
+    EXPECT_EQ(answers.fileDialogPlaces.constFirst(), QUrl::fromLocalFile(standards.path()));
+
+    // Once a file was chosen elsewhere, the chooser opens beside it; the standards stay offered.
+    answers.fileToChoose = QStringLiteral("/tmp/chosen-profile.ini");
+    Click(kExportImport, 1018);
+    answers.fileToChoose.clear();
+    Click(kExportImport, 1018);
+    EXPECT_EQ(answers.fileDialogFolder, u"/tmp"_qs);
+    EXPECT_EQ(answers.fileDialogPlaces.constFirst(), QUrl::fromLocalFile(standards.path()));
+    qunsetenv("ZELVANO_STANDARDS");
 }
 
 // ---- Texts and accessibility ---------------------------------------------------------------

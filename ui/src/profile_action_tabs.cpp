@@ -2,21 +2,25 @@
 
 #include "zelvano/resources/string_tables.h"
 #include "zelvano/storage/profile_storage.h"
+#include "zelvano/storage/standards.h"
 #include "zelvano/ui/localizer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <climits>
+#include <filesystem>
 #include <limits>
 
 namespace zelvano::ui {
@@ -162,11 +166,23 @@ void ExportImportTab::SetUpFileDialog(QFileDialog& dialog) {
     dialog.setNameFilters({QStringLiteral("Profile (*.ini*)"), QStringLiteral("All Files (*.*)")});
     dialog.setDefaultSuffix(QStringLiteral("ini"));
     dialog.selectFile(QString());
+    // The installed standard transliterations come first in the side bar, and the chooser
+    // opens there until the user has picked a path of their own.
+    const std::filesystem::path standards = storage::standardsFolder();
+    if (!standards.empty()) {
+        const QString folder = QString::fromStdString(standards.string());
+        QList<QUrl> places = dialog.sidebarUrls();
+        places.prepend(QUrl::fromLocalFile(folder));
+        dialog.setSidebarUrls(places);
+        dialog.setDirectory(folder);
+    }
 }
 
 void ExportImportTab::browse() {
     QFileDialog dialog(window());
     SetUpFileDialog(dialog);
+    if (!keptPath_.isEmpty())
+        dialog.setDirectory(QFileInfo(keptPath_).absolutePath());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     keptPath_ = dialog.selectedFiles().constFirst();
