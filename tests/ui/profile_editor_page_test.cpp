@@ -40,23 +40,6 @@ using namespace Qt::Literals::StringLiterals;
 using zelvano::testing::ReadBytes;
 using zelvano::testing::TempDir;
 
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        app_ = std::make_unique<QApplication>(argc_, argv_);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[24] = "profile_editor_test";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> app_;
-};
-[[maybe_unused]] ::testing::Environment* const kQtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
 enum Tab { kTranslation = 0, kIgnore = 1, kExportImport = 2, kCopy = 3, kName = 4, kReset = 5 };
 constexpr std::size_t kUser1 = 8;
 
