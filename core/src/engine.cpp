@@ -62,13 +62,14 @@ private:
     std::size_t capacity_ = 0;
 };
 
-// What to do with a character at the start of a cycle, found in one step. An entry's
-// action is what to do when no longer key starts at the position: copy the character,
-// write one replacement character, write a replacement string, or take the general path
-// (markers, ignore texts, long replacements). For a character that starts longer keys
-// the entry also names its trie node and carries a filter of the characters that
-// continue one (bit c & 63), so the common case, a next character that continues
-// nothing, is settled by one shift without touching the trie.
+// What to do with a character at the start of a cycle, found in one step. The low half
+// of an entry is the action when no longer key starts at the position: copy the
+// character, write one replacement character, write a replacement string, or take the
+// general path (markers, ignore texts, long replacements). The high half names the trie
+// node of a character that starts longer keys. Beside each entry, at the same index, a
+// filter of the characters that may continue such a key (bit c & 63) settles the common
+// case, a next character that continues nothing, with one shift and no walk of the trie.
+// The filters are kept apart so an entry stays eight bytes, one scaled load.
 class Dispatch {
 public:
     static constexpr std::uint32_t kCopy = 0u << 30;
@@ -78,41 +79,44 @@ public:
     static constexpr std::uint32_t kMaxOffset = (1u << 20) - 1;
     static constexpr std::uint32_t kMaxLength = (1u << 10) - 1;
 
-    struct Entry {
-        std::uint32_t action = kCopy;
-        std::uint32_t node = 0;
-        std::uint64_t next = 0; // bit (c & 63) for every c that may continue a key
+    std::size_t IndexOf(char16_t c) const { return (static_cast<std::size_t>(pageOf_[c >> 8]) << 8) | (c & 0xFFu); }
+    std::uint64_t Entry(std::size_t index) const { return entries_[index]; }
+    // False when no key continues past the character at `index` with `next`.
+    bool MayContinue(std::size_t index, char16_t next) const { return ((filters_[index] >> (next & 63u)) & 1u) != 0; }
+    static std::uint32_t Action(std::uint64_t entry) { return static_cast<std::uint32_t>(entry); }
+    static std::uint32_t Node(std::uint64_t entry) { return static_cast<std::uint32_t>(entry >> 32); }
 
-        bool MayContinue(char16_t c) const { return ((next >> (c & 63u)) & 1u) != 0; }
-    };
-
-    const Entry& At(char16_t c) const {
-        return entries_[(static_cast<std::size_t>(pageOf_[c >> 8]) << 8) | (c & 0xFFu)];
+    void SetAction(char16_t c, std::uint32_t action) {
+        std::uint64_t& entry = entries_[Edit(c)];
+        entry = (entry & ~std::uint64_t{0xFFFFFFFF}) | action;
     }
-
-    void SetAction(char16_t c, std::uint32_t action) { Edit(c).action = action; }
     // The general path decides everything at the position, the trie included.
-    void SetGeneral(char16_t c) { Edit(c) = Entry{kGeneral, 0, 0}; }
-    void SetNode(char16_t c, std::uint32_t node, std::uint64_t next) {
-        Entry& entry = Edit(c);
-        if (entry.action == kGeneral)
-            return;
-        entry.node = node;
-        entry.next = next;
+    void SetGeneral(char16_t c) {
+        const std::size_t index = Edit(c);
+        entries_[index] = kGeneral;
+        filters_[index] = 0;
+    }
+    void SetNode(char16_t c, std::uint32_t node, std::uint64_t filter) {
+        const std::size_t index = Edit(c);
+        std::uint64_t& entry = entries_[index];
+        entry = (entry & std::uint64_t{0xFFFFFFFF}) | (static_cast<std::uint64_t>(node) << 32);
+        filters_[index] = filter;
     }
 
 private:
-    Entry& Edit(char16_t c) {
+    std::size_t Edit(char16_t c) {
         std::uint16_t& page = pageOf_[c >> 8];
         if (page == 0) { // page 0 stays all kCopy, so a lookup never branches on a missing page
             page = static_cast<std::uint16_t>(entries_.size() >> 8);
-            entries_.resize(entries_.size() + 256);
+            entries_.resize(entries_.size() + 256, kCopy);
+            filters_.resize(filters_.size() + 256, 0);
         }
-        return entries_[(static_cast<std::size_t>(page) << 8) | (c & 0xFFu)];
+        return (static_cast<std::size_t>(page) << 8) | (c & 0xFFu);
     }
 
     std::array<std::uint16_t, 256> pageOf_{};
-    std::vector<Entry> entries_ = std::vector<Entry>(256);
+    std::vector<std::uint64_t> entries_ = std::vector<std::uint64_t>(256, kCopy);
+    std::vector<std::uint64_t> filters_ = std::vector<std::uint64_t>(256, 0);
 };
 
 // Characters the replacement pool carries past its end, so a short replacement can be
@@ -308,10 +312,11 @@ private:
             char16_t* d = out_.Reserve((blockEnd > p ? blockEnd - p : 0) * plan_.maxFastOutput + kPackedCopy);
             while (p < blockEnd) {
                 const char16_t c = text_[p];
-                const Dispatch::Entry& entry = dispatch.At(c);
-                if (kLongerKeys && entry.MayContinue(text_[p + 1])) {
+                const std::size_t index = dispatch.IndexOf(c);
+                const std::uint64_t entry = dispatch.Entry(index);
+                if (kLongerKeys && dispatch.MayContinue(index, text_[p + 1])) {
                     // A longer key may start here: walk the trie.
-                    const auto m = table.LongestFrom(entry.node, text_ + p, end_);
+                    const auto m = table.LongestFrom(Dispatch::Node(entry), text_ + p, end_);
                     if (m.length == 0) {
                         *d++ = c;
                         ++p;
@@ -324,7 +329,7 @@ private:
                     }
                     continue;
                 }
-                const std::uint32_t action = entry.action;
+                const std::uint32_t action = Dispatch::Action(entry);
                 if (action < Dispatch::kString) {
                     // kCopy is 0: a select, not a branch, between copying and replacing.
                     *d++ = action == Dispatch::kCopy ? c : static_cast<char16_t>(action);
