@@ -323,8 +323,12 @@ private:
                     } else {
                         const auto [offset, length] = plan_.replacementAt[static_cast<std::size_t>(m.value)];
                         const char16_t* r = replacements + offset;
-                        for (std::uint32_t n = length; n != 0; --n)
-                            *d++ = *r++;
+                        if (length <= kPackedCopy) {
+                            std::memcpy(d, r, kPackedCopy * sizeof(char16_t)); // the pool is padded for this
+                        } else {
+                            std::memcpy(d, r, length * sizeof(char16_t));
+                        }
+                        d += length;
                         p += m.length;
                     }
                     continue;
