@@ -66,8 +66,10 @@ private:
 // of an entry is the action when no longer key starts at the position: copy the
 // character, write one replacement character, write a replacement string, or take the
 // general path (markers, ignore texts, long replacements). The high half names the trie
-// node of a character that starts longer keys; its next-character mask tells, without a
-// branch on the entry's kind, whether the trie must be walked.
+// node of a character that starts longer keys. Beside each entry, at the same index, a
+// filter of the characters that may continue such a key (bit c & 63) settles the common
+// case, a next character that continues nothing, with one shift and no walk of the trie.
+// The filters are kept apart so an entry stays eight bytes, one scaled load.
 class Dispatch {
 public:
     static constexpr std::uint32_t kCopy = 0u << 30;
@@ -77,35 +79,44 @@ public:
     static constexpr std::uint32_t kMaxOffset = (1u << 20) - 1;
     static constexpr std::uint32_t kMaxLength = (1u << 10) - 1;
 
-    std::uint64_t At(char16_t c) const {
-        return entries_[(static_cast<std::size_t>(pageOf_[c >> 8]) << 8) | (c & 0xFFu)];
-    }
+    std::size_t IndexOf(char16_t c) const { return (static_cast<std::size_t>(pageOf_[c >> 8]) << 8) | (c & 0xFFu); }
+    std::uint64_t Entry(std::size_t index) const { return entries_[index]; }
+    // False when no key continues past the character at `index` with `next`.
+    bool MayContinue(std::size_t index, char16_t next) const { return ((filters_[index] >> (next & 63u)) & 1u) != 0; }
     static std::uint32_t Action(std::uint64_t entry) { return static_cast<std::uint32_t>(entry); }
     static std::uint32_t Node(std::uint64_t entry) { return static_cast<std::uint32_t>(entry >> 32); }
 
     void SetAction(char16_t c, std::uint32_t action) {
-        std::uint64_t& entry = Edit(c);
+        std::uint64_t& entry = entries_[Edit(c)];
         entry = (entry & ~std::uint64_t{0xFFFFFFFF}) | action;
     }
     // The general path decides everything at the position, the trie included.
-    void SetGeneral(char16_t c) { Edit(c) = kGeneral; }
-    void SetNode(char16_t c, std::uint32_t node) {
-        std::uint64_t& entry = Edit(c);
+    void SetGeneral(char16_t c) {
+        const std::size_t index = Edit(c);
+        entries_[index] = kGeneral;
+        filters_[index] = 0;
+    }
+    void SetNode(char16_t c, std::uint32_t node, std::uint64_t filter) {
+        const std::size_t index = Edit(c);
+        std::uint64_t& entry = entries_[index];
         entry = (entry & std::uint64_t{0xFFFFFFFF}) | (static_cast<std::uint64_t>(node) << 32);
+        filters_[index] = filter;
     }
 
 private:
-    std::uint64_t& Edit(char16_t c) {
+    std::size_t Edit(char16_t c) {
         std::uint16_t& page = pageOf_[c >> 8];
         if (page == 0) { // page 0 stays all kCopy, so a lookup never branches on a missing page
             page = static_cast<std::uint16_t>(entries_.size() >> 8);
             entries_.resize(entries_.size() + 256, kCopy);
+            filters_.resize(filters_.size() + 256, 0);
         }
-        return entries_[(static_cast<std::size_t>(page) << 8) | (c & 0xFFu)];
+        return (static_cast<std::size_t>(page) << 8) | (c & 0xFFu);
     }
 
     std::array<std::uint16_t, 256> pageOf_{};
     std::vector<std::uint64_t> entries_ = std::vector<std::uint64_t>(256, kCopy);
+    std::vector<std::uint64_t> filters_ = std::vector<std::uint64_t>(256, 0);
 };
 
 // Characters the replacement pool carries past its end, so a short replacement can be
@@ -201,7 +212,7 @@ struct Plan {
             maxFastOutput = std::max<std::size_t>(maxFastOutput, length);
         for (const auto& root : table.Roots()) {
             if (root.hasLongerKeys)
-                dispatch.SetNode(root.ch, root.node);
+                dispatch.SetNode(root.ch, root.node, table.ContinuationFilter(root.node));
             if (root.value == KeyIndex::kNoValue)
                 continue; // copied unless a longer key matches
             const auto [offset, length] = replacementAt[static_cast<std::size_t>(root.value)];
@@ -301,19 +312,23 @@ private:
             char16_t* d = out_.Reserve((blockEnd > p ? blockEnd - p : 0) * plan_.maxFastOutput + kPackedCopy);
             while (p < blockEnd) {
                 const char16_t c = text_[p];
-                const std::uint64_t entry = dispatch.At(c);
-                const std::uint32_t node = Dispatch::Node(entry);
-                if (kLongerKeys && table.MayContinue(node, text_[p + 1])) {
+                const std::size_t index = dispatch.IndexOf(c);
+                const std::uint64_t entry = dispatch.Entry(index);
+                if (kLongerKeys && dispatch.MayContinue(index, text_[p + 1])) {
                     // A longer key may start here: walk the trie.
-                    const auto m = table.LongestFrom(node, text_ + p, end_);
+                    const auto m = table.LongestFrom(Dispatch::Node(entry), text_ + p, end_);
                     if (m.length == 0) {
                         *d++ = c;
                         ++p;
                     } else {
                         const auto [offset, length] = plan_.replacementAt[static_cast<std::size_t>(m.value)];
                         const char16_t* r = replacements + offset;
-                        for (std::uint32_t n = length; n != 0; --n)
-                            *d++ = *r++;
+                        if (length <= kPackedCopy) {
+                            std::memcpy(d, r, kPackedCopy * sizeof(char16_t)); // the pool is padded for this
+                        } else {
+                            std::memcpy(d, r, length * sizeof(char16_t));
+                        }
+                        d += length;
                         p += m.length;
                     }
                     continue;

@@ -31,6 +31,11 @@ public:
     // False when no key continues past `node` with `c` (true may be a false alarm
     // outside ASCII). Node 0, "none", continues nothing.
     bool MayContinue(std::uint32_t node, char16_t c) const { return nodes_[node].MayContinue(c); }
+    // Bit (c & 63) set for every character c that continues a key past `node`: a
+    // filter one shift wide, for callers that keep it beside their own data.
+    std::uint64_t ContinuationFilter(std::uint32_t node) const {
+        return nodes_[node].nextCharacters[0] | nodes_[node].nextCharacters[1];
+    }
 
     // The keys' first characters, with what stands at each: the value of the
     // one-character key (or kNoValue) and whether longer keys start there too.

@@ -1,5 +1,7 @@
 #include "zelvano/core/unicode.h"
 
+#include <bit>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -370,26 +372,77 @@ void Utf8StreamEncoder::Encode(std::u16string_view text, char*& out) {
                 d += 16;
             }
 #endif
-            // Cyrillic and other two-byte text, with the ASCII between its words.
-            while (e - p >= 1) {
-                const char16_t c = *p;
-                if (c < 0x80) {
-                    *d++ = static_cast<unsigned char>(c);
-                } else if (c < 0x800) {
-                    d[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
-                    d[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-                    d += 2;
-                } else {
+            // Cyrillic and other two-byte text, with the ASCII between its words: four
+            // units at a time while none needs three bytes. Each unit is written as two
+            // bytes without a branch on its kind; an ASCII unit advances by one, so the
+            // next unit overwrites its second byte (the room of three bytes a unit allows it).
+            bool asciiRun = false;
+#if defined(__SSE2__)
+            // Eight units at a time: both forms of every unit made at once, then each
+            // stored as one 16-bit word.
+            while (e - p >= 8) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                const __m128i zero = _mm_setzero_si128();
+                if (_mm_movemask_epi8(
+                        _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xF800))), zero)) != 0xFFFF)
+                    break;
+                const __m128i lead = _mm_or_si128(_mm_srli_epi16(v, 6), _mm_set1_epi16(0xC0));
+                const __m128i trail = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(v, _mm_set1_epi16(0x3F)), 8),
+                                                   _mm_set1_epi16(static_cast<short>(0x8000)));
+                const __m128i ascii = _mm_cmplt_epi16(v, _mm_set1_epi16(0x80)); // every unit is below 0x800 here
+                const __m128i bytes =
+                    _mm_or_si128(_mm_and_si128(ascii, v), _mm_andnot_si128(ascii, _mm_or_si128(lead, trail)));
+                alignas(16) std::uint16_t lanes[8];
+                _mm_store_si128(reinterpret_cast<__m128i*>(lanes), bytes);
+                const auto wide = static_cast<unsigned>(~_mm_movemask_epi8(ascii)) & 0xFFFFu; // two bits a unit
+#pragma GCC unroll 8
+                for (int k = 0; k < 8; ++k) {
+                    __builtin_memcpy(d, &lanes[k], 2);
+                    d += 1 + ((wide >> (2 * k)) & 1u);
+                }
+                p += 8;
+                if (wide == 0) {
+                    asciiRun = true; // back to the block loop
                     break;
                 }
-                ++p;
-                if (c < 0x80 && e - p >= 16 && p[0] < 0x80)
-                    break; // an ASCII run: back to the block loop
             }
+            if (asciiRun)
+                continue;
+#endif
+            while (e - p >= 4) {
+                std::uint64_t units;
+                __builtin_memcpy(&units, p, sizeof units);
+                if ((units & 0xF800F800F800F800ULL) != 0)
+                    break;
+#pragma GCC unroll 4
+                for (int k = 0; k < 4; ++k) {
+                    const std::uint32_t c = p[k];
+                    const bool wide = c >= 0x80;
+                    const std::uint32_t pair = 0x80C0u | (c >> 6) | ((c & 0x3Fu) << 8);
+                    const std::uint16_t bytes = static_cast<std::uint16_t>(wide ? pair : c);
+                    if constexpr (std::endian::native == std::endian::little) {
+                        __builtin_memcpy(d, &bytes, 2);
+                    } else {
+                        d[0] = static_cast<unsigned char>(bytes);
+                        d[1] = static_cast<unsigned char>(bytes >> 8);
+                    }
+                    d += 1 + static_cast<int>(wide);
+                }
+                p += 4;
+                if ((units & 0xFF80FF80FF80FF80ULL) == 0) {
+                    asciiRun = true; // back to the block loop
+                    break;
+                }
+            }
+            if (asciiRun)
+                continue;
             if (p == e)
                 break;
-            if (p[0] < 0x80)
+            if (const char16_t c = *p; c < 0x800) {
+                put(c);
+                ++p;
                 continue;
+            }
         }
         const char32_t c = *p++;
         if (pendingHigh_ != 0) {
