@@ -8,6 +8,7 @@ top pane with xdotool and reads what was saved from the store with sqlite3.
 Usage: desktop_e2e.py PATH_TO_ZELVANO
 """
 
+import ctypes
 import os
 import shutil
 import signal
@@ -72,6 +73,64 @@ def free_display():
     raise RuntimeError("no free X display number")
 
 
+class Keyboard:
+    """The X server's key map, through Xlib.
+
+    xdotool types a character the map does not hold by binding it to a spare key, pressing
+    that key and unbinding it at once. The program reads the new map only when it handles
+    the map's change notice; on a busy machine that is after the unbinding, and the key
+    press then yields no text. A character bound here for good before it is typed never
+    goes through that round trip.
+    """
+
+    def __init__(self, display):
+        self.x = ctypes.CDLL("libX11.so.6")
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.x.XFree.argtypes = [ctypes.c_void_p]
+        self.x.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                            ctypes.POINTER(ctypes.c_int)]
+        self.x.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+        self.x.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int,
+                                               ctypes.POINTER(ctypes.c_int)]
+        self.x.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_void_p,
+                                                  ctypes.c_int]
+        self.display = display
+        self.bound = set()
+
+    def hold(self, text):
+        """Binds every non-ASCII character of `text` the map lacks to a key of its own."""
+        wanted = sorted({c for c in text if ord(c) > 0x7e} - self.bound)
+        if not wanted:
+            return
+        d = self.x.XOpenDisplay(self.display.encode())
+        if not d:
+            raise RuntimeError(f"cannot open display {self.display}")
+        try:
+            low, high = ctypes.c_int(), ctypes.c_int()
+            self.x.XDisplayKeycodes(d, ctypes.byref(low), ctypes.byref(high))
+            count = high.value - low.value + 1
+            per_key = ctypes.c_int()
+            syms = self.x.XGetKeyboardMapping(d, low.value, count, ctypes.byref(per_key))
+            n = per_key.value
+            # The highest free keys: xdotool takes the lowest one for its own round trips.
+            free = [low.value + k for k in range(count - 1, -1, -1)
+                    if not any(syms[k * n + i] for i in range(n))]
+            self.x.XFree(syms)
+            if len(free) < len(wanted) + 1:
+                raise RuntimeError("no free keys left in the key map")
+            for c, code in zip(wanted, free):
+                # Unicode key symbols: the character itself, and its capital with Shift.
+                pair = (ctypes.c_ulong * 2)(0x1000000 | ord(c), 0x1000000 | ord(c.upper()[0]))
+                self.x.XChangeKeyboardMapping(d, code, 2, pair, 1)
+            self.x.XSync(d, 0)
+        finally:
+            self.x.XCloseDisplay(d)
+        self.bound.update(wanted)
+
+
 class Desktop:
     """Xvfb and openbox for the whole test run."""
 
@@ -89,6 +148,7 @@ class Desktop:
         # openbox is ready when it has claimed the root window for EWMH.
         wait_for(lambda: b"_NET_SUPPORTING_WM_CHECK(WINDOW)" in subprocess.run(
             ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True).stdout)
+        self.keyboard = Keyboard(self.display)
 
     def close(self):
         for p in (self.wm, self.xvfb):
@@ -224,15 +284,25 @@ class DesktopProgramTest(unittest.TestCase):
         time.sleep(0.5)  # let the window manager finish placing and focusing it
         return windows[0]
 
+    def activate(self, window):
+        """Activates `window` and waits until the window manager has given it the focus:
+        windowactivate --sync gives up after a short while on a busy machine, and a key
+        pressed then goes to whichever window had the focus before."""
+        def active():
+            self.xdotool("windowactivate", "--sync", window, check=False)
+            return self.xdotool("getactivewindow", check=False) == window
+        self.assertTrue(wait_for(active, timeout=20, interval=0.2), f"window {window} did not get the focus")
+
     def click_top_pane(self, window):
         geometry = self.xdotool("getwindowgeometry", "--shell", window)
         values = dict(line.split("=") for line in geometry.splitlines())
         width, height = int(values["WIDTH"]), int(values["HEIGHT"])
-        self.xdotool("windowactivate", "--sync", window, check=False)
+        self.activate(window)
         self.xdotool("mousemove", "--window", window, str(width // 2), str(height * 3 // 10))
         self.xdotool("click", "1")
 
     def type_text(self, text):
+        self.desktop.keyboard.hold(text)
         self.xdotool("type", "--delay", "40", text)
         time.sleep(0.3)
 
@@ -322,12 +392,11 @@ class DesktopProgramTest(unittest.TestCase):
     def open_profile_editor(self, main):
         """F2, then the "Profile" page; returns the Options window with the focus in the
         page's profile box."""
-        self.xdotool("windowactivate", "--sync", main, check=False)
+        self.activate(main)
         self.keys("F2")
         options = wait_for(lambda: self.visible_windows("^Options$"), timeout=20)
         self.assertTrue(options, "F2 did not show the Options dialog")
-        self.xdotool("windowactivate", "--sync", options[0], check=False)
-        time.sleep(0.5)
+        self.activate(options[0])
         # The page list has the focus: its last page is "Profile". The focus then passes
         # OK, Cancel and Apply on its way into the page.
         self.keys("End", "Tab", "Tab", "Tab", "Tab")
@@ -574,11 +643,12 @@ class DesktopProgramTest(unittest.TestCase):
         self.keys("ctrl+9")
         self.type_text("q")
         self.assertEqual(self.close_window(first, main), 0)
-        self.assertEqual(self.store.pane_text("TopText.txt"), "q")
-        self.assertEqual(self.store.pane_text("BottomText.txt"), "щ")
+        # The pair first: a pane text is only as right as the pair that converted it.
         pair = self.store.value(APP_KEY + ["User1", "Translation"], "0")
         self.assertIsNotNone(pair, "the pair was not saved")
         self.assertEqual(pair[1].decode("utf-16-le"), "q -> щ")
+        self.assertEqual(self.store.pane_text("TopText.txt"), "q")
+        self.assertEqual(self.store.pane_text("BottomText.txt"), "щ")
 
         # Kept at the next start; exported from the editor it is the file zelvano-cli writes.
         second = self.start()
@@ -595,9 +665,9 @@ class DesktopProgramTest(unittest.TestCase):
         self.assertTrue(wait_for(lambda: os.path.exists(exported), timeout=10), "Export wrote no file")
         done = wait_for(lambda: self.visible_windows("^Zelvano$"), timeout=10)
         self.assertTrue(done, "Export said nothing")
-        self.xdotool("windowactivate", "--sync", done[0], check=False)
+        self.activate(done[0])
         self.keys("Return")
-        self.xdotool("windowactivate", "--sync", options, check=False)
+        self.activate(options)
         self.keys("Escape")
         self.assertEqual(self.close_window(second, main), 0)
         self.assertEqual(self.store.pane_text("BottomText.txt"), "щщ")
