@@ -98,7 +98,8 @@ def main():
     with os.fdopen(read_end) as pipe:
         display = ":" + pipe.readline().strip()
     env = dict(os.environ, DISPLAY=display, ZELVANO_REGISTRY=os.path.join(tmp, "registry.db"),
-               XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(tmp, "config"), LANG="C.UTF-8")
+               XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(tmp, "config"),
+               XDG_DATA_HOME=os.path.join(tmp, "data"), XDG_STATE_HOME=os.path.join(tmp, "state"), LANG="C.UTF-8")
     env.pop("QT_QPA_PLATFORM", None)
     wm = subprocess.Popen(["openbox", "--sm-disable"], env=env)
     time.sleep(1)

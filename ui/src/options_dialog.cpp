@@ -88,8 +88,6 @@ OptionsDialog::OptionsDialog(storage::PersistentState& live, QWidget* parent)
     for (OptionsPage* page : pages_)
         page->fill(working_);
     showPage(kGeneralPage);
-    // The list is as narrow as its longest item allows; the page area takes the rest.
-    pageList_->setMaximumWidth(pageList_->sizeHintForColumn(0) + 4 * pageList_->frameWidth() + 16);
 }
 
 OptionsDialog::~OptionsDialog() = default;
@@ -135,6 +133,9 @@ void OptionsDialog::localizePageList() {
         pageList_->setCurrentRow(shown);
     }
     pageList_->setAccessibleName(windowTitle());
+    // The list is exactly as wide as its longest item in this language; the page area takes
+    // the rest, however wide a page asks the dialog to be.
+    pageList_->setFixedWidth(pageList_->sizeHintForColumn(0) + 4 * pageList_->frameWidth() + 16);
 }
 
 void OptionsDialog::relocalize() {

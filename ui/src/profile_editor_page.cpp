@@ -35,6 +35,9 @@ ProfileEditorPage::ProfileEditorPage(storage::LanguageId language, QWidget* pare
 
     tabs_ = new QTabWidget(this);
     SetControlId(tabs_, kTabControl);
+    // Every tab stays in sight: the dialog grows to the tab bar's width in any language
+    // instead of hiding the last tabs behind scroll arrows.
+    tabs_->setUsesScrollButtons(false);
     translation_ = new TranslationTab(tabs_);
     ignore_ = new IgnoreTab(tabs_);
     exportImport_ = new ExportImportTab(tabs_);

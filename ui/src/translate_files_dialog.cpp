@@ -181,6 +181,7 @@ void TranslateFilesDialog::BuildControls() {
     auto* profileGroup = Group(this, kProfileGroup);
     profile_ = new QComboBox(profileGroup);
     SetControlId(profile_, kProfileBox);
+    profile_->setSizeAdjustPolicy(QComboBox::AdjustToContents); // profile names are not cut off
     (new QVBoxLayout(profileGroup))->addWidget(profile_);
 
     auto* ignoreGroup = Group(this, kIgnoreGroup);
@@ -190,6 +191,7 @@ void TranslateFilesDialog::BuildControls() {
     auto* directionGroup = Group(this, kDirectionGroup);
     direction_ = new QComboBox(directionGroup);
     SetControlId(direction_, kDirectionBox);
+    direction_->setSizeAdjustPolicy(QComboBox::AdjustToContents); // profile names are not cut off
     (new QVBoxLayout(directionGroup))->addWidget(direction_);
 
     auto* extraGroup = Group(this, kExtraGroup);
