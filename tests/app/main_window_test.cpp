@@ -8,6 +8,7 @@
 #include "start_up.h"
 #include "test_text.h"
 #include "tray_icon.h"
+#include "widget_test_support.h"
 #include "window_geometry.h"
 #include "zelvano/core/builtin_profiles.h"
 #include "zelvano/resources/product_info.h"
@@ -38,16 +39,10 @@
 namespace zelvano::app {
 namespace {
 
+using zelvano::testing::LoadedState;
+
 using namespace ids;
 using zelvano::testing::Utf8;
-
-storage::PersistentState FreshState() {
-    storage::PersistentState state;
-    state.profiles = BuiltinProfileSet();
-    state.profiles.current = 0;
-    state.changes = storage::SettingsChanges::atLoad();
-    return state;
-}
 
 std::string Text(const PaneEdit& pane) {
     return Utf8(pane.Text());
@@ -80,7 +75,7 @@ protected:
         ASSERT_TRUE(pane.hasFocus());
     }
 
-    storage::PersistentState state = FreshState();
+    storage::PersistentState state = LoadedState();
     std::unique_ptr<MainWindow> window;
 };
 
@@ -415,7 +410,7 @@ TEST_F(MainWindowTest, EscapeDoesNotCloseTheWindowAndExitCapturesTheState) {
 }
 
 TEST(MainWindowStart, StoredTextsAppearUnconvertedAndTheBuffersAreEmptied) {
-    storage::PersistentState state = FreshState();
+    storage::PersistentState state = LoadedState();
     state.texts[0] = std::u16string(u"one\rtwo\0", 8);
     state.texts[1] = std::u16string(u"не перевод\0", 11);
     state.settings.saveTextOnExit = 0;
@@ -430,7 +425,7 @@ TEST(MainWindowStart, StoredTextsAppearUnconvertedAndTheBuffersAreEmptied) {
 }
 
 TEST(MainWindowStart, ShowStatesAndPlacement) {
-    storage::PersistentState state = FreshState();
+    storage::PersistentState state = LoadedState();
     state.settings.windowPlacement.normalLeft = 10;
     state.settings.windowPlacement.normalTop = 20;
     state.settings.windowPlacement.normalRight = 810;
@@ -526,7 +521,7 @@ TEST_F(MainWindowTest, PanesShareTheHeightAndKeepTheirTextsWhenWrappingChanges) 
 }
 
 TEST(MainWindowStart, FirstSizeFollowsTheTemplateAndTheMinimumLetsItShrink) {
-    storage::PersistentState state = FreshState();
+    storage::PersistentState state = LoadedState();
     MainWindow window(state);
     window.ShowAtStartUp(1);
     const QSize client = window.size() - QSize(0, window.menuBar()->sizeHint().height());
@@ -694,7 +689,7 @@ TEST(StartUp, OnlyTheExactFirstArgumentChoosesTheShowState) {
 }
 
 TEST(MainWindowStart, ASavedRectangleOffEveryScreenIsCentred) {
-    storage::PersistentState state = FreshState();
+    storage::PersistentState state = LoadedState();
     state.settings.windowPlacement.normalLeft = -30000;
     state.settings.windowPlacement.normalTop = -30000;
     state.settings.windowPlacement.normalRight = -29400;

@@ -5,6 +5,7 @@
 #include "main_window.h"
 #include "pane_edit.h"
 #include "test_text.h"
+#include "widget_test_support.h"
 #include "zelvano/core/builtin_profiles.h"
 #include "zelvano/ui/hot_keys_page.h"
 #include "zelvano/ui/localizer.h"
@@ -27,26 +28,11 @@
 namespace zelvano::app {
 namespace {
 
+using zelvano::testing::Control;
+using zelvano::testing::LoadedState;
+
 using namespace ids;
 using zelvano::testing::Utf8;
-
-storage::PersistentState FreshState() {
-    storage::PersistentState state;
-    state.profiles = BuiltinProfileSet();
-    state.profiles.current = 0;
-    state.changes = storage::SettingsChanges::atLoad();
-    return state;
-}
-
-template <typename T> T* Control(QWidget* root, int id) {
-    const auto widgets = root->findChildren<T*>();
-    for (T* widget : widgets) {
-        if (ui::ControlId(widget) == id)
-            return widget;
-    }
-    ADD_FAILURE() << "no control " << id;
-    return nullptr;
-}
 
 class OptionsWindowTest : public ::testing::Test {
 protected:
@@ -67,7 +53,7 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
     }
 
-    storage::PersistentState state = FreshState();
+    storage::PersistentState state = LoadedState();
     std::unique_ptr<MainWindow> window;
 };
 

@@ -1,6 +1,7 @@
 // The Options dialog and its General, View and Hot Keys pages on Qt's offscreen platform,
 // driven through their controls by control id.
 
+#include "widget_test_support.h"
 #include "zelvano/core/builtin_profiles.h"
 #include "zelvano/ui/font_record.h"
 #include "zelvano/ui/general_page.h"
@@ -37,22 +38,13 @@
 namespace zelvano::ui {
 namespace {
 
+using zelvano::testing::Control;
+
 storage::PersistentState FreshState() {
     storage::PersistentState state;
     state.profiles = BuiltinProfileSet();
     state.profiles.current = 0;
     return state;
-}
-
-// The control with `id` inside `root`, of type T.
-template <typename T> T* Control(QWidget* root, int id) {
-    const auto widgets = root->findChildren<T*>();
-    for (T* widget : widgets) {
-        if (ControlId(widget) == id)
-            return widget;
-    }
-    ADD_FAILURE() << "no control " << id;
-    return nullptr;
 }
 
 // Records what the dialog hands the page in the "Profile" slot.

@@ -3,6 +3,7 @@
 #include "profile_action_tabs.h"
 #include "profile_list_tabs.h"
 #include "temp_dir.h"
+#include "widget_test_support.h"
 #include "zelvano/core/builtin_profiles.h"
 #include "zelvano/storage/profile_format.h"
 #include "zelvano/ui/localizer.h"
@@ -36,22 +37,14 @@
 namespace zelvano::ui {
 namespace {
 
+using zelvano::testing::Control;
+
 using namespace Qt::Literals::StringLiterals;
 using zelvano::testing::ReadBytes;
 using zelvano::testing::TempDir;
 
 enum Tab { kTranslation = 0, kIgnore = 1, kExportImport = 2, kCopy = 3, kName = 4, kReset = 5 };
 constexpr std::size_t kUser1 = 8;
-
-// The control with `id` inside `root` (the first one in creation order).
-template <class T> T* Control(QWidget* root, int id) {
-    for (T* widget : root->findChildren<T*>()) {
-        if (ControlId(widget) == id)
-            return widget;
-    }
-    ADD_FAILURE() << "no control " << id;
-    return nullptr;
-}
 
 // Answers the message boxes and file dialogs that a click opens, recording what they said.
 class ModalAnswerer {
