@@ -17,33 +17,17 @@
 #include <climits>
 
 namespace zelvano::ui {
-namespace {
-
-QRadioButton* Radio(QWidget* parent, int id) {
-    auto* button = new QRadioButton(parent);
-    SetControlId(button, id);
-    return button;
-}
-
-QGroupBox* Group(QWidget* parent, int id) {
-    auto* group = new QGroupBox(parent);
-    SetControlId(group, id);
-    return group;
-}
-
-} // namespace
-
 GeneralPage::GeneralPage(const storage::PersistentState& live, storage::SettingsChanges&, QWidget* parent)
     : OptionsPage(parent), live_(live) {
     setObjectName(QStringLiteral("GeneralPage"));
 
     // Storage (1084): Text (1085) and Profiles (1088).
-    QGroupBox* storageGroup = Group(this, 1084);
-    QGroupBox* textGroup = Group(storageGroup, 1085);
+    QGroupBox* storageGroup = NewControl<QGroupBox>(this, 1084);
+    QGroupBox* textGroup = NewControl<QGroupBox>(storageGroup, 1085);
     saveText_ = new QCheckBox(textGroup);
     SetControlId(saveText_, 1083);
-    textInRegistry_ = Radio(textGroup, 1086);
-    textInFile_ = Radio(textGroup, 1087);
+    textInRegistry_ = NewControl<QRadioButton>(textGroup, 1086);
+    textInFile_ = NewControl<QRadioButton>(textGroup, 1087);
     auto* topLabel = new QLabel(textGroup);
     SetControlId(topLabel, 1091);
     topName_ = new QLineEdit(textGroup);
@@ -68,9 +52,9 @@ GeneralPage::GeneralPage(const storage::PersistentState& live, storage::Settings
     textLayout->addWidget(bottomLabel, 4, 0);
     textLayout->addWidget(bottomName_, 4, 1);
 
-    QGroupBox* profilesGroup = Group(storageGroup, 1088);
-    QRadioButton* profilesInRegistry = Radio(profilesGroup, 1089);
-    QRadioButton* profilesInFile = Radio(profilesGroup, 1090);
+    QGroupBox* profilesGroup = NewControl<QGroupBox>(storageGroup, 1088);
+    QRadioButton* profilesInRegistry = NewControl<QRadioButton>(profilesGroup, 1089);
+    QRadioButton* profilesInFile = NewControl<QRadioButton>(profilesGroup, 1090);
     auto* profilesLayout = new QVBoxLayout(profilesGroup);
     profilesLayout->addWidget(profilesInRegistry);
     profilesLayout->addWidget(profilesInFile);
@@ -81,20 +65,20 @@ GeneralPage::GeneralPage(const storage::PersistentState& live, storage::Settings
     storageLayout->addStretch(1);
 
     // Load on Start Up (1079).
-    QGroupBox* startGroup = Group(this, 1079);
-    QRadioButton* startNo = Radio(startGroup, 1080);
-    QRadioButton* startShown = Radio(startGroup, 1081);
-    QRadioButton* startHidden = Radio(startGroup, 1082);
+    QGroupBox* startGroup = NewControl<QGroupBox>(this, 1079);
+    QRadioButton* startNo = NewControl<QRadioButton>(startGroup, 1080);
+    QRadioButton* startShown = NewControl<QRadioButton>(startGroup, 1081);
+    QRadioButton* startHidden = NewControl<QRadioButton>(startGroup, 1082);
     auto* startLayout = new QVBoxLayout(startGroup);
     for (QRadioButton* button : {startNo, startShown, startHidden})
         startLayout->addWidget(button);
 
     // Language (1043); Belarusian has no texts and cannot be chosen.
-    QGroupBox* languageGroup = Group(this, 1043);
-    QRadioButton* english = Radio(languageGroup, 1044);
-    QRadioButton* russian = Radio(languageGroup, 1045);
-    QRadioButton* belarusian = Radio(languageGroup, 1046);
-    QRadioButton* translit = Radio(languageGroup, 1047);
+    QGroupBox* languageGroup = NewControl<QGroupBox>(this, 1043);
+    QRadioButton* english = NewControl<QRadioButton>(languageGroup, 1044);
+    QRadioButton* russian = NewControl<QRadioButton>(languageGroup, 1045);
+    QRadioButton* belarusian = NewControl<QRadioButton>(languageGroup, 1046);
+    QRadioButton* translit = NewControl<QRadioButton>(languageGroup, 1047);
     belarusian->setEnabled(false);
     auto* languageLayout = new QVBoxLayout(languageGroup);
     for (QRadioButton* button : {english, russian, belarusian, translit})

@@ -75,25 +75,20 @@ constexpr std::uint16_t kCannotExportText = 62013;
 // Paths take any length the platform accepts.
 constexpr int kPathLimit = PATH_MAX - 1;
 
-template <class Widget> Widget* WithId(Widget* widget, int id) {
-    SetControlId(widget, id);
-    return widget;
-}
-
 QPushButton* NewButton(QWidget* parent, int id) {
-    auto* button = WithId(new QPushButton(parent), id);
+    auto* button = NewControl<QPushButton>(parent, id);
     button->setAutoDefault(false);
     return button;
 }
 
 QLineEdit* NewTextBox(QWidget* parent, int id, int limit) {
-    auto* box = WithId(new QLineEdit(parent), id);
+    auto* box = NewControl<QLineEdit>(parent, id);
     box->setMaxLength(limit);
     return box;
 }
 
 QLabel* LabelFor(QWidget* parent, int id, QWidget* buddy) {
-    auto* label = WithId(new QLabel(parent), id);
+    auto* label = NewControl<QLabel>(parent, id);
     label->setBuddy(buddy);
     return label;
 }
@@ -127,11 +122,11 @@ void FillWithSlotNames(QComboBox& list, const SlotNames& names, std::size_t sele
 // ---- ExportImportTab -----------------------------------------------------------------------
 
 ExportImportTab::ExportImportTab(QWidget* parent) : ProfileEditorTab(kExportImportTabId, parent) {
-    auto* group = WithId(new QGroupBox(this), kExportImportGroup);
+    auto* group = NewControl<QGroupBox>(this, kExportImportGroup);
     path_ = NewTextBox(group, kPathBox, kPathLimit);
     auto* pathLabel = LabelFor(group, kPathLabel, path_);
     auto* browse = NewButton(group, kBrowseButton);
-    unicode_ = WithId(new QCheckBox(group), kUnicodeBox);
+    unicode_ = NewControl<QCheckBox>(group, kUnicodeBox);
     unicode_->setChecked(true);
     auto* exportButton = NewButton(group, kExportButton);
     auto* importButton = NewButton(group, kImportButton);
@@ -224,9 +219,9 @@ void ExportImportTab::tell(bool error, int textId, const char* fallback) {
 // ---- CopyProfileTab ------------------------------------------------------------------------
 
 CopyProfileTab::CopyProfileTab(QWidget* parent) : ProfileEditorTab(kCopyProfileTabId, parent) {
-    auto* group = WithId(new QGroupBox(this), kCopyGroup);
-    source_ = WithId(new QComboBox(group), kSourceList);
-    target_ = WithId(new QComboBox(group), kTargetList);
+    auto* group = NewControl<QGroupBox>(this, kCopyGroup);
+    source_ = NewControl<QComboBox>(group, kSourceList);
+    target_ = NewControl<QComboBox>(group, kTargetList);
     auto* from = LabelFor(group, kFromLabel, source_);
     auto* to = LabelFor(group, kToLabel, target_);
     auto* copy = NewButton(group, kCopyButton);
@@ -271,7 +266,7 @@ void CopyProfileTab::copy() {
 // ---- NameTab -------------------------------------------------------------------------------
 
 NameTab::NameTab(QWidget* parent) : ProfileEditorTab(kNameTabId, parent) {
-    auto* group = WithId(new QGroupBox(this), kNameGroup);
+    auto* group = NewControl<QGroupBox>(this, kNameGroup);
     constexpr int kUnlimited = std::numeric_limits<int>::max();
     name_ = NewTextBox(group, kNameBox, kUnlimited);
     top_ = NewTextBox(group, kTopLanguageBox, kUnlimited);
@@ -317,11 +312,11 @@ void NameTab::set() {
 // ---- ResetTab ------------------------------------------------------------------------------
 
 ResetTab::ResetTab(QWidget* parent) : ProfileEditorTab(kResetTabId, parent) {
-    auto* group = WithId(new QGroupBox(this), kResetGroup);
-    translation_ = WithId(new QCheckBox(group), kResetTranslationBox);
-    markers_ = WithId(new QCheckBox(group), kResetIgnoreBox);
-    ignoreText_ = WithId(new QCheckBox(group), kResetIgnoreTextBox);
-    name_ = WithId(new QCheckBox(group), kResetNameBox);
+    auto* group = NewControl<QGroupBox>(this, kResetGroup);
+    translation_ = NewControl<QCheckBox>(group, kResetTranslationBox);
+    markers_ = NewControl<QCheckBox>(group, kResetIgnoreBox);
+    ignoreText_ = NewControl<QCheckBox>(group, kResetIgnoreTextBox);
+    name_ = NewControl<QCheckBox>(group, kResetNameBox);
     auto* reset = NewButton(group, kResetButton);
 
     auto* layout = new QVBoxLayout(group);

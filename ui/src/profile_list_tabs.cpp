@@ -56,11 +56,6 @@ QLineEdit* NewTextBox(QWidget* parent, int id) {
     return box;
 }
 
-template <class Widget> Widget* WithId(Widget* widget, int id) {
-    SetControlId(widget, id);
-    return widget;
-}
-
 } // namespace
 
 // ---- EntryListModel ------------------------------------------------------------------------
@@ -217,13 +212,13 @@ void EntryListView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 ProfileListTab::ProfileListTab(int windowId, int listId, int columns, QWidget* parent)
     : ProfileEditorTab(windowId, parent) {
-    list_ = WithId(new EntryListView(this), listId);
+    list_ = NewControl<EntryListView>(this, listId);
     model_ = new EntryListModel(columns, this);
     list_->setModel(model_);
-    topToBottom_ = WithId(new QCheckBox(this), kTopToBottomBox);
-    bottomToTop_ = WithId(new QCheckBox(this), kBottomToTopBox);
-    add_ = WithId(new QPushButton(this), kAddButton);
-    delete_ = WithId(new QPushButton(this), kDeleteButton);
+    topToBottom_ = NewControl<QCheckBox>(this, kTopToBottomBox);
+    bottomToTop_ = NewControl<QCheckBox>(this, kBottomToTopBox);
+    add_ = NewControl<QPushButton>(this, kAddButton);
+    delete_ = NewControl<QPushButton>(this, kDeleteButton);
     add_->setAutoDefault(false);
     delete_->setAutoDefault(false);
     connect(list_, &EntryListView::navigationKey, this, &ProfileListTab::onNavigationKey);
@@ -351,8 +346,8 @@ void ProfileListTab::onRowPressed(int row) {
 // ---- TranslationTab ------------------------------------------------------------------------
 
 TranslationTab::TranslationTab(QWidget* parent) : ProfileListTab(kTranslationTabId, kTranslationList, 4, parent) {
-    topLabel_ = WithId(new QLabel(this), kTopLanguageLabel);
-    bottomLabel_ = WithId(new QLabel(this), kBottomLanguageLabel);
+    topLabel_ = NewControl<QLabel>(this, kTopLanguageLabel);
+    bottomLabel_ = NewControl<QLabel>(this, kBottomLanguageLabel);
     top_ = NewTextBox(this, kTopBox);
     bottom_ = NewTextBox(this, kBottomBox);
     topLabel_->setBuddy(top_);
@@ -462,11 +457,11 @@ void TranslationTab::remove() {
 // ---- IgnoreTab -----------------------------------------------------------------------------
 
 IgnoreTab::IgnoreTab(QWidget* parent) : ProfileListTab(kIgnoreTabId, kIgnoreTextList, 3, parent) {
-    auto* markerGroup = WithId(new QGroupBox(this), kIgnoreGroup);
-    beginLabel_ = WithId(new QLabel(markerGroup), kBeginLabel);
-    endLabel_ = WithId(new QLabel(markerGroup), kEndLabel);
-    topLabel_ = WithId(new QLabel(markerGroup), kTopLanguageLabel);
-    bottomLabel_ = WithId(new QLabel(markerGroup), kBottomLanguageLabel);
+    auto* markerGroup = NewControl<QGroupBox>(this, kIgnoreGroup);
+    beginLabel_ = NewControl<QLabel>(markerGroup, kBeginLabel);
+    endLabel_ = NewControl<QLabel>(markerGroup, kEndLabel);
+    topLabel_ = NewControl<QLabel>(markerGroup, kTopLanguageLabel);
+    bottomLabel_ = NewControl<QLabel>(markerGroup, kBottomLanguageLabel);
     for (std::size_t i = 0; i < markers_.size(); ++i) {
         markers_[i] = NewTextBox(markerGroup, kMarkerBoxes[i]);
         connect(markers_[i], &QLineEdit::textEdited, this, [this, i] { markerEdited(i); });
@@ -481,8 +476,8 @@ IgnoreTab::IgnoreTab(QWidget* parent) : ProfileListTab(kIgnoreTabId, kIgnoreText
     markerLayout->addWidget(markers_[BeginBottom], 2, 1);
     markerLayout->addWidget(markers_[EndBottom], 2, 2);
 
-    auto* textGroup = WithId(new QGroupBox(this), kIgnoreTextGroup);
-    textLabel_ = WithId(new QLabel(textGroup), kTextLabel);
+    auto* textGroup = NewControl<QGroupBox>(this, kIgnoreTextGroup);
+    textLabel_ = NewControl<QLabel>(textGroup, kTextLabel);
     text_ = NewTextBox(textGroup, kTextBox);
     textLabel_->setBuddy(text_);
     topToBottom_->setParent(textGroup);

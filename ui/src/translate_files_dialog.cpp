@@ -102,18 +102,6 @@ protected:
     }
 };
 
-QCheckBox* CheckBox(QWidget* parent, int id) {
-    auto* box = new QCheckBox(parent);
-    SetControlId(box, id);
-    return box;
-}
-
-QGroupBox* Group(QWidget* parent, int id) {
-    auto* group = new QGroupBox(parent);
-    SetControlId(group, id);
-    return group;
-}
-
 } // namespace
 
 TranslateFilesDialog::TranslateFilesDialog(const storage::PersistentState& state, platform::RegistryStore* registry,
@@ -144,7 +132,7 @@ TranslateFilesDialog::~TranslateFilesDialog() {
 }
 
 void TranslateFilesDialog::BuildControls() {
-    auto* pathGroup = Group(this, kPathGroup);
+    auto* pathGroup = NewControl<QGroupBox>(this, kPathGroup);
     path_ = new QComboBox(pathGroup);
     SetControlId(path_, kPathBox);
     path_->setEditable(true);
@@ -160,41 +148,41 @@ void TranslateFilesDialog::BuildControls() {
     pathLayout->addWidget(path_, 1);
     pathLayout->addWidget(browse_);
 
-    auto* folderGroup = Group(this, kFolderGroup);
-    selectedFolder_ = CheckBox(folderGroup, kSelectedFolder);
-    allFiles_ = CheckBox(folderGroup, kAllFiles);
-    allFolders_ = CheckBox(folderGroup, kAllFolders);
-    allSubFolders_ = CheckBox(folderGroup, kAllSubFolders);
+    auto* folderGroup = NewControl<QGroupBox>(this, kFolderGroup);
+    selectedFolder_ = NewControl<QCheckBox>(folderGroup, kSelectedFolder);
+    allFiles_ = NewControl<QCheckBox>(folderGroup, kAllFiles);
+    allFolders_ = NewControl<QCheckBox>(folderGroup, kAllFolders);
+    allSubFolders_ = NewControl<QCheckBox>(folderGroup, kAllSubFolders);
     auto* folderLayout = new QVBoxLayout(folderGroup);
     for (QCheckBox* box : {selectedFolder_, allFiles_, allFolders_, allSubFolders_})
         folderLayout->addWidget(box);
 
-    auto* fileGroup = Group(this, kFileGroup);
-    name_ = CheckBox(fileGroup, kName);
-    entry_ = CheckBox(fileGroup, kEntry);
-    mp3TagV1_ = CheckBox(fileGroup, kMp3TagV1);
-    mp3TagV2_ = CheckBox(fileGroup, kMp3TagV2);
+    auto* fileGroup = NewControl<QGroupBox>(this, kFileGroup);
+    name_ = NewControl<QCheckBox>(fileGroup, kName);
+    entry_ = NewControl<QCheckBox>(fileGroup, kEntry);
+    mp3TagV1_ = NewControl<QCheckBox>(fileGroup, kMp3TagV1);
+    mp3TagV2_ = NewControl<QCheckBox>(fileGroup, kMp3TagV2);
     auto* fileLayout = new QVBoxLayout(fileGroup);
     for (QCheckBox* box : {name_, entry_, mp3TagV1_, mp3TagV2_})
         fileLayout->addWidget(box);
 
-    auto* profileGroup = Group(this, kProfileGroup);
+    auto* profileGroup = NewControl<QGroupBox>(this, kProfileGroup);
     profile_ = new QComboBox(profileGroup);
     SetControlId(profile_, kProfileBox);
     profile_->setSizeAdjustPolicy(QComboBox::AdjustToContents); // profile names are not cut off
     (new QVBoxLayout(profileGroup))->addWidget(profile_);
 
-    auto* ignoreGroup = Group(this, kIgnoreGroup);
-    useIgnore_ = CheckBox(ignoreGroup, kUseIgnore);
+    auto* ignoreGroup = NewControl<QGroupBox>(this, kIgnoreGroup);
+    useIgnore_ = NewControl<QCheckBox>(ignoreGroup, kUseIgnore);
     (new QVBoxLayout(ignoreGroup))->addWidget(useIgnore_);
 
-    auto* directionGroup = Group(this, kDirectionGroup);
+    auto* directionGroup = NewControl<QGroupBox>(this, kDirectionGroup);
     direction_ = new QComboBox(directionGroup);
     SetControlId(direction_, kDirectionBox);
     direction_->setSizeAdjustPolicy(QComboBox::AdjustToContents); // profile names are not cut off
     (new QVBoxLayout(directionGroup))->addWidget(direction_);
 
-    auto* extraGroup = Group(this, kExtraGroup);
+    auto* extraGroup = NewControl<QGroupBox>(this, kExtraGroup);
     auto* prefixLabel = new QLabel(extraGroup);
     SetControlId(prefixLabel, kPrefixLabel);
     prefix_ = new QLineEdit(extraGroup);

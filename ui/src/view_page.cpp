@@ -22,15 +22,8 @@ namespace {
 constexpr std::array<int, 3> kDescriptionIds = {1073, 1074, 1075};
 constexpr std::array<int, 3> kFontButtonIds = {1076, 1077, 1078};
 
-QCheckBox* Check(QWidget* parent, int id) {
-    auto* box = new QCheckBox(parent);
-    SetControlId(box, id);
-    return box;
-}
-
 QGroupBox* Group(QWidget* parent, int id, std::initializer_list<QWidget*> children = {}) {
-    auto* group = new QGroupBox(parent);
-    SetControlId(group, id);
+    auto* group = NewControl<QGroupBox>(parent, id);
     auto* layout = new QVBoxLayout(group);
     for (QWidget* child : children) {
         child->setParent(group);
@@ -55,13 +48,13 @@ ViewPage::ViewPage(const storage::PersistentState& live, storage::SettingsChange
     : OptionsPage(parent), live_(live), changes_(changes), language_(live.interfaceLanguage) {
     setObjectName(QStringLiteral("ViewPage"));
 
-    QCheckBox* captionProfile = Check(this, 1057);
-    QCheckBox* captionCount = Check(this, 1058);
-    QCheckBox* statusCount = Check(this, 1060);
-    QCheckBox* trayIcon = Check(this, 1062);
-    QCheckBox* taskBar = Check(this, 1064);
-    QCheckBox* wrap = Check(this, 1070);
-    QCheckBox* scroll = Check(this, 1071);
+    QCheckBox* captionProfile = NewControl<QCheckBox>(this, 1057);
+    QCheckBox* captionCount = NewControl<QCheckBox>(this, 1058);
+    QCheckBox* statusCount = NewControl<QCheckBox>(this, 1060);
+    QCheckBox* trayIcon = NewControl<QCheckBox>(this, 1062);
+    QCheckBox* taskBar = NewControl<QCheckBox>(this, 1064);
+    QCheckBox* wrap = NewControl<QCheckBox>(this, 1070);
+    QCheckBox* scroll = NewControl<QCheckBox>(this, 1071);
 
     auto* normal = new QRadioButton(this);
     SetControlId(normal, 1066);

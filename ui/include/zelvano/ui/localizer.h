@@ -41,6 +41,13 @@ namespace zelvano::ui {
 void SetControlId(QWidget* widget, int id);
 std::optional<int> ControlId(const QObject* widget);
 
+// A new control of type W inside `parent`, carrying the control id `id`.
+template <class W> W* NewControl(QWidget* parent, int id) {
+    auto* control = new W(parent);
+    SetControlId(control, id);
+    return control;
+}
+
 // The command id of a menu action (also its string id in the control and message sets).
 void SetCommandId(QAction* action, int id);
 std::optional<int> CommandId(const QObject* action);
