@@ -40,7 +40,7 @@ Outcome JournaledRun(FileTranslationRequest request, UndoJournal& journal) {
     Outcome outcome;
     EXPECT_FALSE(journal.Begin());
     FileTranslationRun run;
-    run.beforeChange = [&](const FileChange& change, int fd) { return journal.BeforeChange(change, fd); };
+    run.beforeChange = [&](const FileChange& change, ChangeSite& site) { return journal.BeforeChange(change, site); };
     run.onChange = [&](const FileChange& change) {
         journal.AfterChange(change);
         outcome.changes.push_back(change);

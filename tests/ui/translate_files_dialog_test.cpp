@@ -341,7 +341,7 @@ TEST_F(JobTest, CancelStopsBetweenItemsWithEveryFileWhole) {
     MakeTree(40);
     std::atomic<int> changes = 0;
     FileTranslationHooks hooks;
-    hooks.beforeChange = [&](const files::FileChange&, int) -> std::optional<std::string> {
+    hooks.beforeChange = [&](const files::FileChange&, files::ChangeSite&) -> std::optional<std::string> {
         if (++changes == 7)
             job_.Cancel();
         return std::nullopt;

@@ -413,8 +413,8 @@ void TranslateFilesDialog::StartRun(bool dryRun) {
             ShowMessage(kCannotUndo, ToQt(*problem), true);
             return;
         }
-        hooks.beforeChange = [journal = journal_](const files::FileChange& change, int fd) {
-            return journal->BeforeChange(change, fd);
+        hooks.beforeChange = [journal = journal_](const files::FileChange& change, files::ChangeSite& site) {
+            return journal->BeforeChange(change, site);
         };
         hooks.afterChange = [journal = journal_](const files::FileChange& change) { journal->AfterChange(change); };
         hooks.atEnd = [journal = journal_](const FileTranslationJobResult&) { journal->End(); };
