@@ -132,15 +132,26 @@ bool SameItem(const std::optional<UndoJournal::Identity>& found, const UndoJourn
     return found && found->device == expected.device && found->inode == expected.inode;
 }
 
+std::optional<std::string> ReadWhole(const std::string& path);
+
 // Whether the listed change is evidently not made: the item is where and what it was before.
-bool NotMade(const UndoJournal::Record& record) {
+bool NotMade(const UndoJournal::Record& record, const fs::path& keptFolder) {
     switch (record.kind) {
     case 'R':
         return !SameItem(IdentityAt(record.newPath), record.after) && SameItem(IdentityAt(record.path), record.after);
     case 'F':
         return SameItem(IdentityAt(record.path), record.before);
+    case 'T': {
+        const auto kept = ReadWhole((keptFolder / record.kept).string());
+        UniqueFd file(::open(record.path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!kept || !file.Valid())
+            return false;
+        std::string now(kept->size(), '\0');
+        return ::pread(file.Get(), now.data(), now.size(), record.offset) == static_cast<ssize_t>(now.size()) &&
+               now == *kept;
+    }
     default:
-        return false; // old bytes written back over themselves change nothing
+        return false;
     }
 }
 
@@ -546,7 +557,7 @@ UndoJournal::UndoOutcome UndoJournal::Undo() {
     std::vector<Record> records = ReadRecords();
     // A run that ended between listing its last change and making it: nothing to put back
     // for that one.
-    if (!records.empty() && NotMade(records.back()))
+    if (!records.empty() && NotMade(records.back(), folder_ / kKeptFolder))
         records.pop_back();
     if (records.empty())
         return outcome;
