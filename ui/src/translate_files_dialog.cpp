@@ -113,7 +113,9 @@ TranslateFilesDialog::TranslateFilesDialog(const storage::PersistentState& state
     BuildControls();
 
     progressTimer_ = new QTimer(this);
-    progressTimer_->setInterval(100);
+    // Five times a second: often enough to watch, and each look repaints the bar and the
+    // path, which on a slow disk would otherwise add up to a noticeable share of the run.
+    progressTimer_->setInterval(200);
     connect(progressTimer_, &QTimer::timeout, this, &TranslateFilesDialog::ShowProgress);
     connect(&job_, &FileTranslationJob::finished, this, &TranslateFilesDialog::RunEnded);
 
@@ -447,9 +449,10 @@ void TranslateFilesDialog::ShowProgress() {
     const FileTranslationProgress progress = job_.Progress();
     const int found = static_cast<int>(std::min<std::size_t>(progress.found, INT_MAX));
     const int done = static_cast<int>(std::min<std::size_t>(progress.done, INT_MAX));
+    // The text first: a new value repaints the bar at once, and then with its new text.
+    progress_->setFormat(MessageText(kProgressFormat, "%1 of %2 items").arg(done).arg(found));
     progress_->setRange(0, std::max(found, 1));
     progress_->setValue(std::min(done, std::max(found, 1)));
-    progress_->setFormat(MessageText(kProgressFormat, "%1 of %2 items").arg(done).arg(found));
     currentPath_->setText(ToQt(progress.path));
 }
 
@@ -504,26 +507,28 @@ void TranslateFilesDialog::ShowResult(const FileTranslationJobResult& result) {
     results_->clear();
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<qsizetype>(result.changes.size() + result.failures.size()));
+    // Looked up once: every row shares the same few texts.
+    const QString renameKind = MessageText(kRenameKind, "Rename");
+    const QString rewriteKind = MessageText(kRewriteKind, "Rewrite");
+    const QString tagKind = MessageText(kTagKind, "Rewrite tag");
+    const QString failedKind = MessageText(kFailedKind, "Failed");
+    const QString arrow = QStringLiteral(" \u2192 ");
     for (const files::FileChange& change : result.changes) {
-        QString kind;
-        QString what = ToQt(change.path);
         switch (change.kind) {
         case files::FileChangeKind::Rename:
-            kind = MessageText(kRenameKind, "Rename");
-            what += QStringLiteral(" \u2192 ") + ToQt(change.newPath);
+            items << new QTreeWidgetItem(QStringList{renameKind, ToQt(change.path) + arrow + ToQt(change.newPath)});
             break;
         case files::FileChangeKind::ContentRewrite:
-            kind = MessageText(kRewriteKind, "Rewrite");
+            items << new QTreeWidgetItem(QStringList{rewriteKind, ToQt(change.path)});
             break;
         case files::FileChangeKind::TagRewrite:
-            kind = MessageText(kTagKind, "Rewrite tag");
+            items << new QTreeWidgetItem(QStringList{tagKind, ToQt(change.path)});
             break;
         }
-        items << new QTreeWidgetItem(QStringList{kind, what});
     }
     for (const files::FileFailure& failure : result.failures)
-        items << new QTreeWidgetItem(QStringList{MessageText(kFailedKind, "Failed"),
-                                                 ToQt(failure.path) + QStringLiteral(": ") + ToQt(failure.reason)});
+        items << new QTreeWidgetItem(
+            QStringList{failedKind, ToQt(failure.path) + QStringLiteral(": ") + ToQt(failure.reason)});
     results_->addTopLevelItems(items);
     // The first column holds a few fixed words: sized from them, not by measuring every row.
     const QFontMetrics metrics(results_->font());
