@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Takes the README's screenshots: the main window with the English and the Russian
-interface, each page of the Options dialog, and the profile editor (its Translation tab).
+interface, each page of the Options dialog, the profile editor (its Translation tab), and
+the Translate Files dialog with the preview of a small folder of transliterated names.
 
 Runs the built program under its own Xvfb and openbox with a temporary settings store,
 types a line into the top pane, and captures the windows with ImageMagick's `import`.
@@ -85,6 +86,40 @@ def take_profile_editor(env, main_window):
     run(env, "xdotool", "windowactivate", "--sync", main_window)
 
 
+def take_translate_files(env, main_window, tmp):
+    """F4, a folder path, All Files, All Folders, All SubFolders, Name and Entry, then Preview."""
+    tree = os.path.join(tmp, "Muzyka")
+    files = {"Rok/Pesnya o lete.txt": "Pesnya o lete", "Rok/Kino/Gruppa krovi.txt": "Teploe mesto",
+             "Zametki.txt": "Spisok del", "Pisma/Privet iz doma.txt": "Privet!"}
+    for name, text in files.items():
+        os.makedirs(os.path.dirname(os.path.join(tree, name)), exist_ok=True)
+        with open(os.path.join(tree, name), "w", encoding="utf-8") as f:
+            f.write(text)
+    run(env, "xdotool", "windowactivate", "--sync", main_window, "key", "F4")
+    for _ in range(50):
+        found = run(env, "xdotool", "search", "--onlyvisible", "--name", "^Translate Files$").split()
+        if found:
+            break
+        time.sleep(0.1)
+    else:
+        raise RuntimeError("no Translate Files window")
+    dialog = found[0]
+    run(env, "xdotool", "windowsize", "--sync", dialog, "640", "760")
+    run(env, "xdotool", "windowactivate", "--sync", dialog)
+    time.sleep(0.5)
+    # The path box has the focus; "...", Selected Folder, All Files, All Folders, All
+    # SubFolders, Name and Entry follow it; then ten more stops to Preview.
+    run(env, "xdotool", "type", "--delay", "10", tree)
+    run(env, "xdotool", "key", "--delay", "60", "Tab", "Tab", "Tab", "space", "Tab", "space", "Tab", "space",
+        "Tab", "space", "Tab", "space", *(["Tab"] * 10), "space")
+    time.sleep(2.0)
+    subprocess.run(["import", "-frame", "-window", dialog, os.path.join(HERE, "translate-files-preview.png")],
+                   env=env, check=True)
+    run(env, "xdotool", "key", "Escape")
+    time.sleep(0.5)
+    run(env, "xdotool", "windowactivate", "--sync", main_window)
+
+
 def main():
     program = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/app/zelvano")
     tmp = tempfile.mkdtemp(prefix="zelvano-shots-")
@@ -121,6 +156,7 @@ def main():
             if language == 0x0409:
                 options_pages(env, window)
                 take_profile_editor(env, window)
+                take_translate_files(env, window, tmp)
             run(env, "xdotool", "key", "alt+F4")
             p.wait(10)
     finally:
