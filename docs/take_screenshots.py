@@ -44,17 +44,20 @@ def set_language(store, language):
     db.close()
 
 
+def open_window(env, main_window, key, title):
+    """Presses `key` in the main window and returns the window titled `title` it shows."""
+    run(env, "xdotool", "windowactivate", "--sync", main_window, "key", key)
+    for _ in range(50):
+        found = run(env, "xdotool", "search", "--onlyvisible", "--name", f"^{title}$").split()
+        if found:
+            return found[0]
+        time.sleep(0.1)
+    raise RuntimeError(f"no {title} window")
+
+
 def options_pages(env, main_window):
     """F2 opens the Options dialog with its page list focused; Down shows the next page."""
-    run(env, "xdotool", "windowactivate", "--sync", main_window, "key", "F2")
-    for _ in range(50):
-        found = run(env, "xdotool", "search", "--onlyvisible", "--name", "^Options$").split()
-        if found:
-            break
-        time.sleep(0.1)
-    else:
-        raise RuntimeError("no Options window")
-    dialog = found[0]
+    dialog = open_window(env, main_window, "F2", "Options")
     time.sleep(1.0)
     for page in ("general", "view", "hot-keys"):
         run(env, "xdotool", "windowactivate", "--sync", dialog)
@@ -95,15 +98,7 @@ def take_translate_files(env, main_window, tmp):
         os.makedirs(os.path.dirname(os.path.join(tree, name)), exist_ok=True)
         with open(os.path.join(tree, name), "w", encoding="utf-8") as f:
             f.write(text)
-    run(env, "xdotool", "windowactivate", "--sync", main_window, "key", "F4")
-    for _ in range(50):
-        found = run(env, "xdotool", "search", "--onlyvisible", "--name", "^Translate Files$").split()
-        if found:
-            break
-        time.sleep(0.1)
-    else:
-        raise RuntimeError("no Translate Files window")
-    dialog = found[0]
+    dialog = open_window(env, main_window, "F4", "Translate Files")
     run(env, "xdotool", "windowsize", "--sync", dialog, "640", "760")
     run(env, "xdotool", "windowactivate", "--sync", dialog)
     time.sleep(0.5)
