@@ -22,9 +22,11 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kHeader = "zelvano-undo 2";
-// Lines after a record: the change listed last was not made; the time its write left.
+// Lines after a record: the change listed last was not made; the time its write left. The
+// last line of a run that ended in order: its last change is settled either way.
 constexpr std::string_view kNotMade = "X";
 constexpr std::string_view kModified = "M";
+constexpr std::string_view kEnded = "E";
 constexpr const char* kListName = "list";
 constexpr const char* kKeptFolder = "kept";
 constexpr std::string_view kDroppedPrefix = "dropped.";
@@ -467,6 +469,8 @@ void UndoJournal::End() {
     if (active_)
         DropPending();
     pending_.reset();
+    if (listFd_ >= 0 && active_)
+        Append(std::string(kEnded) + '\n');
     if (listFd_ >= 0) {
         struct stat st {};
         if (::fstat(listFd_, &st) == 0) {
@@ -485,8 +489,10 @@ void UndoJournal::End() {
     active_ = false;
 }
 
-std::vector<UndoJournal::Record> UndoJournal::ReadRecords() const {
+std::vector<UndoJournal::Record> UndoJournal::ReadRecords(bool* ended) const {
     std::vector<Record> records;
+    if (ended != nullptr)
+        *ended = false;
     std::ifstream in(folder_ / kListName, std::ios::binary);
     std::string line;
     if (!std::getline(in, line) || line != kHeader)
@@ -496,6 +502,11 @@ std::vector<UndoJournal::Record> UndoJournal::ReadRecords() const {
         if (fields[0] == kNotMade) {
             if (!records.empty())
                 records.pop_back();
+            continue;
+        }
+        if (fields[0] == kEnded) {
+            if (ended != nullptr)
+                *ended = true;
             continue;
         }
         if (fields[0] == kModified) {
@@ -526,6 +537,7 @@ bool UndoJournal::WriteRecords(const std::vector<Record>& records) const {
     out.append(kHeader).push_back('\n');
     for (const Record& record : records)
         AppendRecordLine(out, record);
+    out.append(kEnded).push_back('\n');
     return platform::ReplaceFile(folder_ / kListName, out);
 }
 
@@ -554,10 +566,11 @@ UndoJournal::Summary UndoJournal::Describe() const {
 UndoJournal::UndoOutcome UndoJournal::Undo() {
     UndoOutcome outcome;
     writtenList_.reset();
-    std::vector<Record> records = ReadRecords();
-    // A run that ended between listing its last change and making it: nothing to put back
+    bool ended = false;
+    std::vector<Record> records = ReadRecords(&ended);
+    // A run that died between listing its last change and making it: nothing to put back
     // for that one.
-    if (!records.empty() && NotMade(records.back(), folder_ / kKeptFolder))
+    if (!ended && !records.empty() && NotMade(records.back(), folder_ / kKeptFolder))
         records.pop_back();
     if (records.empty())
         return outcome;

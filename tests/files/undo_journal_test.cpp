@@ -245,6 +245,23 @@ TEST(UndoJournalTest, AChangeThatFailsAfterItWasListedIsStruckOff) {
     EXPECT_EQ(tree.Snapshot(), before);
 }
 
+// Only a run that died may have listed a change it never made; after a run that ended in
+// order, an item found as it was before its change was changed since, and Undo refuses.
+TEST(UndoJournalTest, AfterACompleteRunAChangePutBackByHandIsAChangeSince) {
+    TempTree tree;
+    TempTree state;
+    tree.Write("dom.txt", "x");
+    FileTranslationRequest request;
+    request.path = tree.Path("dom.txt");
+    request.name = true;
+    UndoJournal journal(state.Root() / "undo");
+    ASSERT_EQ(JournaledRun(request, journal).changes.size(), 1u);
+    fs::rename(tree.Root() / "дом.txt", tree.Root() / "dom.txt");
+    const auto outcome = journal.Undo();
+    EXPECT_FALSE(outcome.undone);
+    EXPECT_FALSE(outcome.problems.empty());
+}
+
 // A run that dies anywhere leaves a journal that undoes exactly what it did. A child process
 // runs the translation and ends at once, as a crash would, just after listing its k-th change
 // or just after making it.

@@ -81,7 +81,8 @@ public:
     };
 
 private:
-    std::vector<Record> ReadRecords() const;
+    // `ended`: the list says its run ended in order.
+    std::vector<Record> ReadRecords(bool* ended = nullptr) const;
     bool WriteRecords(const std::vector<Record>& records) const;
     bool Append(const std::string& line);
     void DropPending();
