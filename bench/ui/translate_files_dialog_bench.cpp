@@ -30,6 +30,7 @@
 #include <QTest>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -85,6 +86,12 @@ double CpuSeconds(int who) {
     return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
 }
 
+double ThreadCpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 struct Timing {
     double wall = 0;
     double cpu = 0;
@@ -118,7 +125,9 @@ Timing DialogRun(const zelvano::storage::PersistentState& state, const fs::path&
     QApplication::processEvents();
     const double cpuStart = CpuSeconds(RUSAGE_SELF);
     const auto start = std::chrono::steady_clock::now();
-    if (std::getenv("ZELVANO_BENCH_PHASES") != nullptr) {
+    const bool phases = std::getenv("ZELVANO_BENCH_PHASES") != nullptr;
+    const double windowStart = ThreadCpuSeconds();
+    if (phases) {
         QObject::connect(&dialog.Job(), &zelvano::ui::FileTranslationJob::finished, [start] {
             std::fprintf(stderr, "run ended after %.3f s\n",
                          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -133,6 +142,11 @@ Timing DialogRun(const zelvano::storage::PersistentState& state, const fs::path&
     Timing timing;
     timing.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     timing.cpu = CpuSeconds(RUSAGE_SELF) - cpuStart;
+    if (phases) {
+        // What the window itself cost: its thread's time (progress, result list, message).
+        std::fprintf(stderr, "window thread %.3f s of %.3f s processor time\n", ThreadCpuSeconds() - windowStart,
+                     timing.cpu);
+    }
     if (!dialog.Message()->text().startsWith(QStringLiteral("Done")) ||
         dialog.Message()->text().contains(QStringLiteral(" 0 items changed"))) {
         std::fprintf(stderr, "unexpected outcome: %s\n", dialog.Message()->text().toUtf8().constData());
