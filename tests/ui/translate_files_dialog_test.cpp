@@ -17,7 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -194,6 +194,27 @@ TEST_F(DialogTest, NameOnAFolderWithoutAllFilesRenamesNoFile) {
     RunBy(Dialog::kTranslate);
     EXPECT_TRUE(tree_.Exists("folder/dom.txt"));
     EXPECT_TRUE(tree_.Exists("folder/дом"));
+}
+
+TEST_F(DialogTest, ResultListShowsEveryChangeAndFailureWithItsReason) {
+    tree_.Write("folder/dom.txt", "mat");
+    tree_.Write("folder/дом.txt", "x"); // takes the new name of dom.txt
+    tree_.Write("folder/tom.txt", "xyz");
+    SetPath(tree_.Path("folder"));
+    for (int id : {Dialog::kAllFiles, Dialog::kName, Dialog::kEntry})
+        Box(id)->setChecked(true);
+    RunBy(Dialog::kTranslate);
+    const QAbstractItemModel* list = Control<QTreeView>(*dialog_, Dialog::kResults)->model();
+    QStringList rows;
+    for (int row = 0; row < list->rowCount(); ++row)
+        rows << list->index(row, 0).data().toString() + "|" + list->index(row, 1).data().toString();
+    rows.sort();
+    const QString folder = QString::fromStdString(tree_.Path("folder"));
+    EXPECT_EQ(rows, (QStringList{"Failed|" + folder + "/dom.txt: not renamed: 'дом.txt' already exists",
+                                 "Rename|" + folder + "/tom.txt \u2192 " + folder + "/том.txt",
+                                 "Rewrite|" + folder + "/dom.txt"}));
+    EXPECT_EQ(list->headerData(0, Qt::Horizontal).toString(), "Change");
+    EXPECT_TRUE(MessageText().contains("2 items changed, 1 failed")) << MessageText().toStdString();
 }
 
 TEST_F(DialogTest, HistoryKeepsTheLastSixAndIsSavedAtOnce) {

@@ -4,6 +4,7 @@
 #include "zelvano/platform/legacy_codepage.h"
 #include "zelvano/ui/localizer.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,9 +22,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
+#include <array>
 #include <climits>
 #include <filesystem>
 #include <system_error>
@@ -103,6 +105,68 @@ protected:
 };
 
 } // namespace
+
+// The changes and failures of the last run, made into text only for the rows on screen: a run
+// over many thousand items would otherwise spend a noticeable share of its time filling the
+// list.
+class ResultListModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+    enum Kind { kRename, kRewrite, kTag, kFailed, kKindCount };
+
+    void SetHeaders(QStringList headers) {
+        headers_ = std::move(headers);
+        emit headerDataChanged(Qt::Horizontal, 0, 1);
+    }
+    void Show(std::vector<files::FileChange> changes, std::vector<files::FileFailure> failures,
+              std::array<QString, kKindCount> kinds) {
+        beginResetModel();
+        changes_ = std::move(changes);
+        failures_ = std::move(failures);
+        kinds_ = std::move(kinds);
+        endResetModel();
+    }
+    void Clear() { Show({}, {}, kinds_); }
+
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : static_cast<int>(changes_.size() + failures_.size());
+    }
+    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 2; }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+            return {};
+        const auto row = static_cast<std::size_t>(index.row());
+        if (row >= changes_.size()) {
+            const files::FileFailure& failure = failures_.at(row - changes_.size());
+            return index.column() == 0 ? kinds_[kFailed]
+                                       : ToQt(failure.path) + QStringLiteral(": ") + ToQt(failure.reason);
+        }
+        const files::FileChange& change = changes_[row];
+        switch (change.kind) {
+        case files::FileChangeKind::Rename:
+            return index.column() == 0 ? kinds_[kRename]
+                                       : ToQt(change.path) + QStringLiteral(" \u2192 ") + ToQt(change.newPath);
+        case files::FileChangeKind::ContentRewrite:
+            return index.column() == 0 ? kinds_[kRewrite] : ToQt(change.path);
+        case files::FileChangeKind::TagRewrite:
+            return index.column() == 0 ? kinds_[kTag] : ToQt(change.path);
+        }
+        return {};
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= headers_.size())
+            return {};
+        return headers_.at(section);
+    }
+
+private:
+    QStringList headers_;
+    std::vector<files::FileChange> changes_;
+    std::vector<files::FileFailure> failures_;
+    std::array<QString, kKindCount> kinds_;
+};
 
 TranslateFilesDialog::TranslateFilesDialog(const storage::PersistentState& state, platform::RegistryStore* registry,
                                            files::UndoJournal* journal, QWidget* parent)
@@ -230,9 +294,10 @@ void TranslateFilesDialog::BuildControls() {
     SetControlId(currentPath_, kCurrentPath);
     currentPath_->setTextFormat(Qt::PlainText);
     currentPath_->setMinimumWidth(1);
-    results_ = new QTreeWidget(this);
+    results_ = new QTreeView(this);
     SetControlId(results_, kResults);
-    results_->setColumnCount(2);
+    resultList_ = new ResultListModel(this);
+    results_->setModel(resultList_);
     results_->setRootIsDecorated(false);
     results_->setUniformRowHeights(true);
     results_->header()->setStretchLastSection(true);
@@ -314,7 +379,7 @@ void TranslateFilesDialog::Localize() {
     profile_->setAccessibleName(qobject_cast<QGroupBox*>(profile_->parentWidget())->title());
     direction_->setAccessibleName(qobject_cast<QGroupBox*>(direction_->parentWidget())->title());
     const QStringList columns = MessageText(kResultColumns, "Change\nPath").split(QLatin1Char('\n'));
-    results_->setHeaderLabels(columns);
+    resultList_->SetHeaders(columns);
     results_->setAccessibleName(columns.join(QLatin1Char(' ')));
     progress_->setAccessibleName(MessageText(kProgressFormat, "%1 of %2 items").arg(QString(), QString()).simplified());
     currentPath_->setAccessibleName(path_->accessibleName());
@@ -426,7 +491,7 @@ void TranslateFilesDialog::StartRun(bool dryRun) {
                     std::move(hooks))) {
         return;
     }
-    results_->clear();
+    resultList_->Clear();
     // The buttons are disabled during the run, which takes the focus from them: it comes
     // back where it was when the run ends.
     focusBeforeRun_ = QApplication::focusWidget();
@@ -504,35 +569,13 @@ void TranslateFilesDialog::ShowHistory() {
 }
 
 void TranslateFilesDialog::ShowResult(const FileTranslationJobResult& result) {
-    results_->clear();
-    QList<QTreeWidgetItem*> items;
-    items.reserve(static_cast<qsizetype>(result.changes.size() + result.failures.size()));
     // Looked up once: every row shares the same few texts.
-    const QString renameKind = MessageText(kRenameKind, "Rename");
-    const QString rewriteKind = MessageText(kRewriteKind, "Rewrite");
-    const QString tagKind = MessageText(kTagKind, "Rewrite tag");
-    const QString failedKind = MessageText(kFailedKind, "Failed");
-    const QString arrow = QStringLiteral(" \u2192 ");
-    for (const files::FileChange& change : result.changes) {
-        switch (change.kind) {
-        case files::FileChangeKind::Rename:
-            items << new QTreeWidgetItem(QStringList{renameKind, ToQt(change.path) + arrow + ToQt(change.newPath)});
-            break;
-        case files::FileChangeKind::ContentRewrite:
-            items << new QTreeWidgetItem(QStringList{rewriteKind, ToQt(change.path)});
-            break;
-        case files::FileChangeKind::TagRewrite:
-            items << new QTreeWidgetItem(QStringList{tagKind, ToQt(change.path)});
-            break;
-        }
-    }
-    for (const files::FileFailure& failure : result.failures)
-        items << new QTreeWidgetItem(
-            QStringList{failedKind, ToQt(failure.path) + QStringLiteral(": ") + ToQt(failure.reason)});
-    results_->addTopLevelItems(items);
+    resultList_->Show(result.changes, result.failures,
+                      {MessageText(kRenameKind, "Rename"), MessageText(kRewriteKind, "Rewrite"),
+                       MessageText(kTagKind, "Rewrite tag"), MessageText(kFailedKind, "Failed")});
     // The first column holds a few fixed words: sized from them, not by measuring every row.
     const QFontMetrics metrics(results_->font());
-    int width = metrics.horizontalAdvance(results_->headerItem()->text(0));
+    int width = metrics.horizontalAdvance(resultList_->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString());
     for (const int id : {kRenameKind, kRewriteKind, kTagKind, kFailedKind})
         width = std::max(width, metrics.horizontalAdvance(MessageText(id, "Rewrite tag")));
     results_->setColumnWidth(0, width + 2 * metrics.averageCharWidth());
@@ -546,7 +589,7 @@ void TranslateFilesDialog::UndoLastRun() {
     if (job_.Running() || journal_ == nullptr)
         return;
     const auto outcome = journal_->Undo();
-    results_->clear();
+    resultList_->Clear();
     ShowJournalState();
     if (!outcome.undone) {
         QString text = outcome.problems.empty() ? MessageText(kNothingToUndo, "There is no translation to undo.")

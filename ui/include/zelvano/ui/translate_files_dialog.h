@@ -26,13 +26,15 @@ class QMessageBox;
 class QProgressBar;
 class QPushButton;
 class QTimer;
-class QTreeWidget;
+class QTreeView;
 
 namespace zelvano::files {
 class UndoJournal;
 }
 
 namespace zelvano::ui {
+
+class ResultListModel;
 
 class TranslateFilesDialog : public QDialog {
     Q_OBJECT
@@ -135,7 +137,8 @@ private:
     QPushButton* undo_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* currentPath_ = nullptr;
-    QTreeWidget* results_ = nullptr;
+    QTreeView* results_ = nullptr;
+    ResultListModel* resultList_ = nullptr;
     QLabel* journalState_ = nullptr;
     QTimer* progressTimer_ = nullptr;
     QMessageBox* message_ = nullptr;
