@@ -287,6 +287,7 @@ std::optional<std::string> UndoJournal::Begin() {
     // The last run's journal goes only when this run changes its first item, so a run that
     // changes nothing (or is refused) leaves the last one to undo.
     started_ = false;
+    listBroken_ = false;
     active_ = true;
     kept_ = 0;
     return std::nullopt;
@@ -407,6 +408,8 @@ std::optional<std::string> UndoJournal::BeforeChange(const FileChange& change, C
     DropPending();
     if (!active_)
         return std::string("the undo journal is not open");
+    if (listBroken_)
+        return std::string("cannot write the undo list");
     if (!started_) {
         if (auto problem = Start())
             return "cannot keep the original for undo: " + *problem;
@@ -442,6 +445,8 @@ std::optional<std::string> UndoJournal::BeforeChange(const FileChange& change, C
     line_.clear();
     AppendRecordLine(line_, record);
     if (!Append(line_)) {
+        // A line written in part would run into the next one: nothing more is listed.
+        listBroken_ = true;
         const int error = errno;
         site.keep.reset();
         if (pendingKeptByUs_)

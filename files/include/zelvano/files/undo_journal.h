@@ -99,6 +99,7 @@ private:
     std::size_t kept_ = 0;
     bool active_ = false;  // between Begin and End
     bool started_ = false; // this run's journal replaced the last one
+    bool listBroken_ = false;
     // The change listed by BeforeChange and not yet confirmed by AfterChange.
     std::optional<Record> pending_;
     bool pendingKeptByUs_ = false; // its kept file was written by the journal, not by the change
