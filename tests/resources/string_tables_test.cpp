@@ -34,8 +34,8 @@ const std::vector<std::uint16_t> kControlIds = {
     1069,  1070,  1071,  1072,  1078,  1079,  1080,  1081,  1082,  1083,  1084,  1085,  1086,  1087,  1088,
     1089,  1090,  1091,  1092,  1095,  1097,  1098,  1100,  1101,  1102,  1103,  1108,  1109,  1115,  1117,
     1118,  1119,  1120,  1121,  1124,  1125,  1126,  1127,  1128,  1129,  1130,  1131,  1132,  1133,  1135,
-    1136,  1200,  1201,  32781, 32782, 32785, 32786, 32787, 32788, 32789, 32800, 32801, 32821, 32822, 57632,
-    57633, 57634, 57635, 57637, 57642, 57643, 57644, 57664, 57665};
+    1136,  1200,  1201,  1202,  1203,  32781, 32782, 32785, 32786, 32787, 32788, 32789, 32800, 32801, 32821,
+    32822, 57632, 57633, 57634, 57635, 57637, 57642, 57643, 57644, 57664, 57665};
 const std::vector<std::uint16_t> kPopupIds = {100, 221, 222};
 
 const LanguageId kTableLanguages[] = {kLanguageEnglish, kLanguageRussian, kLanguageTranslit};
@@ -62,7 +62,7 @@ const std::u16string& Text(LanguageId language, StringSet set, std::uint16_t id)
 
 TEST(StringTables, EveryLanguageHoldsExactlyTheListedIds) {
     ASSERT_EQ(kMessageIds.size(), 87u);
-    ASSERT_EQ(kControlIds.size(), 129u);
+    ASSERT_EQ(kControlIds.size(), 131u);
     for (const LanguageId language : kTableLanguages) {
         SCOPED_TRACE(language);
         const StringTable* table = builtinStringTable(language);
