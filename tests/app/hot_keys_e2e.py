@@ -19,7 +19,11 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_e2e import wait_for  # noqa: E402
+from desktop_e2e import python_with_atspi, wait_for  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FAKE_PORTAL = os.path.join(HERE, "..", "support", "fake_portal.py")
+ATSPI_DRIVE = os.path.join(HERE, "atspi_drive.py")
 
 PROGRAM = None
 TEXT_TARGET = None
@@ -74,7 +78,7 @@ class HotKeysTest(unittest.TestCase):
                         XDG_DATA_HOME=os.path.join(self.tmp, "data"), LANG="C.UTF-8", LC_ALL="C.UTF-8",
                         # Qt programs join the accessibility bus only when asked to.
                         QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-        for name in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "NO_AT_BRIDGE"):
+        for name in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "NO_AT_BRIDGE"):
             self.env.pop(name, None)
         self.socket = os.path.join(runtime, "zelvano", "Zelvano 6.0.socket")
         self.processes = []
@@ -155,6 +159,23 @@ class HotKeysTest(unittest.TestCase):
     def action(self, name):
         return subprocess.run([PROGRAM, "--action", name], env=self.env, capture_output=True, text=True,
                               timeout=20)
+
+    def start_portal(self, *options):
+        """The stand-in desktop portal on this run's session bus, until the test ends."""
+        self.gi_python = python_with_atspi()
+        if self.gi_python is None:
+            self.skipTest("the GObject bindings (python3-gi) are missing")
+        portal = self.spawn([self.gi_python, FAKE_PORTAL, *options], stdout=subprocess.PIPE, text=True)
+        ready = portal.stdout.readline().strip()
+        portal.stdout.close()
+        self.assertEqual(ready, "ready")
+
+    def portal(self, method, *args):
+        """Calls the stand-in portal's test interface; its answer as a string."""
+        result = subprocess.run([self.gi_python, "-c", PORTAL_CONTROL, method, *args], env=self.env,
+                                capture_output=True, text=True, timeout=20)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result.stdout.rstrip("\n")
 
     def expect(self, read, expected, message=""):
         found = wait_for(lambda: read() == expected, timeout=5)
@@ -283,6 +304,38 @@ class HotKeysTest(unittest.TestCase):
         self.expect(clipboard, "the user's clipboard", "the clipboard was not restored")
         self.assertEqual(self.zenity_result(p), "Привет, мир")
 
+    def test_in_a_wayland_session_the_desktop_portal_brings_the_keys(self):
+        self.start_portal()
+        self.env["XDG_SESSION_TYPE"] = "wayland"
+        self.start_zelvano("-hide")
+        self.assertTrue(wait_for(lambda: "BindShortcuts" in self.portal("Log"), timeout=10), "no shortcuts bound")
+        bound = [c for c in json.loads(self.portal("Log")) if c["call"] == "BindShortcuts"][-1]
+        self.assertEqual([s[1]["preferred_trigger"] for s in bound["shortcuts"]][:3],
+                         ["CTRL+SHIFT+x", "CTRL+SHIFT+c", "CTRL+SHIFT+z"])
+        texts = self.text_target()
+        self.xdotool("type", "--delay", "20", "Privet")
+        self.expect(lambda: texts()["line"], "Privet", "typing")
+        self.assertNotEqual(self.portal("Press", "1000"), "", "no portal session")  # top to bottom
+        self.expect(lambda: texts()["line"], "Привет", "the portal's activation did not convert")
+
+    def test_in_a_wayland_session_without_the_portals_shortcuts_the_hot_keys_page_says_so(self):
+        self.start_portal("--without-global-shortcuts")
+        self.env["XDG_SESSION_TYPE"] = "wayland"
+        self.start_zelvano()
+        self.activate("^Zelvano")
+        self.keys("F2")
+        self.activate("^Options$")
+        self.keys("Home", "Down", "Down")  # the page list: General, View, Hot Keys
+
+        def notes():
+            result = subprocess.run([self.gi_python, ATSPI_DRIVE, "Zelvano", "showing", "Options", "label"],
+                                    env=self.env, capture_output=True, text=True, timeout=30)
+            found = [name for name in result.stdout.splitlines() if "zelvano --action" in name]
+            return found or None
+        shown = wait_for(notes, timeout=10, interval=0.5)
+        self.assertTrue(shown, "the Hot Keys page has no note")
+        self.assertEqual(len(shown), 1, shown)
+
     def test_action_needs_a_running_copy_and_a_known_name(self):
         result = self.action("auto")
         self.assertEqual(result.returncode, 1)
@@ -314,6 +367,18 @@ for locks in (0, 2, 16, 18):  # none, Caps Lock, Num Lock, both
 x.XSync(d, 0)
 print("grabbed", flush=True)
 time.sleep(600)
+"""
+
+
+# Calls a method of the stand-in portal's test interface with string arguments.
+PORTAL_CONTROL = r"""
+import sys
+from gi.repository import Gio, GLib
+bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+args = GLib.Variant("(" + "s" * (len(sys.argv) - 2) + ")", tuple(sys.argv[2:]))
+reply = bus.call_sync("org.freedesktop.portal.Desktop", "/org/zelvano/test", "org.zelvano.test.FakePortal",
+                      sys.argv[1], args, None, Gio.DBusCallFlags.NONE, 5000, None)
+print(reply.unpack()[0] if reply.n_children() else "")
 """
 
 
