@@ -8,6 +8,8 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace zelvano::platform {
 namespace {
@@ -16,6 +18,10 @@ namespace {
 constexpr gint kCallTimeoutMs = 1000;
 // How long the focus may take to come back to the program in front.
 constexpr gint kFocusWaitMs = 500;
+// How long the search for the focused object of the active window may take in all, and
+// how many objects it may look at when the program cannot be asked for it in one call.
+constexpr gint kFocusSearchMs = 1000;
+constexpr int kFocusSearchObjects = 3000;
 
 template <typename T> struct GObjectDeleter {
     void operator()(T* object) const {
@@ -118,6 +124,17 @@ private:
             ready_ = true;
         }
         started_.notify_all();
+        if (initialised) {
+            // A field that had the focus before this program started announces nothing:
+            // it is looked up once the loop runs, so the first key finds it.
+            g_idle_add_full(
+                G_PRIORITY_DEFAULT_IDLE,
+                [](gpointer self) -> gboolean {
+                    static_cast<AccessibleForeignText*>(self)->FindFocusedObject();
+                    return G_SOURCE_REMOVE;
+                },
+                this, nullptr);
+        }
         g_main_loop_run(loop_);
         focused_.reset();
         if (listener_ != nullptr) {
@@ -133,6 +150,7 @@ private:
     void OnFocus(const AtspiEvent* event) {
         if (event->source == nullptr)
             return;
+        focusEventSeen_ = true;
         if (event->detail1 != 0) {
             g_object_ref(event->source);
             focused_.reset(event->source);
@@ -153,6 +171,8 @@ private:
     // window behind it must not change. Every call may dispatch focus events, which
     // replace `focused_`, so the object is held by a reference of its own.
     std::optional<Target> WaitForFocusedObject() {
+        if (!focused_ && !focusEventSeen_)
+            FindFocusedObject();
         const gint64 deadline = g_get_monotonic_time() + gint64{kFocusWaitMs} * 1000;
         for (;;) {
             if (focused_) {
@@ -166,6 +186,89 @@ private:
             if (!g_main_context_iteration(context_, FALSE))
                 g_usleep(5000);
         }
+    }
+
+    // Asks the accessibility bus for the focused object of the active window, for when no
+    // focus event has told it yet. Each call is bounded, and so is the whole search; a
+    // focus event that arrives meanwhile wins.
+    void FindFocusedObject() {
+        const gint64 deadline = g_get_monotonic_time() + gint64{kFocusSearchMs} * 1000;
+        const auto late = [deadline] { return g_get_monotonic_time() >= deadline; };
+        ErrorSlot error;
+        GObjectPtr<AtspiAccessible> desktop(atspi_get_desktop(0));
+        if (!desktop)
+            return;
+        const gint applications = atspi_accessible_get_child_count(desktop.get(), &error);
+        const auto self = static_cast<guint>(getpid());
+        // A program that fails to answer is passed over; the others may still hold the focus.
+        for (gint a = 0; a < applications && !late(); ++a) {
+            GObjectPtr<AtspiAccessible> application(atspi_accessible_get_child_at_index(desktop.get(), a, &error));
+            // This program's own fields are converted without the bus.
+            if (!application || atspi_accessible_get_process_id(application.get(), &error) == self)
+                continue;
+            const gint windows = atspi_accessible_get_child_count(application.get(), &error);
+            for (gint w = 0; w < windows && !late(); ++w) {
+                GObjectPtr<AtspiAccessible> window(atspi_accessible_get_child_at_index(application.get(), w, &error));
+                if (!window || !HasState(window.get(), ATSPI_STATE_ACTIVE))
+                    continue;
+                GObjectPtr<AtspiAccessible> found = FocusedIn(window.get(), late);
+                if (found && !focusEventSeen_)
+                    focused_ = std::move(found);
+                return;
+            }
+        }
+    }
+
+    static bool HasState(AtspiAccessible* object, AtspiStateType state) {
+        GObjectPtr<AtspiStateSet> states(atspi_accessible_get_state_set(object));
+        return states && atspi_state_set_contains(states.get(), state);
+    }
+
+    // The focused object inside `window`: in one call where the program answers searches
+    // (GTK does), else by walking the objects on screen.
+    template <typename Late> static GObjectPtr<AtspiAccessible> FocusedIn(AtspiAccessible* window, Late late) {
+        ErrorSlot error;
+        if (GObjectPtr<AtspiCollection> collection{atspi_accessible_get_collection_iface(window)}) {
+            GObjectPtr<AtspiStateSet> focused(atspi_state_set_new(nullptr));
+            atspi_state_set_add(focused.get(), ATSPI_STATE_FOCUSED);
+            GObjectPtr<AtspiMatchRule> rule(atspi_match_rule_new(
+                focused.get(), ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_NONE, nullptr,
+                ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE, FALSE));
+            GArray* matches = atspi_collection_get_matches(collection.get(), rule.get(),
+                                                           ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, &error);
+            if (matches != nullptr && !error.failed()) {
+                GObjectPtr<AtspiAccessible> found;
+                if (matches->len > 0)
+                    found.reset(g_array_index(matches, AtspiAccessible*, 0));
+                for (guint i = 1; i < matches->len; ++i)
+                    g_object_unref(g_array_index(matches, AtspiAccessible*, i));
+                g_array_free(matches, TRUE);
+                return found;
+            }
+            if (matches != nullptr)
+                g_array_free(matches, TRUE);
+        }
+        // Depth first through what is on screen: the focused object is showing, so hidden
+        // branches (other tabs, closed menus) are skipped.
+        std::vector<GObjectPtr<AtspiAccessible>> pending;
+        pending.emplace_back(static_cast<AtspiAccessible*>(g_object_ref(window)));
+        for (int looked = 0; !pending.empty() && looked < kFocusSearchObjects && !late(); ++looked) {
+            GObjectPtr<AtspiAccessible> object = std::move(pending.back());
+            pending.pop_back();
+            GObjectPtr<AtspiStateSet> states(atspi_accessible_get_state_set(object.get()));
+            if (!states)
+                continue;
+            if (atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED))
+                return object;
+            if (object.get() != window && !atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING))
+                continue;
+            const gint children = atspi_accessible_get_child_count(object.get(), &error);
+            for (gint c = children - 1; c >= 0 && !late(); --c) {
+                if (AtspiAccessible* child = atspi_accessible_get_child_at_index(object.get(), c, &error))
+                    pending.emplace_back(child);
+            }
+        }
+        return {};
     }
 
     // The length argument of an insertion: ATK (GTK, and the browsers through it) counts
@@ -244,6 +347,7 @@ private:
     std::condition_variable started_;
     bool ready_ = false;
     bool busy_ = false;
+    bool focusEventSeen_ = false; // since start
     AtspiEventListener* listener_ = nullptr;
     GObjectPtr<AtspiAccessible> focused_;
 };

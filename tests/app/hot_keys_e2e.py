@@ -177,16 +177,29 @@ class HotKeysTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         return result.stdout.rstrip("\n")
 
+    def atspi_text(self, application, window, role):
+        """The text of the first object of `role` in a window, read over the accessibility bus."""
+        python = python_with_atspi()
+        if python is None:
+            self.skipTest("the AT-SPI bindings (python3-gi, gir1.2-atspi-2.0) are missing")
+        result = subprocess.run([python, ATSPI_DRIVE, application, "text", window, role], env=self.env,
+                                capture_output=True, text=True, timeout=30)
+        return result.stdout.rstrip("\n")
+
     def expect(self, read, expected, message=""):
         found = wait_for(lambda: read() == expected, timeout=5)
         self.assertTrue(found, f"{message}: expected {expected!r}, found {read()!r}")
 
     # -- tests -----------------------------------------------------------------------------
     def test_gtk_entry_whole_text_auto_and_num_lock(self):
-        self.start_zelvano("-hide")
+        # The entry has the focus before Zelvano starts, and no focus change follows (an
+        # action by `zelvano --action` takes no key grab that would move the focus and
+        # back): Zelvano finds the focused field by asking the accessibility bus.
         p = self.zenity("Privet, mir")
         self.keys("End")  # GTK selects the whole entry on focus: convert with no selection
-        self.keys("ctrl+shift+x")
+        self.start_zelvano("-hide")
+        self.assertEqual(self.action("top-to-bottom").returncode, 0)
+        self.expect(lambda: self.atspi_text("zenity", "Target", "text"), "Привет, мир", "not converted")
         self.assertEqual(self.zenity_result(p), "Привет, мир")
 
         # Auto on Cyrillic goes bottom to top; with Num Lock on the keys still work.
@@ -199,14 +212,15 @@ class HotKeysTest(unittest.TestCase):
             self.keys("Num_Lock")
 
     def test_qt_line_edit_and_text_edit_selection_undo_and_action(self):
-        self.start_zelvano("-hide")
         texts = self.text_target()
         self.xdotool("type", "--delay", "20", "Da privet da")
         self.expect(lambda: texts()["line"], "Da privet da", "typing")
         # Only the selected middle word changes. (Qt's line edit takes accessible edits as
-        # a new text, which clears its undo history; the text edit below keeps it.)
+        # a new text, which clears its undo history; the text edit below keeps it.) The
+        # field had the focus before Zelvano started, and the action moves no focus.
         self.keys("Home", "Right", "Right", "Right", *["shift+Right"] * 6)
-        self.keys("ctrl+shift+x")
+        self.start_zelvano("-hide")
+        self.assertEqual(self.action("top-to-bottom").returncode, 0)
         self.expect(lambda: texts()["line"], "Da привет da", "the selection was not converted alone")
 
         # The text edit: a selection in the middle, and the program's own undo restores it.
