@@ -66,8 +66,8 @@ void MainWindow::StartHotKeys() {
             RunHotKeyAction(*action);
     });
     if (HasDesktop()) {
-        foreignText_ = platform::CreateAccessibleForeignText();
         selectionPaste_ = platform::CreateSelectionPaste();
+        foreignText_ = platform::CreateAccessibleForeignText(selectionPaste_ != nullptr);
     }
 }
 
@@ -131,13 +131,21 @@ void MainWindow::ConvertForeignText(HotKeyAction action) {
         return;
     auto convert =
         ConversionFor(action, document_->CurrentProfile(), context_.Switches(), FallbackDirection(state_.settings));
-    foreignText_->ConvertFocused(convert, [this, convert](platform::ForeignText::Outcome outcome) {
-        // No focused text on the accessibility bus: on X11 the selection is converted
-        // through the clipboard instead.
-        if (outcome != platform::ForeignText::Outcome::NoTarget || !selectionPaste_)
+    using Outcome = platform::ForeignText::Outcome;
+    foreignText_->ConvertFocused(convert, [this, convert](Outcome outcome, std::u16string replacement) {
+        if (!selectionPaste_)
             return;
-        QMetaObject::invokeMethod(
-            this, [this, convert] { selectionPaste_->ConvertSelection(convert); }, Qt::QueuedConnection);
+        // A field the bus can read but not edit has its passage selected: the conversion
+        // is pasted over it. No focused text on the bus: on X11 the selection is converted
+        // through the clipboard instead.
+        if (outcome == Outcome::Selected) {
+            QMetaObject::invokeMethod(
+                this, [this, text = std::move(replacement)] { selectionPaste_->PasteText(text); },
+                Qt::QueuedConnection);
+        } else if (outcome == Outcome::NoTarget) {
+            QMetaObject::invokeMethod(
+                this, [this, convert] { selectionPaste_->ConvertSelection(convert); }, Qt::QueuedConnection);
+        }
     });
 }
 

@@ -22,6 +22,8 @@ constexpr gint kFocusWaitMs = 500;
 // how many objects it may look at when the program cannot be asked for it in one call.
 constexpr gint kFocusSearchMs = 1000;
 constexpr int kFocusSearchObjects = 3000;
+// How long a field may take to report a selection made over the bus.
+constexpr gint kSelectionWaitMs = 500;
 
 template <typename T> struct GObjectDeleter {
     void operator()(T* object) const {
@@ -52,7 +54,7 @@ private:
 
 class AccessibleForeignText final : public ForeignText {
 public:
-    AccessibleForeignText() {
+    explicit AccessibleForeignText(bool selectForPaste) : selectForPaste_(selectForPaste) {
         // libatspi attaches the connections it opens for each program to the default
         // context, whatever context it is told to use; only the thread that runs that
         // context may use it, or another thread's loop takes the replies it waits for.
@@ -76,7 +78,7 @@ public:
         g_main_context_unref(context_);
     }
 
-    void ConvertFocused(TextConversion convert, std::function<void(Outcome)> done) override {
+    void ConvertFocused(TextConversion convert, Done done) override {
         auto* request = new Request{std::move(convert), std::move(done), this};
         g_main_context_invoke_full(
             context_, G_PRIORITY_DEFAULT,
@@ -87,10 +89,11 @@ public:
                 if (r->owner->busy_)
                     return G_SOURCE_REMOVE;
                 r->owner->busy_ = true;
-                const Outcome outcome = r->owner->Convert(r->convert);
+                std::u16string replacement;
+                const Outcome outcome = r->owner->Convert(r->convert, replacement);
                 r->owner->busy_ = false;
                 if (r->done)
-                    r->done(outcome);
+                    r->done(outcome, std::move(replacement));
                 return G_SOURCE_REMOVE;
             },
             request, [](gpointer data) { delete static_cast<Request*>(data); });
@@ -99,7 +102,7 @@ public:
 private:
     struct Request {
         TextConversion convert;
-        std::function<void(Outcome)> done;
+        Done done;
         AccessibleForeignText* owner;
     };
 
@@ -284,7 +287,7 @@ private:
         return static_cast<gint>(utf8.size());
     }
 
-    Outcome Convert(const TextConversion& convert) {
+    Outcome Convert(const TextConversion& convert, std::u16string& replacementOut) {
         const std::optional<Target> focused = WaitForFocusedObject();
         if (!focused)
             return Outcome::NoTarget;
@@ -294,7 +297,7 @@ private:
         if (!text)
             return Outcome::NoTarget;
         GObjectPtr<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(target.get()));
-        if (!editable || !atspi_state_set_contains(states.get(), ATSPI_STATE_EDITABLE))
+        if (!atspi_state_set_contains(states.get(), ATSPI_STATE_EDITABLE) || (!editable && !selectForPaste_))
             return Outcome::NotEditable;
 
         ErrorSlot error;
@@ -322,6 +325,8 @@ private:
         const std::u16string after = convert(before);
         if (after == before)
             return Outcome::Converted;
+        if (!editable)
+            return SelectForPaste(text.get(), start, end, after, replacementOut);
         const std::string replacement = Utf16ToUtf8(after);
         // The new text goes in after the old before the old is deleted: a program that
         // stops answering half-way leaves both texts, never neither.
@@ -340,12 +345,46 @@ private:
         return Outcome::Converted;
     }
 
+    // For an editable field without the EditableText interface: selects [start, end) in
+    // it, so that a paste of `after` replaces exactly that passage. The selection is read
+    // back; a field that did not take it is left alone.
+    static Outcome SelectForPaste(AtspiText* text, gint start, gint end, std::u16string after,
+                                  std::u16string& replacementOut) {
+        ErrorSlot error;
+        const gint selections = atspi_text_get_n_selections(text, &error);
+        if (error.failed())
+            return Outcome::NotEditable;
+        const bool selected = selections > 0 ? atspi_text_set_selection(text, 0, start, end, &error)
+                                             : atspi_text_add_selection(text, start, end, &error);
+        if (!selected || error.failed())
+            return Outcome::NotEditable;
+        // The program may report the new selection only a moment later (Chromium's page
+        // runs in another process).
+        const gint64 deadline = g_get_monotonic_time() + gint64{kSelectionWaitMs} * 1000;
+        for (;;) {
+            AtspiRange* range = atspi_text_get_selection(text, 0, &error);
+            if (range == nullptr || error.failed())
+                return Outcome::NotEditable;
+            const bool exact = std::min(range->start_offset, range->end_offset) == start &&
+                               std::max(range->start_offset, range->end_offset) == end;
+            g_free(range);
+            if (exact) {
+                replacementOut = std::move(after);
+                return Outcome::Selected;
+            }
+            if (g_get_monotonic_time() >= deadline)
+                return Outcome::NotEditable;
+            g_usleep(10000);
+        }
+    }
+
     GMainContext* context_ = nullptr;
     GMainLoop* loop_ = nullptr;
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable started_;
     bool ready_ = false;
+    bool selectForPaste_;
     bool busy_ = false;
     bool focusEventSeen_ = false; // since start
     AtspiEventListener* listener_ = nullptr;
@@ -354,8 +393,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<ForeignText> CreateAccessibleForeignText() {
-    return std::make_unique<AccessibleForeignText>();
+std::unique_ptr<ForeignText> CreateAccessibleForeignText(bool selectForPaste) {
+    return std::make_unique<AccessibleForeignText>(selectForPaste);
 }
 
 } // namespace zelvano::platform

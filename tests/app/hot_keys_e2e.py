@@ -177,12 +177,12 @@ class HotKeysTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         return result.stdout.rstrip("\n")
 
-    def atspi_text(self, application, window, role):
+    def atspi_text(self, application, window, role, *name):
         """The text of the first object of `role` in a window, read over the accessibility bus."""
         python = python_with_atspi()
         if python is None:
             self.skipTest("the AT-SPI bindings (python3-gi, gir1.2-atspi-2.0) are missing")
-        result = subprocess.run([python, ATSPI_DRIVE, application, "text", window, role], env=self.env,
+        result = subprocess.run([python, ATSPI_DRIVE, application, "text", window, role, *name], env=self.env,
                                 capture_output=True, text=True, timeout=30)
         return result.stdout.rstrip("\n")
 
@@ -246,6 +246,35 @@ class HotKeysTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.expect(lambda: texts()["text"], "Net mir\nda", "zelvano --action did not convert")
         self.assertEqual(texts()["line"], "Da привет da", "another field changed")
+
+    @unittest.skipUnless(shutil.which("chromium"), "chromium is not installed")
+    def test_a_browser_text_area(self):
+        self.start_zelvano("-hide")
+        # Chromium joins the accessibility bus when asked to, as under a desktop whose
+        # accessibility is switched on. (No sandbox: the tests may run as root.)
+        self.env["ACCESSIBILITY_ENABLED"] = "1"
+        page = ("data:text/html,<title>Browser target</title>"
+                "<textarea aria-label='Target text' autofocus></textarea>")
+        self.spawn(["chromium", "--no-sandbox", "--force-renderer-accessibility", "--no-first-run",
+                    "--no-default-browser-check", "--disable-gpu", "--password-store=basic",
+                    f"--user-data-dir={os.path.join(self.tmp, 'chromium')}", f"--app={page}"],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.activate("^Browser target$")
+
+        def text_area():
+            return self.atspi_text("Chromium", "Browser target", "entry", "Target text")
+        self.xdotool("type", "--delay", "20", "Privet, mir")
+        self.expect(text_area, "Privet, mir", "typing")
+        self.keys("ctrl+shift+x")
+        self.expect(text_area, "Привет, мир", "the text area was not converted")
+        # A selection in the middle changes alone.
+        self.keys("Home", *["shift+Right"] * 6)
+        self.keys("ctrl+shift+c")
+        self.expect(text_area, "Privet, мир", "the selection was not converted alone")
+        # Chromium's text areas have no editable-text interface on the bus: the passage is
+        # selected and the conversion pasted over it, which the page's own undo takes back.
+        self.keys("ctrl+z")
+        self.expect(text_area, "Привет, мир", "undo did not restore the text")
 
     def test_a_key_held_by_another_program_stays_unregistered(self):
         # Another client takes Ctrl+Shift+C (bottom to top) first.
