@@ -83,13 +83,9 @@ void MainWindow::UseHotKeyService(std::unique_ptr<platform::HotKeyService> servi
 void MainWindow::RegisterHotKeys() {
     if (auto* page = dynamic_cast<ui::HotKeysPage*>(&options_->page(ui::kHotKeysPage)))
         page->setGlobalKeysAvailable(hotKeys_->GlobalHotKeysAvailable());
-    std::array<platform::HotKeyChord, platform::kHotKeySlotCount> chords;
-    for (std::size_t slot = 0; slot < chords.size(); ++slot) {
-        const storage::HotKeyBinding& binding = state_.settings.hotKeys[slot];
-        chords[slot] = {binding.virtualKey, binding.modifiers};
-    }
+    static_assert(storage::kHotKeyCount == platform::kHotKeySlotCount);
     // A key another program holds stays without effect, silently.
-    hotKeys_->RegisterAll(chords);
+    hotKeys_->RegisterAll(state_.settings.hotKeys);
 }
 
 void MainWindow::RunHotKeyAction(HotKeyAction action) {

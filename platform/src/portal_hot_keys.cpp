@@ -125,7 +125,7 @@ private Q_SLOTS:
     }
 
 protected:
-    bool Register(int id, const HotKeyChord& chord) override {
+    bool Register(int id, const HotKeyBinding& chord) override {
         const QString trigger = Trigger(chord);
         if (trigger.isEmpty())
             return false;
@@ -144,7 +144,7 @@ private:
 
     // The name of a binding in the desktops' shortcut format ("CTRL+SHIFT+x"): modifiers,
     // then the key's XKB name.
-    static QString Trigger(const HotKeyChord& chord) {
+    static QString Trigger(const HotKeyBinding& chord) {
         const auto x11 = X11ChordFromHotKey(chord);
         if (!x11)
             return {};

@@ -67,7 +67,7 @@ public:
     }
 
 protected:
-    bool Register(int id, const HotKeyChord& chord) override {
+    bool Register(int id, const HotKeyBinding& chord) override {
         const auto x11 = X11ChordFromHotKey(chord);
         if (!x11)
             return false;

@@ -733,7 +733,7 @@ public:
     void Press(int id) const { Activate(id); }
 
 protected:
-    bool Register(int id, const platform::HotKeyChord& chord) override {
+    bool Register(int id, const HotKeyBinding& chord) override {
         registrations_.back().push_back(id);
         registrations_.back().push_back(chord.virtualKey);
         return true;

@@ -73,7 +73,7 @@ private:
     bool ready_ = false;
 };
 
-using Chords = std::array<HotKeyChord, kHotKeySlotCount>;
+using Chords = std::array<HotKeyBinding, kHotKeySlotCount>;
 
 const Chords kFiveChords = {{{'X', kCtrlShift},
                              {'C', kCtrlShift},

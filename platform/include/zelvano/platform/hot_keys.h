@@ -3,6 +3,8 @@
 // activations reported by their ids. The desktop realisations (X11 grabs, the desktop
 // portal) derive from HotKeyService; tests use a fake.
 
+#include "zelvano/core/hot_key_binding.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -12,19 +14,6 @@ namespace zelvano::platform {
 
 inline constexpr int kHotKeySlotCount = 5;
 inline constexpr int kFirstHotKeyId = 1000;
-
-// Modifier flags of a stored binding.
-inline constexpr std::uint16_t kHotKeyAlt = 1;
-inline constexpr std::uint16_t kHotKeyControl = 2;
-inline constexpr std::uint16_t kHotKeyShift = 4;
-
-// A stored binding: a Windows virtual-key code and the modifier flags above.
-struct HotKeyChord {
-    std::uint16_t virtualKey = 0;
-    std::uint16_t modifiers = 0;
-
-    bool IsSet() const { return virtualKey != 0 || modifiers != 0; }
-};
 
 // X11 core modifier masks.
 inline constexpr std::uint16_t kX11ShiftMask = 1 << 0;
@@ -42,7 +31,7 @@ struct X11KeyChord {
 // The key symbol of a virtual-key code, or nothing for a code without an X11 key.
 std::optional<std::uint32_t> X11KeysymFromVirtualKey(std::uint16_t virtualKey);
 // A whole binding; nothing when its key has no X11 key symbol.
-std::optional<X11KeyChord> X11ChordFromHotKey(const HotKeyChord& chord);
+std::optional<X11KeyChord> X11ChordFromHotKey(const HotKeyBinding& chord);
 
 class HotKeyService {
 public:
@@ -51,7 +40,7 @@ public:
     // Releases ids 1000 to 1004, then registers each set chord in slot order with the id
     // 1000 + slot. A chord that cannot be had (another program holds it, or the key does
     // not exist here) stays unregistered; the result says which slots were registered.
-    std::array<bool, kHotKeySlotCount> RegisterAll(const std::array<HotKeyChord, kHotKeySlotCount>& chords);
+    std::array<bool, kHotKeySlotCount> RegisterAll(const std::array<HotKeyBinding, kHotKeySlotCount>& chords);
 
     // Whether this desktop lets the program have system-wide keys at all.
     virtual bool GlobalHotKeysAvailable() const = 0;
@@ -60,7 +49,7 @@ public:
     void SetActivationHandler(std::function<void(int id)> handler) { handler_ = std::move(handler); }
 
 protected:
-    virtual bool Register(int id, const HotKeyChord& chord) = 0;
+    virtual bool Register(int id, const HotKeyBinding& chord) = 0;
     virtual void Unregister(int id) = 0;
     void Activate(int id) const {
         if (handler_)
@@ -77,7 +66,7 @@ public:
     bool GlobalHotKeysAvailable() const override { return false; }
 
 protected:
-    bool Register(int, const HotKeyChord&) override { return false; }
+    bool Register(int, const HotKeyBinding&) override { return false; }
     void Unregister(int) override {}
 };
 
