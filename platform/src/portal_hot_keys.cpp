@@ -71,7 +71,7 @@ QString Token() {
 // A variant's string, whether it came as a string (as documented for session_handle) or
 // as an object path (as some portals send it).
 QString PathOrString(const QVariant& value) {
-    if (value.canConvert<QDBusObjectPath>() && value.metaType() == QMetaType::fromType<QDBusObjectPath>())
+    if (value.metaType() == QMetaType::fromType<QDBusObjectPath>())
         return value.value<QDBusObjectPath>().path();
     return value.toString();
 }

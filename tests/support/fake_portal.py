@@ -152,8 +152,9 @@ class FakePortal:
         return f"{PORTAL_PATH}/request/{sender[1:].replace('.', '_')}/{token}"
 
     def respond_later(self, path, results):
-        """Exports the Request object, and emits its Response after the method reply went
-        out, as the real portal does once the desktop has answered."""
+        """Exports the Request object, and emits its Response right after the method reply
+        went out: as early as a portal can, so a caller that subscribes to it only once the
+        reply has come misses it."""
         registration = self.export(path, REQUEST_XML, lambda *a: a[-1].return_value(None), {})
 
         def respond():
@@ -163,7 +164,7 @@ class FakePortal:
                 self.emit(path, "org.freedesktop.portal.Request", "Response", "(ua{sv})", (0, results))
             self.connection.unregister_object(registration)
             return False
-        GLib.timeout_add(20, respond)
+        GLib.idle_add(respond)
 
     # -- the portal -----------------------------------------------------------------------
     def portal_call(self, sender, _path, name, params, invocation):
