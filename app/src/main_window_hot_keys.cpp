@@ -1,6 +1,7 @@
 // The hot-key actions of the main window: converting the focused text of this or another
 // program, Show/Hide and Copy Ignore.
 #include "command_ids.h"
+#include "interface_text.h"
 #include "main_window.h"
 #include "pane_edit.h"
 #include "tray_icon.h"
@@ -16,6 +17,9 @@
 
 namespace zelvano::app {
 namespace {
+
+// The message ids of the five actions' descriptions, in slot order.
+constexpr std::uint16_t kHotKeyDescriptions = 62500;
 
 Direction FallbackDirection(const storage::Settings& settings) {
     return settings.autoDirection == 1 ? Direction::BottomToTop : Direction::TopToBottom;
@@ -84,6 +88,11 @@ void MainWindow::RegisterHotKeys() {
     if (auto* page = dynamic_cast<ui::HotKeysPage*>(&options_->page(ui::kHotKeysPage)))
         page->setGlobalKeysAvailable(hotKeys_->GlobalHotKeysAvailable());
     static_assert(storage::kHotKeyCount == platform::kHotKeySlotCount);
+    // Desktops that list the program's keys (the portal) show these beside them.
+    std::array<std::string, platform::kHotKeySlotCount> descriptions;
+    for (std::size_t slot = 0; slot < descriptions.size(); ++slot)
+        descriptions[slot] = MessageText(state_, static_cast<std::uint16_t>(kHotKeyDescriptions + slot));
+    hotKeys_->SetDescriptions(std::move(descriptions));
     // A key another program holds stays without effect, silently.
     hotKeys_->RegisterAll(state_.settings.hotKeys);
 }

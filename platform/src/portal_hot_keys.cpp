@@ -76,6 +76,7 @@ QString PathOrString(const QVariant& value) {
     return value.toString();
 }
 
+// For a caller that gave no descriptions of its own.
 const char* const kDescriptions[kHotKeySlotCount] = {
     "Convert the focused text top to bottom", "Convert the focused text bottom to top",
     "Convert the focused text, direction from the text", "Show or hide Zelvano", "Switch Copy Ignore"};
@@ -230,9 +231,12 @@ private:
             const int slot = id - kFirstHotKeyId;
             if (slot < 0 || slot >= kHotKeySlotCount)
                 continue;
-            shortcuts.push_back({QString::number(id),
-                                 {{QStringLiteral("description"), QString::fromLatin1(kDescriptions[slot])},
-                                  {QStringLiteral("preferred_trigger"), trigger}}});
+            const std::string& given = Description(slot);
+            const QString description =
+                given.empty() ? QString::fromLatin1(kDescriptions[slot]) : QString::fromStdString(given);
+            shortcuts.push_back(
+                {QString::number(id),
+                 {{QStringLiteral("description"), description}, {QStringLiteral("preferred_trigger"), trigger}}});
         }
         const QString token = Token();
         CallWithResponse(QStringLiteral("BindShortcuts"),

@@ -176,6 +176,8 @@ TEST_F(PortalHotKeysTest, ChangedBindingsGetANewSessionAndTheOldOneNoLongerCount
     Chords changed = kFiveChords;
     changed[0] = {'T', kHotKeyControl | kHotKeyAlt};
     changed[4] = {};
+    // Descriptions of the caller's own (say, in another language) replace the defaults.
+    service->SetDescriptions({"Перевести текст сверху вниз", "", "", "", ""});
     service->RegisterAll(changed);
     ASSERT_TRUE(WaitForBinds(portal, 2));
     const auto closed = portal.Calls(QStringLiteral("Session.Close"));
@@ -186,6 +188,10 @@ TEST_F(PortalHotKeysTest, ChangedBindingsGetANewSessionAndTheOldOneNoLongerCount
     const QJsonArray shortcuts = bind[QStringLiteral("shortcuts")].toArray();
     ASSERT_EQ(shortcuts.size(), 4) << "an unset binding is not offered";
     EXPECT_EQ(shortcuts[0].toArray()[1][QStringLiteral("preferred_trigger")].toString(), "CTRL+ALT+t");
+    EXPECT_EQ(shortcuts[0].toArray()[1][QStringLiteral("description")].toString(),
+              QString::fromUtf8("Перевести текст сверху вниз"));
+    EXPECT_EQ(shortcuts[1].toArray()[1][QStringLiteral("description")].toString(),
+              "Convert the focused text bottom to top");
     EXPECT_EQ(shortcuts[3].toArray()[0].toString(), "1003");
 
     portal.PressOn(oldSession, QStringLiteral("1000"));

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace zelvano::platform {
 
@@ -48,6 +49,12 @@ public:
     // Called with the id of a pressed hot key, from the event loop.
     void SetActivationHandler(std::function<void(int id)> handler) { handler_ = std::move(handler); }
 
+    // What each slot's action does, in the interface language (UTF-8), for desktops that
+    // list the program's keys in their own settings; used from the next registration on.
+    void SetDescriptions(std::array<std::string, kHotKeySlotCount> descriptions) {
+        descriptions_ = std::move(descriptions);
+    }
+
 protected:
     virtual bool Register(int id, const HotKeyBinding& chord) = 0;
     virtual void Unregister(int id) = 0;
@@ -55,9 +62,11 @@ protected:
         if (handler_)
             handler_(id);
     }
+    const std::string& Description(int slot) const { return descriptions_.at(static_cast<std::size_t>(slot)); }
 
 private:
     std::function<void(int id)> handler_;
+    std::array<std::string, kHotKeySlotCount> descriptions_;
 };
 
 // For a desktop without system-wide keys: nothing registers; `zelvano --action` still works.
