@@ -25,9 +25,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/resource.h>
 #include <time.h>
@@ -133,9 +135,16 @@ Timing DialogRun(const zelvano::storage::PersistentState& state, const fs::path&
                          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         });
     }
+    // The program's own kind of event loop, asleep until something happens (a loop that looks
+    // every few milliseconds would add its own cost to the dialog's). It ends once the run's
+    // end was shown: the dialog handles the end first, as it connected to it first.
+    QEventLoop loop;
+    QObject::connect(&dialog.Job(), &zelvano::ui::FileTranslationJob::finished, &loop, &QEventLoop::quit,
+                     Qt::QueuedConnection);
+    QTimer::singleShot(std::chrono::hours(1), &loop, &QEventLoop::quit);
     QTest::mouseClick(Control<QPushButton>(dialog, TranslateFilesDialog::kTranslate), Qt::LeftButton);
-    // Sleeps between looks, as an idle event loop does, so the wait costs no processor time.
-    if (!QTest::qWaitFor([&] { return dialog.Message() != nullptr; }, 3600 * 1000)) {
+    loop.exec();
+    if (dialog.Message() == nullptr) {
         std::fprintf(stderr, "the run did not end\n");
         std::exit(1);
     }
