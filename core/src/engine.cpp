@@ -14,27 +14,28 @@ namespace {
 using detail::KeyIndex;
 using detail::UpToFirstNul;
 
-// Appends to a std::u16string through a raw pointer: the string is grown ahead and cut
-// to the written length when the sink closes, which keeps the per-character cost at a store.
+// Appends to a std::u16string through a raw pointer. The string's capacity is reserved
+// ahead, but its length grows only a little past what is written: growing it zero-fills,
+// and zero-filling the whole expected output at once would pass over all of that memory
+// an extra time, while a short stretch is still in the cache when it is overwritten.
 class Sink {
 public:
     Sink(std::u16string& out, std::size_t expected) : out_(out), length_(out.size()) {
-        out_.resize(length_ + expected + 16);
-        data_ = out_.data();
-        capacity_ = out_.size();
+        out_.reserve(length_ + expected + 16);
+        Extend(0);
     }
     Sink(const Sink&) = delete;
     Sink& operator=(const Sink&) = delete;
     ~Sink() { out_.resize(length_); }
 
     void Put(char16_t c) {
-        if (length_ == capacity_)
-            Grow(1);
+        if (length_ == size_)
+            Extend(1);
         data_[length_++] = c;
     }
     void Put(const char16_t* s, std::size_t n) {
-        if (capacity_ - length_ < n)
-            Grow(n);
+        if (size_ - length_ < n)
+            Extend(n);
         std::memcpy(data_ + length_, s, n * sizeof(char16_t));
         length_ += n;
     }
@@ -43,23 +44,34 @@ public:
     // Room for `n` characters written straight through the returned cursor; Commit
     // takes the cursor back once they are written.
     char16_t* Reserve(std::size_t n) {
-        if (capacity_ - length_ < n)
-            Grow(n);
+        if (size_ - length_ < n)
+            Extend(n);
         return data_ + length_;
     }
     void Commit(const char16_t* cursor) { length_ = static_cast<std::size_t>(cursor - data_); }
 
 private:
-    void Grow(std::size_t n) {
-        out_.resize(std::max(capacity_ * 2, length_ + n + 64));
+    // Characters made writable at a time: small enough to stay in the cache until written.
+    static constexpr std::size_t kStretch = 8192;
+
+    void Extend(std::size_t n) {
+        std::size_t wanted = length_ + std::max(n, kStretch);
+        if (wanted > out_.capacity()) {
+            if (length_ + n <= out_.capacity()) {
+                wanted = out_.capacity(); // what is reserved is enough
+            } else {
+                out_.reserve(std::max(out_.capacity() * 2, wanted));
+            }
+        }
+        out_.resize(std::max(wanted, out_.size()));
         data_ = out_.data();
-        capacity_ = out_.size();
+        size_ = out_.size();
     }
 
     std::u16string& out_;
     char16_t* data_ = nullptr;
-    std::size_t length_ = 0;
-    std::size_t capacity_ = 0;
+    std::size_t length_ = 0; // written
+    std::size_t size_ = 0;   // writable: the string's length
 };
 
 // What to do with a character at the start of a cycle, found in one step. The low half
