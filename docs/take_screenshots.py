@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Takes the README's screenshots: the main window with the English and the Russian
-interface, each page of the Options dialog, and the profile editor (its Translation tab).
+interface, each page of the Options dialog, the profile editor (its Translation tab), and
+the Translate Files dialog with the preview of a small folder of transliterated names.
 
 Runs the built program under its own Xvfb and openbox with a temporary settings store,
 types a line into the top pane, and captures the windows with ImageMagick's `import`.
@@ -43,17 +44,20 @@ def set_language(store, language):
     db.close()
 
 
+def open_window(env, main_window, key, title):
+    """Presses `key` in the main window and returns the window titled `title` it shows."""
+    run(env, "xdotool", "windowactivate", "--sync", main_window, "key", key)
+    for _ in range(50):
+        found = run(env, "xdotool", "search", "--onlyvisible", "--name", f"^{title}$").split()
+        if found:
+            return found[0]
+        time.sleep(0.1)
+    raise RuntimeError(f"no {title} window")
+
+
 def options_pages(env, main_window):
     """F2 opens the Options dialog with its page list focused; Down shows the next page."""
-    run(env, "xdotool", "windowactivate", "--sync", main_window, "key", "F2")
-    for _ in range(50):
-        found = run(env, "xdotool", "search", "--onlyvisible", "--name", "^Options$").split()
-        if found:
-            break
-        time.sleep(0.1)
-    else:
-        raise RuntimeError("no Options window")
-    dialog = found[0]
+    dialog = open_window(env, main_window, "F2", "Options")
     time.sleep(1.0)
     for page in ("general", "view", "hot-keys"):
         run(env, "xdotool", "windowactivate", "--sync", dialog)
@@ -80,6 +84,32 @@ def take_profile_editor(env, main_window):
     time.sleep(0.5)
     subprocess.run(["import", "-frame", "-window", options, os.path.join(HERE, "profile-editor-en.png")], env=env,
                    check=True)
+    run(env, "xdotool", "key", "Escape")
+    time.sleep(0.5)
+    run(env, "xdotool", "windowactivate", "--sync", main_window)
+
+
+def take_translate_files(env, main_window, tmp):
+    """F4, a folder path, All Files, All Folders, All SubFolders, Name and Entry, then Preview."""
+    tree = os.path.join(tmp, "Muzyka")
+    files = {"Rok/Pesnya o lete.txt": "Pesnya o lete", "Rok/Kino/Gruppa krovi.txt": "Teploe mesto",
+             "Zametki.txt": "Spisok del", "Pisma/Privet iz doma.txt": "Privet!"}
+    for name, text in files.items():
+        os.makedirs(os.path.dirname(os.path.join(tree, name)), exist_ok=True)
+        with open(os.path.join(tree, name), "w", encoding="utf-8") as f:
+            f.write(text)
+    dialog = open_window(env, main_window, "F4", "Translate Files")
+    run(env, "xdotool", "windowsize", "--sync", dialog, "640", "760")
+    run(env, "xdotool", "windowactivate", "--sync", dialog)
+    time.sleep(0.5)
+    # The path box has the focus; "...", Selected Folder, All Files, All Folders, All
+    # SubFolders, Name and Entry follow it; then ten more stops to Preview.
+    run(env, "xdotool", "type", "--delay", "10", tree)
+    run(env, "xdotool", "key", "--delay", "60", "Tab", "Tab", "Tab", "space", "Tab", "space", "Tab", "space",
+        "Tab", "space", "Tab", "space", *(["Tab"] * 10), "space")
+    time.sleep(2.0)
+    subprocess.run(["import", "-frame", "-window", dialog, os.path.join(HERE, "translate-files-preview.png")],
+                   env=env, check=True)
     run(env, "xdotool", "key", "Escape")
     time.sleep(0.5)
     run(env, "xdotool", "windowactivate", "--sync", main_window)
@@ -121,6 +151,7 @@ def main():
             if language == 0x0409:
                 options_pages(env, window)
                 take_profile_editor(env, window)
+                take_translate_files(env, window, tmp)
             run(env, "xdotool", "key", "alt+F4")
             p.wait(10)
     finally:

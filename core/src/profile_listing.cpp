@@ -24,6 +24,33 @@ std::u16string DirectionHeading(const Profile& profile, Direction direction) {
            (direction == Direction::TopToBottom ? bottom : top) + u":";
 }
 
+// Ordered by key, then by replacement, as the direction reads them.
+bool ListedBefore(const TranslationPair& a, const TranslationPair& b, Direction direction) {
+    if (const int c = CompareStrings(KeyOf(a, direction), KeyOf(b, direction)); c != 0)
+        return c < 0;
+    return CompareStrings(ReplacementOf(a, direction), ReplacementOf(b, direction)) < 0;
+}
+
+void AppendContextRows(std::u16string& out, const Profile& profile, Direction direction,
+                       const ListingStrings& strings) {
+    std::vector<const ContextRow*> rows;
+    for (const auto& row : profile.contextRows) {
+        if ((row.pair.directions & DirectionBit(direction)) != 0)
+            rows.push_back(&row);
+    }
+    std::stable_sort(rows.begin(), rows.end(), [direction](const ContextRow* a, const ContextRow* b) {
+        return ListedBefore(a->pair, b->pair, direction);
+    });
+    for (const auto* row : rows) {
+        std::u16string condition = u" (";
+        condition += row->after == ContextRow::After::OneOf ? strings.after : strings.notAfter;
+        condition += u": ";
+        condition += row->characters;
+        condition += u")";
+        AppendLine(out, KeyOf(row->pair, direction), u" - ", ReplacementOf(row->pair, direction) + condition);
+    }
+}
+
 void AppendTranslation(std::u16string& out, const Profile& profile, const ListingStrings& strings) {
     AppendLine(out, strings.translation);
     for (const Direction direction : {Direction::TopToBottom, Direction::BottomToTop}) {
@@ -34,12 +61,11 @@ void AppendTranslation(std::u16string& out, const Profile& profile, const Listin
                 rows.push_back(&row);
         }
         std::stable_sort(rows.begin(), rows.end(), [direction](const TranslationPair* a, const TranslationPair* b) {
-            if (const int c = CompareStrings(KeyOf(*a, direction), KeyOf(*b, direction)); c != 0)
-                return c < 0;
-            return CompareStrings(ReplacementOf(*a, direction), ReplacementOf(*b, direction)) < 0;
+            return ListedBefore(*a, *b, direction);
         });
         for (const auto* row : rows)
             AppendLine(out, KeyOf(*row, direction), u" - ", ReplacementOf(*row, direction));
+        AppendContextRows(out, profile, direction, strings);
     }
 }
 
@@ -79,7 +105,7 @@ std::u16string BuildProfileListing(const ProfileSet& profiles,
             continue;
         const Profile& profile = profiles.profiles[slot];
         AppendLine(out, Utf8ToUtf16(slotNames[slot]), u":");
-        if (profile.translation.empty())
+        if (profile.translation.empty() && profile.contextRows.empty())
             continue;
         if (view == ListingView::Translation || view == ListingView::All)
             AppendTranslation(out, profile, strings);

@@ -13,6 +13,8 @@ ListingStrings listingStringsFor(const InterfaceStrings& strings) {
     take(62004, words.ignoreText);
     take(62015, words.begin);
     take(62016, words.end);
+    take(62402, words.after);
+    take(62403, words.notAfter);
     return words;
 }
 

@@ -76,6 +76,18 @@ bool isValidProfileKeyName(std::string_view name) {
            Utf8ToUtf16(name).size() <= 255;
 }
 
+ProfileNameFault profileNameFault(const std::array<std::string, kProfileSlotCount>& names, std::size_t slot,
+                                  std::string_view name) {
+    if (!isValidProfileFileName(name) || !isValidProfileKeyName(name))
+        return ProfileNameFault::Unstorable;
+    const std::string folded = platform::FoldName(name);
+    for (std::size_t other = 0; other < names.size(); ++other) {
+        if (other != slot && platform::FoldName(names[other]) == folded)
+            return ProfileNameFault::Taken;
+    }
+    return ProfileNameFault::None;
+}
+
 fs::path profileFilePath(const fs::path& directory, std::string_view name) {
     return directory / (std::string(name) + std::string(kIni));
 }

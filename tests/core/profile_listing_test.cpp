@@ -49,6 +49,28 @@ TEST(ProfileListing, EmptyTableListsOnlyTheName) {
     }
 }
 
+// Context rows follow the plain rows of each direction they apply to, sorted the same
+// way, each with its condition; a table of context rows alone is listed too.
+TEST(ProfileListing, ContextRowsWithTheirConditions) {
+    ProfileSet set = BuiltinProfileSet();
+    Profile& p = set.profiles[9];
+    p.LangTop = "Cyr";
+    p.LangBottom = "Lat";
+    p.contextRows = {{ContextRow::After::NoneOf, u"бв", {u"е", u"ye", 1}},
+                     {ContextRow::After::OneOf, u"аэ", {u"Е", u"YE", 3}}};
+    EXPECT_EQ(BuildProfileListing(set, DefaultNames(), 9, ListingView::Translation, ListingStrings{}),
+              Lines({u"User2:", u"Translation", u"Cyr -> Lat:", u"Е - YE (after: аэ)", u"е - ye (not after: бв)",
+                     u"Lat -> Cyr:", u"YE - Е (after: аэ)"}));
+
+    p.translation = {{u"a", u"a", 3}};
+    ListingStrings russian;
+    russian.after = u"после";
+    russian.notAfter = u"не после";
+    EXPECT_EQ(BuildProfileListing(set, DefaultNames(), 9, ListingView::Translation, russian),
+              Lines({u"User2:", u"Translation", u"Cyr -> Lat:", u"a - a", u"Е - YE (после: аэ)",
+                     u"е - ye (не после: бв)", u"Lat -> Cyr:", u"a - a", u"YE - Е (после: аэ)"}));
+}
+
 TEST(ProfileListing, AllSlotsInOrderAndSortedCopies) {
     ProfileSet set = BuiltinProfileSet();
     const auto before = set.profiles[0].translation;

@@ -20,12 +20,12 @@ namespace {
 // The ids every language must hold, written out here so that an entry lost from a
 // language file is caught.
 const std::vector<std::uint16_t> kMessageIds = {
-    100,   32781, 32782, 32783, 32784, 32785, 32786, 32787, 32788, 32789, 32800, 32801, 32821, 32822, 57345,
-    57600, 57601, 57602, 57603, 57604, 57605, 57606, 57607, 57609, 57632, 57633, 57634, 57635, 57636, 57637,
-    57640, 57641, 57642, 57643, 57644, 57648, 57649, 57650, 57651, 57652, 57653, 57664, 57665, 57680, 57681,
-    61184, 61185, 61186, 61187, 61188, 61189, 61190, 61202, 61203, 61215, 61402, 62000, 62001, 62002, 62003,
-    62004, 62005, 62006, 62007, 62008, 62009, 62010, 62011, 62012, 62013, 62014, 62015, 62016, 62017, 62100,
-    62101, 62102, 62103, 62104, 62105, 62106, 62107, 62108, 62109, 62110, 62111, 62112};
+    100,   32781, 32782, 32783, 32784, 32785, 32786, 32787, 32788, 32789, 32800, 32801, 32821, 32822, 57345, 57600,
+    57601, 57602, 57603, 57604, 57605, 57606, 57607, 57609, 57632, 57633, 57634, 57635, 57636, 57637, 57640, 57641,
+    57642, 57643, 57644, 57648, 57649, 57650, 57651, 57652, 57653, 57664, 57665, 57680, 57681, 61184, 61185, 61186,
+    61187, 61188, 61189, 61190, 61202, 61203, 61215, 61402, 62000, 62001, 62002, 62003, 62004, 62005, 62006, 62007,
+    62008, 62009, 62010, 62011, 62012, 62013, 62014, 62015, 62016, 62017, 62100, 62101, 62102, 62103, 62104, 62105,
+    62106, 62107, 62108, 62109, 62110, 62111, 62112, 62400, 62401, 62402, 62403};
 const std::vector<std::uint16_t> kControlIds = {
     1,     2,     201,   202,   203,   204,   1005,  1007,  1008,  1010,  1011,  1012,  1013,  1014,  1015,
     1016,  1018,  1019,  1020,  1021,  1022,  1023,  1024,  1025,  1026,  1027,  1028,  1029,  1030,  1032,
@@ -61,7 +61,7 @@ const std::u16string& Text(LanguageId language, StringSet set, std::uint16_t id)
 }
 
 TEST(StringTables, EveryLanguageHoldsExactlyTheListedIds) {
-    ASSERT_EQ(kMessageIds.size(), 87u);
+    ASSERT_EQ(kMessageIds.size(), 91u);
     ASSERT_EQ(kControlIds.size(), 129u);
     for (const LanguageId language : kTableLanguages) {
         SCOPED_TRACE(language);
@@ -368,6 +368,8 @@ TEST(ListingWords, FollowTheInterfaceLanguage) {
     EXPECT_EQ(russian.ignoreText, u"Игнорируемый текст");
     EXPECT_EQ(russian.begin, u"Начало");
     EXPECT_EQ(russian.end, u"Конец");
+    EXPECT_EQ(russian.after, u"после");
+    EXPECT_EQ(russian.notAfter, u"не после");
 
     const ListingStrings translit = listingStringsFor(kLanguageTranslit);
     EXPECT_EQ(translit.translation, u"Transliteraciya");

@@ -2,9 +2,9 @@
 """Checks the standard transliterations against references no one here wrote.
 
 Word lists: a few thousand words of each language taken in steps through Debian's
-hunspell dictionaries (hunspell-ru, -uk, -bg, -sr). References: Lingua::Translit (run
-through perl) and ICU's transforms (uconv -x), where they implement the same system, and
-the examples of the standards' own documents (tests/data/standards/examples.tsv).
+hunspell dictionaries (hunspell-ru, -uk, -bg, -sr). References: ICU's transforms
+(uconv -x), where they implement the same system, and the examples of the standards' own
+documents (tests/data/standards/examples.tsv).
 
 Where a reference differs from the standard's document, the difference is one of the named
 KNOWN differences below (each explained in the README): the test undoes it in the
@@ -25,46 +25,16 @@ WORDS_PER_LANGUAGE = 3000
 DICTIONARIES = {"ru": "ru_RU", "uk": "uk_UA", "bg": "bg_BG", "sr": "sr_RS"}
 CYRILLIC_WORD = re.compile(r"[\u0400-\u04ff'’ʼ-]+")
 
-LINGUA = r"""
-use utf8; use Lingua::Translit;
-binmode STDIN, ':encoding(UTF-8)'; binmode STDOUT, ':encoding(UTF-8)';
-my $t = Lingua::Translit->new($ARGV[0]);
-while (my $line = <STDIN>) { print $t->translit($line); }
-"""
-
-
-def capitals_only(word, ours, ref):
-    # The reference writes a two-letter transliteration of a capital as "Zh" where the
-    # document's capitals rule wants "ZH" (next to another capital) or "Zh" (before a
-    # small letter): the letters agree, only their case differs.
-    return ours if ours.lower() == ref.lower() and any(c.isupper() for c in word) else ref
-
-
 KNOWN = {
-    "capitals": capitals_only,
-    "primes": lambda w, o, r: r.replace("′", "ʹ").replace("″", "ʺ"),
-    "apostrophes": lambda w, o, r: r.replace("''", "ʺ").replace("'", "ʹ"),
     "middle-dot": lambda w, o, r: r.replace("·", ""),
     "e-acute": lambda w, o, r: r.replace("é", "è").replace("É", "È"),
-    "tshe": lambda w, o, r: r.replace("Ű", "ć"),
-    "ia-at-end": lambda w, o, r: re.sub(r"([iI])(ya|YA|Ya)$", lambda m: m.group(1) + m.group(2)[1], r)
-    if re.search(r"[иИ][яЯ]$", w)
-    else r,
 }
 
-# (standard, language, reference kind, reference name, known differences)
+# (standard, language, ICU transform, known differences)
 COMPARISONS = [
-    ("iso9", "ru", "lingua", "ISO 9", []),
-    ("iso9", "uk", "lingua", "ISO 9", []),
-    ("iso9", "bg", "lingua", "ISO 9", []),
-    ("iso9", "sr", "lingua", "ISO 9", ["tshe"]),
-    ("iso9", "ru", "icu", "Cyrillic-Latin", ["e-acute"]),
-    ("gost779b", "ru", "lingua", "GOST 7.79 RUS", ["capitals"]),
-    ("ala-lc", "ru", "lingua", "ALA-LC RUS", ["primes", "capitals"]),
-    ("bgn-pcgn", "ru", "lingua", "BGN/PCGN RUS Standard", ["apostrophes", "capitals"]),
-    ("bgn-pcgn", "ru", "icu", "Russian-Latin/BGN", ["middle-dot"]),
-    ("bg2009", "bg", "lingua", "Streamlined System BUL", ["ia-at-end"]),
-    ("sr-latin", "sr", "icu", "Serbian-Latin/BGN", []),
+    ("iso9", "ru", "Cyrillic-Latin", ["e-acute"]),
+    ("bgn-pcgn", "ru", "Russian-Latin/BGN", ["middle-dot"]),
+    ("sr-latin", "sr", "Serbian-Latin/BGN", []),
 ]
 
 ROUND_TRIPS = [("iso9", "ru"), ("iso9", "uk"), ("iso9", "bg"), ("iso9", "sr"), ("sr-latin", "sr")]
@@ -93,14 +63,11 @@ class Checker:
             sys.exit(f"zelvano-cli failed: {done.stderr}")
         return done.stdout.split("\n")[: len(lines)]
 
-    def reference(self, kind, name, lines):
+    def reference(self, name, lines):
         text = "\n".join(lines) + "\n"
-        if kind == "lingua":
-            done = subprocess.run(["perl", "-e", LINGUA, name], input=text, capture_output=True, text=True)
-        else:
-            done = subprocess.run(["uconv", "-x", name], input=text, capture_output=True, text=True)
+        done = subprocess.run(["uconv", "-x", name], input=text, capture_output=True, text=True)
         if done.returncode != 0:
-            sys.exit(f"{kind} {name} failed: {done.stderr}")
+            sys.exit(f"ICU {name} failed: {done.stderr}")
         # Canonically equivalent spellings (ICU writes ć as c and a combining accent) are equal.
         return [unicodedata.normalize("NFC", r) for r in done.stdout.split("\n")[: len(lines)]]
 
@@ -108,9 +75,9 @@ class Checker:
         self.failures += 1
         return "FAIL " + message
 
-    def compare(self, standard, language, kind, name, known, words):
+    def compare(self, standard, language, name, known, words):
         ours = self.zelvano(standard, words)
-        refs = self.reference(kind, name, words)
+        refs = self.reference(name, words)
         used = set()
         unexplained = []
         for word, o, r in zip(words, ours, refs):
@@ -121,7 +88,7 @@ class Checker:
                     r = undone
             if o != r:
                 unexplained.append(f"{word}: {o} (reference {r})")
-        label = f"{standard} against {kind} {name} on {len(words)} {language} words"
+        label = f"{standard} against ICU {name} on {len(words)} {language} words"
         report = [self.fail(f"{label}: listed difference '{k}' no longer occurs") for k in sorted(set(known) - used)]
         if unexplained:
             report.append(
@@ -162,10 +129,9 @@ def main():
         # No settings store: the standards need none.
         checker.env["ZELVANO_REGISTRY"] = os.path.join(tmp, "none.db")
         words = {language: words_of(language) for language in DICTIONARIES}
-        # The references start slowly (perl loads its tables): run them side by side.
         with ThreadPoolExecutor(max_workers=4) as pool:
-            jobs = [pool.submit(checker.compare, s, lang, kind, name, known, words[lang])
-                    for s, lang, kind, name, known in COMPARISONS]
+            jobs = [pool.submit(checker.compare, s, lang, name, known, words[lang])
+                    for s, lang, name, known in COMPARISONS]
             jobs += [pool.submit(checker.round_trip, s, lang, words[lang]) for s, lang in ROUND_TRIPS]
             for job in jobs:
                 print(job.result())

@@ -504,16 +504,16 @@ TEST_F(ProfileEditorPageTest, CopyProfile) {
 
 // ---- Name ----------------------------------------------------------------------------------
 
-TEST_F(ProfileEditorPageTest, SetTakesAnyNameAndEveryListShowsIt) {
+TEST_F(ProfileEditorPageTest, SetTakesAnyStorableNameAndEveryListShowsIt) {
     Choose(2);
     page_->tabs().setCurrentIndex(kName);
-    SetText(kName, 1096, QString());
+    SetText(kName, 1096, u"<Мой> R&B *?"_qs);
     SetText(kName, 1093, u"Латиница"_qs);
     SetText(kName, 1094, u"R&B"_qs);
     Click(kName, 1097);
-    EXPECT_EQ(page_->profileBox().itemText(2), QString());
+    EXPECT_EQ(page_->profileBox().itemText(2), u"<Мой> R&B *?"_qs);
     EXPECT_EQ(page_->profileBox().currentIndex(), 2);
-    EXPECT_EQ(Control<QComboBox>(TabPage(kCopy), 1123)->itemText(2), QString());
+    EXPECT_EQ(Control<QComboBox>(TabPage(kCopy), 1123)->itemText(2), u"<Мой> R&B *?"_qs);
     EXPECT_EQ(Control<QLabel>(TabPage(kTranslation), 1100)->text(), u"Латиница"_qs);
     EXPECT_EQ(Check(kTranslation, 1113)->text(), u"R&&B -> Латиница"_qs); // '&' shown, not a mnemonic
     EXPECT_EQ(page_->translationTab().model().headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), u"R&B"_qs);
@@ -521,8 +521,69 @@ TEST_F(ProfileEditorPageTest, SetTakesAnyNameAndEveryListShowsIt) {
 
     const auto changes = Apply();
     EXPECT_TRUE(changes.profileChanged[2]);
-    EXPECT_EQ(live_.storage.profileNames[2], "");
+    EXPECT_EQ(live_.storage.profileNames[2], "<Мой> R&B *?");
     EXPECT_EQ(live_.profiles.profiles[2].LangTop, "Латиница");
+}
+
+// A name that cannot name a file or a subkey, or that another slot has, would lose a
+// profile at the next save: Set refuses it, says why and changes nothing.
+TEST_F(ProfileEditorPageTest, SetRefusesANameThatWouldLoseAProfile) {
+    const std::string otherName = live_.storage.profileNames[3];
+    const struct {
+        QString name;
+        const char* expectedText;
+    } cases[] = {
+        {QString(), "This name cannot be stored."},
+        {u"."_qs, "This name cannot be stored."},
+        {u".."_qs, "This name cannot be stored."},
+        {u"a/b"_qs, "This name cannot be stored."},
+        {u"a\\b"_qs, "This name cannot be stored."},
+        {QString(300, u'x'), "This name cannot be stored."},
+        {QString::fromStdString(otherName), "Another profile already has this name."},
+        {QString::fromStdString(otherName).toLower(), "Another profile already has this name."},
+    };
+    Choose(2);
+    page_->tabs().setCurrentIndex(kName);
+    const QString before = page_->profileBox().itemText(2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        ModalAnswerer answerer;
+        SetText(kName, 1096, c.name);
+        SetText(kName, 1093, u"Changed"_qs);
+        Click(kName, 1097);
+        ASSERT_EQ(answerer.texts.size(), 1);
+        EXPECT_TRUE(answerer.texts[0].startsWith(QString::fromUtf8(c.expectedText))) << answerer.texts[0].toStdString();
+        EXPECT_EQ(page_->profileBox().itemText(2), before);
+        EXPECT_NE(Control<QLabel>(TabPage(kTranslation), 1100)->text(), u"Changed"_qs);
+        EXPECT_EQ(Box(kName, 1096)->text(), c.name); // kept for mending
+    }
+    // The slot's own name in another letter case is its own, not another's.
+    SetText(kName, 1096, before.toUpper());
+    Click(kName, 1097);
+    EXPECT_EQ(page_->profileBox().itemText(2), before.toUpper());
+
+    Apply();
+    EXPECT_EQ(live_.storage.profileNames[2], before.toUpper().toStdString());
+    EXPECT_EQ(live_.profiles.profiles[2].LangTop, "Changed");
+}
+
+TEST_F(ProfileEditorPageTest, ResetOfANameAnotherSlotTookMeanwhileIsRefused) {
+    Choose(kUser1);
+    page_->tabs().setCurrentIndex(kName);
+    SetText(kName, 1096, u"Mine"_qs);
+    Click(kName, 1097);
+    Choose(kUser1 + 1);
+    SetText(kName, 1096, u"User1"_qs); // free now
+    Click(kName, 1097);
+    Choose(kUser1);
+    page_->tabs().setCurrentIndex(kReset);
+    Check(kReset, 1129)->setChecked(true);
+    ModalAnswerer answerer;
+    Click(kReset, 1130);
+    ASSERT_EQ(answerer.texts.size(), 1);
+    EXPECT_EQ(answerer.texts[0], u"Another profile already has this name."_qs);
+    EXPECT_EQ(page_->profileBox().itemText(kUser1), u"Mine"_qs);
+    EXPECT_EQ(page_->profileBox().itemText(kUser1 + 1), u"User1"_qs);
 }
 
 // ---- Reset ---------------------------------------------------------------------------------

@@ -71,6 +71,8 @@ constexpr std::uint16_t kErrorCaption = 62000;
 constexpr std::uint16_t kDoneText = 62006;
 constexpr std::uint16_t kCannotImportText = 62012;
 constexpr std::uint16_t kCannotExportText = 62013;
+constexpr std::uint16_t kUnstorableNameText = 62400;
+constexpr std::uint16_t kTakenNameText = 62401;
 
 // Paths take any length the platform accepts.
 constexpr int kPathLimit = PATH_MAX - 1;
@@ -104,6 +106,16 @@ void NameLabelledControls(const QWidget* tab) {
 QString MessageString(storage::LanguageId language, std::uint16_t id, const char* fallback) {
     const auto text = loadStringUtf16(language, StringSet::Message, id);
     return text ? FromUtf16(*text) : QString::fromUtf8(fallback);
+}
+
+// A modal box over the tab's window: "Error" and a warning sign for a fault, else the
+// application's name.
+void Tell(QWidget* tab, storage::LanguageId language, bool error, std::uint16_t textId, const char* fallback) {
+    const QString caption =
+        error ? MessageString(language, kErrorCaption, "Error") : MessageString(language, kApplicationName, "Zelvano");
+    QMessageBox box(error ? QMessageBox::Warning : QMessageBox::Information, caption,
+                    MessageString(language, textId, fallback), QMessageBox::Ok, tab->window());
+    box.exec();
 }
 
 std::string LocalPath(const QString& path) {
@@ -209,11 +221,7 @@ void ExportImportTab::importProfile() {
 }
 
 void ExportImportTab::tell(bool error, int textId, const char* fallback) {
-    const QString caption = error ? MessageString(language(), kErrorCaption, "Error")
-                                  : MessageString(language(), kApplicationName, "Zelvano");
-    QMessageBox box(error ? QMessageBox::Warning : QMessageBox::Information, caption,
-                    MessageString(language(), static_cast<std::uint16_t>(textId), fallback), QMessageBox::Ok, window());
-    box.exec();
+    Tell(this, language(), error, static_cast<std::uint16_t>(textId), fallback);
 }
 
 // ---- CopyProfileTab ------------------------------------------------------------------------
@@ -301,7 +309,20 @@ void NameTab::runTextsStep() {
 }
 
 void NameTab::set() {
-    names()[slot()] = name_->text().toStdString();
+    // A name that cannot be stored, or that another slot has, would lose a profile at the
+    // next save; the boxes keep what was typed so that it can be mended.
+    std::string name = name_->text().toStdString();
+    switch (storage::profileNameFault(names(), slot(), name)) {
+    case storage::ProfileNameFault::Unstorable:
+        Tell(this, language(), true, kUnstorableNameText, "This name cannot be stored.");
+        return;
+    case storage::ProfileNameFault::Taken:
+        Tell(this, language(), true, kTakenNameText, "Another profile already has this name.");
+        return;
+    case storage::ProfileNameFault::None:
+        break;
+    }
+    names()[slot()] = std::move(name);
     profile().LangTop = top_->text().toStdString();
     profile().LangBottom = bottom_->text().toStdString();
     emit textsChanged();
@@ -339,6 +360,14 @@ void ResetTab::reset() {
                                 (name_->isChecked() ? ResetPart::Name : 0u);
     if (parts == 0)
         return;
+    // The built-in name may have been given to another slot meanwhile; two slots of one
+    // name would lose one of them at the next save.
+    if ((parts & ResetPart::Name) != 0 &&
+        storage::profileNameFault(names(), slot(), storage::StorageSettings::defaultProfileNames()[slot()]) !=
+            storage::ProfileNameFault::None) {
+        Tell(this, language(), true, kTakenNameText, "Another profile already has this name.");
+        return;
+    }
     emit resetParts(parts);
     update();
 }

@@ -19,11 +19,15 @@ struct ListingStrings {
     std::u16string ignoreText = u"Ignore text";
     std::u16string begin = u"Begin";
     std::u16string end = u"End";
+    // The condition of a context row, shown after it: "(after: ...)", "(not after: ...)".
+    std::u16string after = u"after";
+    std::u16string notAfter = u"not after";
 };
 
 // Lines end with CR LF. `profileChoice` is a slot 0..9 or kAllProfilesChoice; slot names
 // and language names are UTF-8. Rows and ignore texts are listed sorted; the profiles
-// themselves are not reordered.
+// themselves are not reordered. Each direction lists its context rows after its plain
+// rows, each with its condition.
 std::u16string BuildProfileListing(const ProfileSet& profiles,
                                    const std::array<std::string, kProfileSlotCount>& slotNames,
                                    std::size_t profileChoice, ListingView view, const ListingStrings& strings);

@@ -15,6 +15,8 @@
 #include "zelvano/storage/saved_files.h"
 #include "zelvano/storage/settings.h"
 
+#include <array>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -31,6 +33,18 @@ struct StorageEnvironment;
 bool isValidProfileFileName(std::string_view name);
 // A slot name that can name a subkey: not empty, no backslash, at most 255 characters.
 bool isValidProfileKeyName(std::string_view name);
+
+enum class ProfileNameFault {
+    None,
+    Unstorable, // cannot name both a file and a subkey
+    Taken,      // another slot has it, in some letter case
+};
+// Whether `name` may become the name of `slot` among `names`. The storage can be switched
+// between files and the store at any time, so a name must suit both; and two slots of one
+// name would share one file or subkey, the later slot's profile overwriting the earlier.
+// Subkey names ignore letter case, so names differing only in case clash too.
+ProfileNameFault profileNameFault(const std::array<std::string, kProfileSlotCount>& names, std::size_t slot,
+                                  std::string_view name);
 
 // The file of a slot name: `directory` / (name + ".ini").
 std::filesystem::path profileFilePath(const std::filesystem::path& directory, std::string_view name);
