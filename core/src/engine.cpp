@@ -403,22 +403,25 @@ private:
             // writes without checks; kPackedCopy more, as every step writes a whole word.
             const std::size_t blockEnd = std::min(fastLimit, p + block);
             char16_t* d = out_.Reserve((blockEnd > p ? blockEnd - p : 0) * width + kPackedCopy);
-            while (p < blockEnd) {
-                const char16_t c = text[p];
+            const char16_t* t = text + p;
+            const char16_t* const tEnd = text + blockEnd;
+            while (t < tEnd) {
+                const char16_t c = t[0];
                 std::size_t index = c;
                 if (c >= Dispatch::kFlat) [[unlikely]] {
                     index = dispatch.PagedIndexOf(c);
                     if (index == Dispatch::kUnmapped) {
                         *d++ = c;
-                        ++p;
+                        ++t;
                         continue;
                     }
                 }
                 const std::uint64_t step = steps[index];
                 if constexpr (kLongerKeys) {
-                    const char16_t next = text[p + 1];
-                    if (Dispatch::MayContinue(filters[index], next)) {
-                        d = LongerKeyStep(step, p, d);
+                    if (Dispatch::MayContinue(filters[index], t[1])) {
+                        std::size_t at = static_cast<std::size_t>(t - text);
+                        d = LongerKeyStep(step, at, d);
+                        t = text + at;
                         continue;
                     }
                 }
@@ -426,8 +429,9 @@ private:
                     break;
                 std::memcpy(d, &step, sizeof step);
                 d += Dispatch::LengthOf(step);
-                ++p;
+                ++t;
             }
+            p = static_cast<std::size_t>(t - text);
             out_.Commit(d);
             if (p >= blockEnd && p < fastLimit)
                 continue;
