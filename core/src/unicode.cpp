@@ -415,7 +415,10 @@ __attribute__((target("ssse3"))) bool EncodeTwoByteBlocksSsse3(const char16_t*& 
 }
 
 bool HasSsse3() {
-    static const bool has = __builtin_cpu_supports("ssse3") != 0;
+    static const bool has = [] {
+        __builtin_cpu_init(); // an encoder may be made before the constructors that would do this ran
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
     return has;
 }
 #endif
