@@ -89,7 +89,7 @@ constexpr std::size_t kPackedCopy = 4;
 // characters of the other pages are copied.
 //
 // Beside each step, at the same index, a filter of the characters that may continue a
-// longer key (bit c & 63) settles the common case, a next character that continues
+// longer key (a bit chosen by SlotOf) settles the common case, a next character that continues
 // nothing, with one bit test. When it may continue, the pair block holds the step of
 // the two-character key, with a filter of what may follow it; only when a third
 // character may continue the key, or the slot belongs to another character, is the
@@ -102,7 +102,7 @@ public:
     static constexpr std::uint64_t kBlockBits = 0xFFF;
     static constexpr unsigned kLengthShift = 60; // 3 bits: characters written
     static constexpr std::uint64_t kGeneral = std::uint64_t{1} << 63;
-    static constexpr std::size_t kPairsPerBlock = 64; // indexed by the next character & 63
+    static constexpr std::size_t kPairsPerBlock = 64; // indexed by SlotOf the next character
 
     // A zero slot stands for no pair: its character, 0, is never in a text.
     struct Pair {
@@ -125,7 +125,11 @@ public:
         return pairs_.data() + ((step >> kBlockShift) & kBlockBits) * kPairsPerBlock;
     }
     static std::size_t LengthOf(std::uint64_t step) { return static_cast<std::size_t>(step >> kLengthShift); }
-    static bool MayContinue(std::uint64_t filter, char16_t next) { return ((filter >> (next & 63u)) & 1u) != 0; }
+    // The filter bit and pair slot of a next character: its low six bits, plus its
+    // seventh, so that the space and '`', or 'g' and an apostrophe, which follow and
+    // continue keys of Latin tables, do not share one.
+    static unsigned SlotOf(char16_t next) { return (next + (next >> 6u)) & 63u; }
+    static bool MayContinue(std::uint64_t filter, char16_t next) { return ((filter >> SlotOf(next)) & 1u) != 0; }
 
     // The step writing `length` characters of `replacement`, or the general path's.
     static std::uint64_t Replacement(const char16_t* replacement, std::size_t length) {
@@ -170,7 +174,7 @@ public:
     // by another character walks the trie then.
     void SetPair(char16_t c, char16_t next, std::uint64_t step, std::uint32_t third) {
         const std::uint64_t block = (steps_[Edit(c)] >> kBlockShift) & kBlockBits;
-        Pair& slot = pairs_[block * kPairsPerBlock + (next & 63u)];
+        Pair& slot = pairs_[block * kPairsPerBlock + SlotOf(next)];
         if (block == 0 || slot.next != 0) {
             slot.shared = true;
             return;
@@ -306,8 +310,9 @@ struct Plan {
             if (!root.hasLongerKeys)
                 continue;
             std::uint64_t filter = 0;
-            table.ForEachChild(root.node,
-                               [&](const KeyIndex::Root& next) { filter |= std::uint64_t{1} << (next.ch & 63u); });
+            table.ForEachChild(root.node, [&](const KeyIndex::Root& next) {
+                filter |= std::uint64_t{1} << Dispatch::SlotOf(next.ch);
+            });
             dispatch.AddPairBlock(root.ch, filter);
             table.ForEachChild(root.node, [&](const KeyIndex::Root& next) {
                 std::uint32_t third = 0;
@@ -450,7 +455,7 @@ private:
     // longest key from the trie. Writes at `d` and returns the cursor past what it wrote.
     char16_t* LongerKeyStep(std::uint64_t step, std::size_t& p, char16_t* d) const {
         const char16_t next = text_[p + 1];
-        const Dispatch::Pair& pair = plan_.dispatch.PairBlock(step)[next & 63u];
+        const Dispatch::Pair& pair = plan_.dispatch.PairBlock(step)[Dispatch::SlotOf(next)];
         if (pair.next == next) {
             if ((pair.step & Dispatch::kGeneral) == 0 &&
                 (p + 2 == size_ || ((pair.third >> (text_[p + 2] & 31u)) & 1u) == 0)) {

@@ -119,11 +119,11 @@ TEST(EngineReference, BuiltinProfilesOnLongTextsAgreeWithTheReference) {
 
 // The engine finds a character's step, and the pair a next character may form with it,
 // through slots chosen by a few low bits of the characters, and pages from U+0500 on.
-// This alphabet has characters that share such bits ('a' and '!', 'A', 'Ё' and 'ḁ',
-// '`' and the space of the texts), one beyond the directly indexed range whose page
-// keys start in, and one whose page they may not.
+// This alphabet has characters that share such slots ('a' and '"', '!' and '`', 'A' and
+// 'в', '9' and 'ḁ'), one beyond the directly indexed range whose page keys start in, and
+// one whose page they may not.
 TEST(EngineReference, CharactersSharingLowBitsAgreeWithTheReference) {
-    constexpr std::u16string_view kAlphabet = u"a!A`\u0401\u1E01\u4E2D.";
+    constexpr std::u16string_view kAlphabet = u"a\"!A`\u0432\u1E019\u4E2D.";
     std::mt19937 rng(5);
     for (int i = 0; i < 6000; ++i) {
         Profile p = RandomProfile(rng, kAlphabet);
