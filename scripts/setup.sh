@@ -9,10 +9,12 @@ packages=(
   g++ cmake ninja-build pkg-config clang-format
   # libraries
   libcli11-dev libsqlite3-dev qt6-base-dev qt6-base-dev-tools libgl-dev libtag1-dev libxcb1-dev
-  libqt6svg6 libatspi2.0-dev x11proto-dev libxcb-xtest0-dev
+  libqt6svg6 libatspi2.0-dev x11proto-dev libxcb-xtest0-dev libxkbcommon-dev
   # tests
   libgtest-dev libgmock-dev python3 xvfb xauth openbox xdotool x11-utils trayer desktop-file-utils id3v2 eyed3
   dbus at-spi2-core zenity xclip
+  # a browser text area as a target of the hot keys
+  chromium
   clang libclang-rt-14-dev
   # the end-to-end tests drive the program through the accessibility bus, as a screen reader does
   python3-gi gir1.2-atspi-2.0 at-spi2-core dbus-daemon

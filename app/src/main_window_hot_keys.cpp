@@ -1,6 +1,7 @@
 // The hot-key actions of the main window: converting the focused text of this or another
 // program, Show/Hide and Copy Ignore.
 #include "command_ids.h"
+#include "interface_text.h"
 #include "main_window.h"
 #include "pane_edit.h"
 #include "tray_icon.h"
@@ -16,6 +17,9 @@
 
 namespace zelvano::app {
 namespace {
+
+// The message ids of the five actions' descriptions, in slot order.
+constexpr std::uint16_t kHotKeyDescriptions = 62500;
 
 Direction FallbackDirection(const storage::Settings& settings) {
     return settings.autoDirection == 1 ? Direction::BottomToTop : Direction::TopToBottom;
@@ -66,8 +70,8 @@ void MainWindow::StartHotKeys() {
             RunHotKeyAction(*action);
     });
     if (HasDesktop()) {
-        foreignText_ = platform::CreateAccessibleForeignText();
         selectionPaste_ = platform::CreateSelectionPaste();
+        foreignText_ = platform::CreateAccessibleForeignText(selectionPaste_ != nullptr);
     }
 }
 
@@ -83,13 +87,14 @@ void MainWindow::UseHotKeyService(std::unique_ptr<platform::HotKeyService> servi
 void MainWindow::RegisterHotKeys() {
     if (auto* page = dynamic_cast<ui::HotKeysPage*>(&options_->page(ui::kHotKeysPage)))
         page->setGlobalKeysAvailable(hotKeys_->GlobalHotKeysAvailable());
-    std::array<platform::HotKeyChord, platform::kHotKeySlotCount> chords;
-    for (std::size_t slot = 0; slot < chords.size(); ++slot) {
-        const storage::HotKeyBinding& binding = state_.settings.hotKeys[slot];
-        chords[slot] = {binding.virtualKey, binding.modifiers};
-    }
+    static_assert(storage::kHotKeyCount == platform::kHotKeySlotCount);
+    // Desktops that list the program's keys (the portal) show these beside them.
+    std::array<std::string, platform::kHotKeySlotCount> descriptions;
+    for (std::size_t slot = 0; slot < descriptions.size(); ++slot)
+        descriptions[slot] = MessageText(state_, static_cast<std::uint16_t>(kHotKeyDescriptions + slot));
+    hotKeys_->SetDescriptions(std::move(descriptions));
     // A key another program holds stays without effect, silently.
-    hotKeys_->RegisterAll(chords);
+    hotKeys_->RegisterAll(state_.settings.hotKeys);
 }
 
 void MainWindow::RunHotKeyAction(HotKeyAction action) {
@@ -131,13 +136,21 @@ void MainWindow::ConvertForeignText(HotKeyAction action) {
         return;
     auto convert =
         ConversionFor(action, document_->CurrentProfile(), context_.Switches(), FallbackDirection(state_.settings));
-    foreignText_->ConvertFocused(convert, [this, convert](platform::ForeignText::Outcome outcome) {
-        // No focused text on the accessibility bus: on X11 the selection is converted
-        // through the clipboard instead.
-        if (outcome != platform::ForeignText::Outcome::NoTarget || !selectionPaste_)
+    using Outcome = platform::ForeignText::Outcome;
+    foreignText_->ConvertFocused(convert, [this, convert](Outcome outcome, std::u16string replacement) {
+        if (!selectionPaste_)
             return;
-        QMetaObject::invokeMethod(
-            this, [this, convert] { selectionPaste_->ConvertSelection(convert); }, Qt::QueuedConnection);
+        // A field the bus can read but not edit has its passage selected: the conversion
+        // is pasted over it. No focused text on the bus: on X11 the selection is converted
+        // through the clipboard instead.
+        if (outcome == Outcome::Selected) {
+            QMetaObject::invokeMethod(
+                this, [this, text = std::move(replacement)] { selectionPaste_->PasteText(text); },
+                Qt::QueuedConnection);
+        } else if (outcome == Outcome::NoTarget) {
+            QMetaObject::invokeMethod(
+                this, [this, convert] { selectionPaste_->ConvertSelection(convert); }, Qt::QueuedConnection);
+        }
     });
 }
 

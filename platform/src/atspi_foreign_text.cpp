@@ -8,6 +8,8 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace zelvano::platform {
 namespace {
@@ -16,6 +18,12 @@ namespace {
 constexpr gint kCallTimeoutMs = 1000;
 // How long the focus may take to come back to the program in front.
 constexpr gint kFocusWaitMs = 500;
+// How long the search for the focused object of the active window may take in all, and
+// how many objects it may look at when the program cannot be asked for it in one call.
+constexpr gint kFocusSearchMs = 1000;
+constexpr int kFocusSearchObjects = 3000;
+// How long a field may take to report a selection made over the bus.
+constexpr gint kSelectionWaitMs = 500;
 
 template <typename T> struct GObjectDeleter {
     void operator()(T* object) const {
@@ -46,7 +54,7 @@ private:
 
 class AccessibleForeignText final : public ForeignText {
 public:
-    AccessibleForeignText() {
+    explicit AccessibleForeignText(bool selectForPaste) : selectForPaste_(selectForPaste) {
         // libatspi attaches the connections it opens for each program to the default
         // context, whatever context it is told to use; only the thread that runs that
         // context may use it, or another thread's loop takes the replies it waits for.
@@ -70,7 +78,7 @@ public:
         g_main_context_unref(context_);
     }
 
-    void ConvertFocused(TextConversion convert, std::function<void(Outcome)> done) override {
+    void ConvertFocused(TextConversion convert, Done done) override {
         auto* request = new Request{std::move(convert), std::move(done), this};
         g_main_context_invoke_full(
             context_, G_PRIORITY_DEFAULT,
@@ -81,10 +89,11 @@ public:
                 if (r->owner->busy_)
                     return G_SOURCE_REMOVE;
                 r->owner->busy_ = true;
-                const Outcome outcome = r->owner->Convert(r->convert);
+                std::u16string replacement;
+                const Outcome outcome = r->owner->Convert(r->convert, replacement);
                 r->owner->busy_ = false;
                 if (r->done)
-                    r->done(outcome);
+                    r->done(outcome, std::move(replacement));
                 return G_SOURCE_REMOVE;
             },
             request, [](gpointer data) { delete static_cast<Request*>(data); });
@@ -93,7 +102,7 @@ public:
 private:
     struct Request {
         TextConversion convert;
-        std::function<void(Outcome)> done;
+        Done done;
         AccessibleForeignText* owner;
     };
 
@@ -118,6 +127,17 @@ private:
             ready_ = true;
         }
         started_.notify_all();
+        if (initialised) {
+            // A field that had the focus before this program started announces nothing:
+            // it is looked up once the loop runs, so the first key finds it.
+            g_idle_add_full(
+                G_PRIORITY_DEFAULT_IDLE,
+                [](gpointer self) -> gboolean {
+                    static_cast<AccessibleForeignText*>(self)->FindFocusedObject();
+                    return G_SOURCE_REMOVE;
+                },
+                this, nullptr);
+        }
         g_main_loop_run(loop_);
         focused_.reset();
         if (listener_ != nullptr) {
@@ -133,6 +153,7 @@ private:
     void OnFocus(const AtspiEvent* event) {
         if (event->source == nullptr)
             return;
+        focusEventSeen_ = true;
         if (event->detail1 != 0) {
             g_object_ref(event->source);
             focused_.reset(event->source);
@@ -153,6 +174,8 @@ private:
     // window behind it must not change. Every call may dispatch focus events, which
     // replace `focused_`, so the object is held by a reference of its own.
     std::optional<Target> WaitForFocusedObject() {
+        if (!focused_ && !focusEventSeen_)
+            FindFocusedObject();
         const gint64 deadline = g_get_monotonic_time() + gint64{kFocusWaitMs} * 1000;
         for (;;) {
             if (focused_) {
@@ -168,6 +191,89 @@ private:
         }
     }
 
+    // Asks the accessibility bus for the focused object of the active window, for when no
+    // focus event has told it yet. Each call is bounded, and so is the whole search; a
+    // focus event that arrives meanwhile wins.
+    void FindFocusedObject() {
+        const gint64 deadline = g_get_monotonic_time() + gint64{kFocusSearchMs} * 1000;
+        const auto late = [deadline] { return g_get_monotonic_time() >= deadline; };
+        ErrorSlot error;
+        GObjectPtr<AtspiAccessible> desktop(atspi_get_desktop(0));
+        if (!desktop)
+            return;
+        const gint applications = atspi_accessible_get_child_count(desktop.get(), &error);
+        const auto self = static_cast<guint>(getpid());
+        // A program that fails to answer is passed over; the others may still hold the focus.
+        for (gint a = 0; a < applications && !late(); ++a) {
+            GObjectPtr<AtspiAccessible> application(atspi_accessible_get_child_at_index(desktop.get(), a, &error));
+            // This program's own fields are converted without the bus.
+            if (!application || atspi_accessible_get_process_id(application.get(), &error) == self)
+                continue;
+            const gint windows = atspi_accessible_get_child_count(application.get(), &error);
+            for (gint w = 0; w < windows && !late(); ++w) {
+                GObjectPtr<AtspiAccessible> window(atspi_accessible_get_child_at_index(application.get(), w, &error));
+                if (!window || !HasState(window.get(), ATSPI_STATE_ACTIVE))
+                    continue;
+                GObjectPtr<AtspiAccessible> found = FocusedIn(window.get(), late);
+                if (found && !focusEventSeen_)
+                    focused_ = std::move(found);
+                return;
+            }
+        }
+    }
+
+    static bool HasState(AtspiAccessible* object, AtspiStateType state) {
+        GObjectPtr<AtspiStateSet> states(atspi_accessible_get_state_set(object));
+        return states && atspi_state_set_contains(states.get(), state);
+    }
+
+    // The focused object inside `window`: in one call where the program answers searches
+    // (GTK does), else by walking the objects on screen.
+    template <typename Late> static GObjectPtr<AtspiAccessible> FocusedIn(AtspiAccessible* window, Late late) {
+        ErrorSlot error;
+        if (GObjectPtr<AtspiCollection> collection{atspi_accessible_get_collection_iface(window)}) {
+            GObjectPtr<AtspiStateSet> focused(atspi_state_set_new(nullptr));
+            atspi_state_set_add(focused.get(), ATSPI_STATE_FOCUSED);
+            GObjectPtr<AtspiMatchRule> rule(atspi_match_rule_new(
+                focused.get(), ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_NONE, nullptr,
+                ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE, FALSE));
+            GArray* matches = atspi_collection_get_matches(collection.get(), rule.get(),
+                                                           ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, &error);
+            if (matches != nullptr && !error.failed()) {
+                GObjectPtr<AtspiAccessible> found;
+                if (matches->len > 0)
+                    found.reset(g_array_index(matches, AtspiAccessible*, 0));
+                for (guint i = 1; i < matches->len; ++i)
+                    g_object_unref(g_array_index(matches, AtspiAccessible*, i));
+                g_array_free(matches, TRUE);
+                return found;
+            }
+            if (matches != nullptr)
+                g_array_free(matches, TRUE);
+        }
+        // Depth first through what is on screen: the focused object is showing, so hidden
+        // branches (other tabs, closed menus) are skipped.
+        std::vector<GObjectPtr<AtspiAccessible>> pending;
+        pending.emplace_back(static_cast<AtspiAccessible*>(g_object_ref(window)));
+        for (int looked = 0; !pending.empty() && looked < kFocusSearchObjects && !late(); ++looked) {
+            GObjectPtr<AtspiAccessible> object = std::move(pending.back());
+            pending.pop_back();
+            GObjectPtr<AtspiStateSet> states(atspi_accessible_get_state_set(object.get()));
+            if (!states)
+                continue;
+            if (atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED))
+                return object;
+            if (object.get() != window && !atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING))
+                continue;
+            const gint children = atspi_accessible_get_child_count(object.get(), &error);
+            for (gint c = children - 1; c >= 0 && !late(); --c) {
+                if (AtspiAccessible* child = atspi_accessible_get_child_at_index(object.get(), c, &error))
+                    pending.emplace_back(child);
+            }
+        }
+        return {};
+    }
+
     // The length argument of an insertion: ATK (GTK, and the browsers through it) counts
     // bytes of UTF-8, Qt counts UTF-16 code units and cuts or pads the text to that many.
     static gint InsertedLength(AtspiAccessible* target, const std::string& utf8, std::u16string_view utf16) {
@@ -181,7 +287,7 @@ private:
         return static_cast<gint>(utf8.size());
     }
 
-    Outcome Convert(const TextConversion& convert) {
+    Outcome Convert(const TextConversion& convert, std::u16string& replacementOut) {
         const std::optional<Target> focused = WaitForFocusedObject();
         if (!focused)
             return Outcome::NoTarget;
@@ -191,7 +297,7 @@ private:
         if (!text)
             return Outcome::NoTarget;
         GObjectPtr<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(target.get()));
-        if (!editable || !atspi_state_set_contains(states.get(), ATSPI_STATE_EDITABLE))
+        if (!atspi_state_set_contains(states.get(), ATSPI_STATE_EDITABLE) || (!editable && !selectForPaste_))
             return Outcome::NotEditable;
 
         ErrorSlot error;
@@ -219,6 +325,8 @@ private:
         const std::u16string after = convert(before);
         if (after == before)
             return Outcome::Converted;
+        if (!editable)
+            return SelectForPaste(text.get(), start, end, after, replacementOut);
         const std::string replacement = Utf16ToUtf8(after);
         // The new text goes in after the old before the old is deleted: a program that
         // stops answering half-way leaves both texts, never neither.
@@ -237,21 +345,56 @@ private:
         return Outcome::Converted;
     }
 
+    // For an editable field without the EditableText interface: selects [start, end) in
+    // it, so that a paste of `after` replaces exactly that passage. The selection is read
+    // back; a field that did not take it is left alone.
+    static Outcome SelectForPaste(AtspiText* text, gint start, gint end, std::u16string after,
+                                  std::u16string& replacementOut) {
+        ErrorSlot error;
+        const gint selections = atspi_text_get_n_selections(text, &error);
+        if (error.failed())
+            return Outcome::NotEditable;
+        const bool selected = selections > 0 ? atspi_text_set_selection(text, 0, start, end, &error)
+                                             : atspi_text_add_selection(text, start, end, &error);
+        if (!selected || error.failed())
+            return Outcome::NotEditable;
+        // The program may report the new selection only a moment later (Chromium's page
+        // runs in another process).
+        const gint64 deadline = g_get_monotonic_time() + gint64{kSelectionWaitMs} * 1000;
+        for (;;) {
+            AtspiRange* range = atspi_text_get_selection(text, 0, &error);
+            if (range == nullptr || error.failed())
+                return Outcome::NotEditable;
+            const bool exact = std::min(range->start_offset, range->end_offset) == start &&
+                               std::max(range->start_offset, range->end_offset) == end;
+            g_free(range);
+            if (exact) {
+                replacementOut = std::move(after);
+                return Outcome::Selected;
+            }
+            if (g_get_monotonic_time() >= deadline)
+                return Outcome::NotEditable;
+            g_usleep(10000);
+        }
+    }
+
     GMainContext* context_ = nullptr;
     GMainLoop* loop_ = nullptr;
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable started_;
     bool ready_ = false;
+    bool selectForPaste_;
     bool busy_ = false;
+    bool focusEventSeen_ = false; // since start
     AtspiEventListener* listener_ = nullptr;
     GObjectPtr<AtspiAccessible> focused_;
 };
 
 } // namespace
 
-std::unique_ptr<ForeignText> CreateAccessibleForeignText() {
-    return std::make_unique<AccessibleForeignText>();
+std::unique_ptr<ForeignText> CreateAccessibleForeignText(bool selectForPaste) {
+    return std::make_unique<AccessibleForeignText>(selectForPaste);
 }
 
 } // namespace zelvano::platform

@@ -38,7 +38,7 @@ std::optional<std::uint32_t> X11KeysymFromVirtualKey(std::uint16_t vk) {
     return std::nullopt;
 }
 
-std::optional<X11KeyChord> X11ChordFromHotKey(const HotKeyChord& chord) {
+std::optional<X11KeyChord> X11ChordFromHotKey(const HotKeyBinding& chord) {
     const auto keysym = X11KeysymFromVirtualKey(chord.virtualKey);
     if (!keysym)
         return std::nullopt;
@@ -52,13 +52,14 @@ std::optional<X11KeyChord> X11ChordFromHotKey(const HotKeyChord& chord) {
     return x11;
 }
 
-std::array<bool, kHotKeySlotCount> HotKeyService::RegisterAll(const std::array<HotKeyChord, kHotKeySlotCount>& chords) {
+std::array<bool, kHotKeySlotCount>
+HotKeyService::RegisterAll(const std::array<HotKeyBinding, kHotKeySlotCount>& chords) {
     for (int slot = 0; slot < kHotKeySlotCount; ++slot)
         Unregister(kFirstHotKeyId + slot);
     std::array<bool, kHotKeySlotCount> registered{};
     for (int slot = 0; slot < kHotKeySlotCount; ++slot) {
-        const HotKeyChord& chord = chords[static_cast<std::size_t>(slot)];
-        if (chord.IsSet())
+        const HotKeyBinding& chord = chords[static_cast<std::size_t>(slot)];
+        if (chord.isSet())
             registered[static_cast<std::size_t>(slot)] = Register(kFirstHotKeyId + slot, chord);
     }
     return registered;

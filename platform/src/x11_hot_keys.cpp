@@ -67,7 +67,7 @@ public:
     }
 
 protected:
-    bool Register(int id, const HotKeyChord& chord) override {
+    bool Register(int id, const HotKeyBinding& chord) override {
         const auto x11 = X11ChordFromHotKey(chord);
         if (!x11)
             return false;
@@ -208,6 +208,10 @@ std::unique_ptr<HotKeyService> CreateDesktopHotKeyService() {
     // what they can, while the options say that the keys are not system-wide.
     const bool waylandSession =
         qEnvironmentVariableIsSet("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
+    if (waylandSession) {
+        if (auto portal = CreatePortalHotKeyService())
+            return portal;
+    }
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
             if (xcb_connection_t* connection = x11->connection()) {

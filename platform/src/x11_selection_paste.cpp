@@ -48,9 +48,13 @@ public:
             return;
         const std::u16string before(reinterpret_cast<const char16_t*>(selected.utf16()),
                                     static_cast<std::size_t>(selected.size()));
-        const std::u16string after = convert(before);
-        if (after == before)
-            return;
+        std::u16string after = convert(before);
+        if (after != before)
+            PasteText(std::move(after));
+    }
+
+    void PasteText(std::u16string text) override {
+        QClipboard* clipboard = QGuiApplication::clipboard();
         // A paste while the hot key's modifiers are still down would be another key
         // (Ctrl+Shift+V): wait for their release, a bounded time.
         if (!WaitForModifiersReleased())
@@ -64,7 +68,7 @@ public:
         // clipboard still holding the converted text is given back: one the user set in
         // the meantime stays.
         std::shared_ptr<QMimeData> saved = CopyOf(clipboard->mimeData(QClipboard::Clipboard));
-        const QString converted = QString::fromUtf16(after.data(), static_cast<qsizetype>(after.size()));
+        const QString converted = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
         clipboard->setText(converted, QClipboard::Clipboard);
         for (const auto& [type, code] : {std::pair{XCB_KEY_PRESS, control}, std::pair{XCB_KEY_PRESS, v},
                                          std::pair{XCB_KEY_RELEASE, v}, std::pair{XCB_KEY_RELEASE, control}}) {

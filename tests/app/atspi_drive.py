@@ -6,6 +6,9 @@ Usage: atspi_drive.py APPLICATION COMMAND [ARGS...]
                               "check box") in the window whose name is WINDOW
   checked WINDOW ROLE NAME    prints "1" when the control is checked, else "0"
   unnamed WINDOW              prints the role of every control of the window that has no name
+  text WINDOW ROLE [NAME]     prints the text of the window's first object of that role
+                              (and name)
+  showing WINDOW ROLE         prints the name of every object of that role (say, "label") on screen
   menus                       prints the names of the menu bar's menus, one a line
 Exit status 3 when the application, the window or a control is not found.
 """
@@ -86,6 +89,17 @@ def main(argv):
         if control is None:
             return 3
         print("1" if control.get_state_set().contains(Atspi.StateType.CHECKED) else "0")
+        return 0
+    if command == "text":
+        for node in walk(window):
+            if node.get_role_name() == argv[4] and (len(argv) < 6 or node.get_name() == argv[5]):
+                print(Atspi.Text.get_text(node, 0, -1))
+                return 0
+        return 3
+    if command == "showing":
+        for node in walk(window):
+            if node.get_role_name() == argv[4] and node.get_state_set().contains(Atspi.StateType.SHOWING):
+                print(node.get_name().replace("\n", " "))
         return 0
     if command == "unnamed":
         for node in walk(window):

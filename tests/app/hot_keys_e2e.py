@@ -19,7 +19,11 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_e2e import wait_for  # noqa: E402
+from desktop_e2e import python_with_atspi, wait_for  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FAKE_PORTAL = os.path.join(HERE, "..", "support", "fake_portal.py")
+ATSPI_DRIVE = os.path.join(HERE, "atspi_drive.py")
 
 PROGRAM = None
 TEXT_TARGET = None
@@ -74,7 +78,7 @@ class HotKeysTest(unittest.TestCase):
                         XDG_DATA_HOME=os.path.join(self.tmp, "data"), LANG="C.UTF-8", LC_ALL="C.UTF-8",
                         # Qt programs join the accessibility bus only when asked to.
                         QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-        for name in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "NO_AT_BRIDGE"):
+        for name in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "NO_AT_BRIDGE"):
             self.env.pop(name, None)
         self.socket = os.path.join(runtime, "zelvano", "Zelvano 6.0.socket")
         self.processes = []
@@ -156,16 +160,46 @@ class HotKeysTest(unittest.TestCase):
         return subprocess.run([PROGRAM, "--action", name], env=self.env, capture_output=True, text=True,
                               timeout=20)
 
+    def start_portal(self, *options):
+        """The stand-in desktop portal on this run's session bus, until the test ends."""
+        self.gi_python = python_with_atspi()
+        if self.gi_python is None:
+            self.skipTest("the GObject bindings (python3-gi) are missing")
+        portal = self.spawn([self.gi_python, FAKE_PORTAL, *options], stdout=subprocess.PIPE, text=True)
+        ready = portal.stdout.readline().strip()
+        portal.stdout.close()
+        self.assertEqual(ready, "ready")
+
+    def portal(self, method, *args):
+        """Calls the stand-in portal's test interface; its answer as a string."""
+        result = subprocess.run([self.gi_python, "-c", PORTAL_CONTROL, method, *args], env=self.env,
+                                capture_output=True, text=True, timeout=20)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result.stdout.rstrip("\n")
+
+    def atspi_text(self, application, window, role, *name):
+        """The text of the first object of `role` in a window, read over the accessibility bus."""
+        python = python_with_atspi()
+        if python is None:
+            self.skipTest("the AT-SPI bindings (python3-gi, gir1.2-atspi-2.0) are missing")
+        result = subprocess.run([python, ATSPI_DRIVE, application, "text", window, role, *name], env=self.env,
+                                capture_output=True, text=True, timeout=30)
+        return result.stdout.rstrip("\n")
+
     def expect(self, read, expected, message=""):
         found = wait_for(lambda: read() == expected, timeout=5)
         self.assertTrue(found, f"{message}: expected {expected!r}, found {read()!r}")
 
     # -- tests -----------------------------------------------------------------------------
     def test_gtk_entry_whole_text_auto_and_num_lock(self):
-        self.start_zelvano("-hide")
+        # The entry has the focus before Zelvano starts, and no focus change follows (an
+        # action by `zelvano --action` takes no key grab that would move the focus and
+        # back): Zelvano finds the focused field by asking the accessibility bus.
         p = self.zenity("Privet, mir")
         self.keys("End")  # GTK selects the whole entry on focus: convert with no selection
-        self.keys("ctrl+shift+x")
+        self.start_zelvano("-hide")
+        self.assertEqual(self.action("top-to-bottom").returncode, 0)
+        self.expect(lambda: self.atspi_text("zenity", "Target", "text"), "Привет, мир", "not converted")
         self.assertEqual(self.zenity_result(p), "Привет, мир")
 
         # Auto on Cyrillic goes bottom to top; with Num Lock on the keys still work.
@@ -178,14 +212,15 @@ class HotKeysTest(unittest.TestCase):
             self.keys("Num_Lock")
 
     def test_qt_line_edit_and_text_edit_selection_undo_and_action(self):
-        self.start_zelvano("-hide")
         texts = self.text_target()
         self.xdotool("type", "--delay", "20", "Da privet da")
         self.expect(lambda: texts()["line"], "Da privet da", "typing")
         # Only the selected middle word changes. (Qt's line edit takes accessible edits as
-        # a new text, which clears its undo history; the text edit below keeps it.)
+        # a new text, which clears its undo history; the text edit below keeps it.) The
+        # field had the focus before Zelvano started, and the action moves no focus.
         self.keys("Home", "Right", "Right", "Right", *["shift+Right"] * 6)
-        self.keys("ctrl+shift+x")
+        self.start_zelvano("-hide")
+        self.assertEqual(self.action("top-to-bottom").returncode, 0)
         self.expect(lambda: texts()["line"], "Da привет da", "the selection was not converted alone")
 
         # The text edit: a selection in the middle, and the program's own undo restores it.
@@ -211,6 +246,35 @@ class HotKeysTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.expect(lambda: texts()["text"], "Net mir\nda", "zelvano --action did not convert")
         self.assertEqual(texts()["line"], "Da привет da", "another field changed")
+
+    @unittest.skipUnless(shutil.which("chromium"), "chromium is not installed")
+    def test_a_browser_text_area(self):
+        self.start_zelvano("-hide")
+        # Chromium joins the accessibility bus when asked to, as under a desktop whose
+        # accessibility is switched on. (No sandbox: the tests may run as root.)
+        self.env["ACCESSIBILITY_ENABLED"] = "1"
+        page = ("data:text/html,<title>Browser target</title>"
+                "<textarea aria-label='Target text' autofocus></textarea>")
+        self.spawn(["chromium", "--no-sandbox", "--force-renderer-accessibility", "--no-first-run",
+                    "--no-default-browser-check", "--disable-gpu", "--password-store=basic",
+                    f"--user-data-dir={os.path.join(self.tmp, 'chromium')}", f"--app={page}"],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.activate("^Browser target$")
+
+        def text_area():
+            return self.atspi_text("Chromium", "Browser target", "entry", "Target text")
+        self.xdotool("type", "--delay", "20", "Privet, mir")
+        self.expect(text_area, "Privet, mir", "typing")
+        self.keys("ctrl+shift+x")
+        self.expect(text_area, "Привет, мир", "the text area was not converted")
+        # A selection in the middle changes alone.
+        self.keys("Home", *["shift+Right"] * 6)
+        self.keys("ctrl+shift+c")
+        self.expect(text_area, "Privet, мир", "the selection was not converted alone")
+        # Chromium's text areas have no editable-text interface on the bus: the passage is
+        # selected and the conversion pasted over it, which the page's own undo takes back.
+        self.keys("ctrl+z")
+        self.expect(text_area, "Привет, мир", "undo did not restore the text")
 
     def test_a_key_held_by_another_program_stays_unregistered(self):
         # Another client takes Ctrl+Shift+C (bottom to top) first.
@@ -283,6 +347,38 @@ class HotKeysTest(unittest.TestCase):
         self.expect(clipboard, "the user's clipboard", "the clipboard was not restored")
         self.assertEqual(self.zenity_result(p), "Привет, мир")
 
+    def test_in_a_wayland_session_the_desktop_portal_brings_the_keys(self):
+        self.start_portal()
+        self.env["XDG_SESSION_TYPE"] = "wayland"
+        self.start_zelvano("-hide")
+        self.assertTrue(wait_for(lambda: "BindShortcuts" in self.portal("Log"), timeout=10), "no shortcuts bound")
+        bound = [c for c in json.loads(self.portal("Log")) if c["call"] == "BindShortcuts"][-1]
+        self.assertEqual([s[1]["preferred_trigger"] for s in bound["shortcuts"]][:3],
+                         ["CTRL+SHIFT+x", "CTRL+SHIFT+c", "CTRL+SHIFT+z"])
+        texts = self.text_target()
+        self.xdotool("type", "--delay", "20", "Privet")
+        self.expect(lambda: texts()["line"], "Privet", "typing")
+        self.assertNotEqual(self.portal("Press", "1000"), "", "no portal session")  # top to bottom
+        self.expect(lambda: texts()["line"], "Привет", "the portal's activation did not convert")
+
+    def test_in_a_wayland_session_without_the_portals_shortcuts_the_hot_keys_page_says_so(self):
+        self.start_portal("--without-global-shortcuts")
+        self.env["XDG_SESSION_TYPE"] = "wayland"
+        self.start_zelvano()
+        self.activate("^Zelvano")
+        self.keys("F2")
+        self.activate("^Options$")
+        self.keys("Home", "Down", "Down")  # the page list: General, View, Hot Keys
+
+        def notes():
+            result = subprocess.run([self.gi_python, ATSPI_DRIVE, "Zelvano", "showing", "Options", "label"],
+                                    env=self.env, capture_output=True, text=True, timeout=30)
+            found = [name for name in result.stdout.splitlines() if "zelvano --action" in name]
+            return found or None
+        shown = wait_for(notes, timeout=10, interval=0.5)
+        self.assertTrue(shown, "the Hot Keys page has no note")
+        self.assertEqual(len(shown), 1, shown)
+
     def test_action_needs_a_running_copy_and_a_known_name(self):
         result = self.action("auto")
         self.assertEqual(result.returncode, 1)
@@ -314,6 +410,18 @@ for locks in (0, 2, 16, 18):  # none, Caps Lock, Num Lock, both
 x.XSync(d, 0)
 print("grabbed", flush=True)
 time.sleep(600)
+"""
+
+
+# Calls a method of the stand-in portal's test interface with string arguments.
+PORTAL_CONTROL = r"""
+import sys
+from gi.repository import Gio, GLib
+bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+args = GLib.Variant("(" + "s" * (len(sys.argv) - 2) + ")", tuple(sys.argv[2:]))
+reply = bus.call_sync("org.freedesktop.portal.Desktop", "/org/zelvano/test", "org.zelvano.test.FakePortal",
+                      sys.argv[1], args, None, Gio.DBusCallFlags.NONE, 5000, None)
+print(reply.unpack()[0] if reply.n_children() else "")
 """
 
 

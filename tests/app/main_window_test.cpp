@@ -731,11 +731,15 @@ public:
     explicit FakeHotKeys(std::vector<std::vector<int>>& registrations) : registrations_(registrations) {}
     bool GlobalHotKeysAvailable() const override { return true; }
     void Press(int id) const { Activate(id); }
+    // The description of each slot at its last registration.
+    std::array<std::string, platform::kHotKeySlotCount> descriptions;
 
 protected:
-    bool Register(int id, const platform::HotKeyChord& chord) override {
+    bool Register(int id, const HotKeyBinding& chord) override {
         registrations_.back().push_back(id);
         registrations_.back().push_back(chord.virtualKey);
+        const int slot = id - platform::kFirstHotKeyId;
+        descriptions.at(static_cast<std::size_t>(slot)) = Description(slot);
         return true;
     }
     void Unregister(int id) override {
@@ -770,6 +774,17 @@ TEST_F(MainWindowHotKeysTest, KeysAreRegisteredAgainOnlyWhenTheirSettingsChange)
     window->ApplySettings();
     ASSERT_EQ(registrations.size(), 2u);
     EXPECT_EQ(registrations[1], (std::vector<int>{1000, 'X', 1002, 'Z', 1003, 'S', 1004, 0x70}));
+}
+
+TEST_F(MainWindowHotKeysTest, TheKeysCarryDescriptionsInTheInterfaceLanguage) {
+    EXPECT_EQ(keys->descriptions[0], "Convert the focused text top to bottom");
+    EXPECT_EQ(keys->descriptions[4], "Switch Copy Ignore on or off");
+    state.interfaceLanguage = storage::kLanguageRussian;
+    state.changes.languageChanged = true;
+    state.changes.hotKeysChanged = true;
+    window->ApplySettings();
+    EXPECT_EQ(keys->descriptions[0], "Перевести текст с фокусом сверху вниз");
+    EXPECT_EQ(keys->descriptions[3], "Показать или скрыть Зелвано");
 }
 
 TEST_F(MainWindowHotKeysTest, TheHotKeysPageSaysWhenTheDesktopHasNoSystemWideKeys) {

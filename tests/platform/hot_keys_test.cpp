@@ -21,7 +21,7 @@ public:
     std::set<std::uint16_t> taken;
 
 protected:
-    bool Register(int id, const HotKeyChord& chord) override {
+    bool Register(int id, const HotKeyBinding& chord) override {
         calls.push_back("register " + std::to_string(id) + " " + std::to_string(chord.virtualKey) + "/" +
                         std::to_string(chord.modifiers));
         return taken.count(chord.virtualKey) == 0;
@@ -32,7 +32,7 @@ protected:
 TEST(HotKeyService, UnregistersAllThenRegistersSetSlotsInOrder) {
     FakeHotKeyService service;
     service.taken = {'C'};
-    const std::array<HotKeyChord, kHotKeySlotCount> chords = {{
+    const std::array<HotKeyBinding, kHotKeySlotCount> chords = {{
         {'X', kHotKeyControl | kHotKeyShift},
         {'C', kHotKeyControl | kHotKeyShift},
         {0, 0},          // not set: never registered
@@ -54,7 +54,7 @@ TEST(HotKeyService, UnregistersAllThenRegistersSetSlotsInOrder) {
 
 TEST(HotKeyTable, MapsVirtualKeysAndModifiers) {
     struct Case {
-        HotKeyChord chord;
+        HotKeyBinding chord;
         std::optional<X11KeyChord> expected;
     };
     const Case cases[] = {

@@ -268,6 +268,9 @@ TEST_F(OptionsDialogTest, RussianRetextsEveryPageAndKeepsThePageShown) {
     EXPECT_EQ(Radio(1045)->text(), QString::fromUtf8("Русский"));
     EXPECT_EQ(Check(1070)->text(), QString::fromUtf8("Перенос слов"));
     EXPECT_EQ(Find<QGroupBox>(1049)->title(), QString::fromUtf8("Авто Транслитерация"));
+    // The notes about what the desktop does not allow, shown or not.
+    EXPECT_TRUE(Find<QLabel>(1202)->text().startsWith(QString::fromUtf8("Этот рабочий стол не даёт")));
+    EXPECT_TRUE(Find<QLabel>(1203)->text().startsWith(QString::fromUtf8("Эта оконная система")));
     // The action list keeps its selection and its direction labels.
     QComboBox& actions = HotKeys().actions();
     EXPECT_EQ(actions.currentIndex(), static_cast<int>(storage::kHotKeyCopyIgnore));

@@ -63,14 +63,9 @@ HotKeysPage::HotKeysPage(const storage::PersistentState& live, storage::Settings
     autoLayout->addWidget(topToBottom_);
     autoLayout->addWidget(bottomToTop_);
 
-    globalKeysNote_ = new QLabel(this);
+    globalKeysNote_ = NewControl<QLabel>(this, 1202);
     globalKeysNote_->setWordWrap(true);
     globalKeysNote_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    globalKeysNote_->setText(
-        QStringLiteral("This desktop does not let a program take system-wide keys, so these keys have no "
-                       "effect. Bind \"zelvano --action NAME\" in the desktop's own shortcut settings instead "
-                       "(NAME: top-to-bottom, bottom-to-top, auto, show-hide, copy-ignore)."));
-    globalKeysNote_->setAccessibleName(QStringLiteral("System-wide keys"));
     globalKeysNote_->hide();
 
     auto* layout = new QVBoxLayout(this);

@@ -62,10 +62,8 @@ ViewPage::ViewPage(const storage::PersistentState& live, storage::SettingsChange
     SetControlId(onTop_, 1067);
     onBottom_ = new QRadioButton(this);
     SetControlId(onBottom_, 1068);
-    stackingNote_ = new QLabel(this);
+    stackingNote_ = NewControl<QLabel>(this, 1203);
     stackingNote_->setWordWrap(true);
-    stackingNote_->setText(
-        QStringLiteral("This window system does not let a program keep its window on top or at the bottom."));
     stackingNote_->hide();
 
     QGroupBox* fontsGroup = Group(this, 1072);

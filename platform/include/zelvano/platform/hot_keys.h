@@ -3,28 +3,18 @@
 // activations reported by their ids. The desktop realisations (X11 grabs, the desktop
 // portal) derive from HotKeyService; tests use a fake.
 
+#include "zelvano/core/hot_key_binding.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace zelvano::platform {
 
 inline constexpr int kHotKeySlotCount = 5;
 inline constexpr int kFirstHotKeyId = 1000;
-
-// Modifier flags of a stored binding.
-inline constexpr std::uint16_t kHotKeyAlt = 1;
-inline constexpr std::uint16_t kHotKeyControl = 2;
-inline constexpr std::uint16_t kHotKeyShift = 4;
-
-// A stored binding: a Windows virtual-key code and the modifier flags above.
-struct HotKeyChord {
-    std::uint16_t virtualKey = 0;
-    std::uint16_t modifiers = 0;
-
-    bool IsSet() const { return virtualKey != 0 || modifiers != 0; }
-};
 
 // X11 core modifier masks.
 inline constexpr std::uint16_t kX11ShiftMask = 1 << 0;
@@ -42,7 +32,7 @@ struct X11KeyChord {
 // The key symbol of a virtual-key code, or nothing for a code without an X11 key.
 std::optional<std::uint32_t> X11KeysymFromVirtualKey(std::uint16_t virtualKey);
 // A whole binding; nothing when its key has no X11 key symbol.
-std::optional<X11KeyChord> X11ChordFromHotKey(const HotKeyChord& chord);
+std::optional<X11KeyChord> X11ChordFromHotKey(const HotKeyBinding& chord);
 
 class HotKeyService {
 public:
@@ -51,7 +41,7 @@ public:
     // Releases ids 1000 to 1004, then registers each set chord in slot order with the id
     // 1000 + slot. A chord that cannot be had (another program holds it, or the key does
     // not exist here) stays unregistered; the result says which slots were registered.
-    std::array<bool, kHotKeySlotCount> RegisterAll(const std::array<HotKeyChord, kHotKeySlotCount>& chords);
+    std::array<bool, kHotKeySlotCount> RegisterAll(const std::array<HotKeyBinding, kHotKeySlotCount>& chords);
 
     // Whether this desktop lets the program have system-wide keys at all.
     virtual bool GlobalHotKeysAvailable() const = 0;
@@ -59,16 +49,24 @@ public:
     // Called with the id of a pressed hot key, from the event loop.
     void SetActivationHandler(std::function<void(int id)> handler) { handler_ = std::move(handler); }
 
+    // What each slot's action does, in the interface language (UTF-8), for desktops that
+    // list the program's keys in their own settings; used from the next registration on.
+    void SetDescriptions(std::array<std::string, kHotKeySlotCount> descriptions) {
+        descriptions_ = std::move(descriptions);
+    }
+
 protected:
-    virtual bool Register(int id, const HotKeyChord& chord) = 0;
+    virtual bool Register(int id, const HotKeyBinding& chord) = 0;
     virtual void Unregister(int id) = 0;
     void Activate(int id) const {
         if (handler_)
             handler_(id);
     }
+    const std::string& Description(int slot) const { return descriptions_.at(static_cast<std::size_t>(slot)); }
 
 private:
     std::function<void(int id)> handler_;
+    std::array<std::string, kHotKeySlotCount> descriptions_;
 };
 
 // For a desktop without system-wide keys: nothing registers; `zelvano --action` still works.
@@ -77,7 +75,7 @@ public:
     bool GlobalHotKeysAvailable() const override { return false; }
 
 protected:
-    bool Register(int, const HotKeyChord&) override { return false; }
+    bool Register(int, const HotKeyBinding&) override { return false; }
     void Unregister(int) override {}
 };
 

@@ -16,6 +16,8 @@ public:
     // Converts the current selection, if there is one; returns at once, finishing from
     // the event loop.
     virtual void ConvertSelection(TextConversion convert) = 0;
+    // Pastes `text` over the selection of the program in front, the same way.
+    virtual void PasteText(std::u16string text) = 0;
 };
 
 // Nothing when the program does not run on X11.

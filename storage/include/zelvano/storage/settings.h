@@ -4,6 +4,7 @@
 // choices of the "Storage" key, the interface language and the change flags.
 
 #include "zelvano/core/engine.h"
+#include "zelvano/core/hot_key_binding.h"
 #include "zelvano/core/profile.h"
 
 #include <array>
@@ -55,19 +56,11 @@ struct LogFontA {
     friend bool operator==(const LogFontA&, const LogFontA&) = default;
 };
 
-// Modifier bits of a hot-key binding, as the hot-key registration takes them.
-inline constexpr std::uint16_t kHotKeyAlt = 1;
-inline constexpr std::uint16_t kHotKeyControl = 2;
-inline constexpr std::uint16_t kHotKeyShift = 4;
-
-// A Windows virtual-key code and its modifiers; both zero: not registered.
-struct HotKeyBinding {
-    std::uint16_t virtualKey = 0;
-    std::uint16_t modifiers = 0;
-
-    bool isSet() const { return virtualKey != 0 || modifiers != 0; }
-    friend bool operator==(const HotKeyBinding&, const HotKeyBinding&) = default;
-};
+// The binding type and its modifier bits are the core's, shared with the hot-key service.
+using ::zelvano::HotKeyBinding;
+using ::zelvano::kHotKeyAlt;
+using ::zelvano::kHotKeyControl;
+using ::zelvano::kHotKeyShift;
 
 inline constexpr std::size_t kHotKeyCount = 5;
 // Hot-key actions by index; each is registered with identifier 1000 + index.
