@@ -89,11 +89,11 @@ constexpr std::size_t kPackedCopy = 4;
 // characters of the other pages are copied.
 //
 // Beside each step, at the same index, a filter of the characters that may continue a
-// longer key (a bit chosen by SlotOf) settles the common case, a next character that continues
-// nothing, with one bit test. When it may continue, the pair block holds the step of
-// the two-character key, with a filter of what may follow it; only when a third
-// character may continue the key, or the slot belongs to another character, is the
-// trie walked.
+// longer key (a bit chosen by SlotOf) settles the common case, a next character that
+// continues nothing, with one bit test. When it may continue, the pair block holds the
+// step of the two-character key, with a filter of what may follow it; only when a
+// third character may continue the key, or another next character shares the slot, is
+// the trie walked.
 class Dispatch {
 public:
     static constexpr std::size_t kFlat = 0x500;
