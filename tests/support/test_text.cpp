@@ -83,7 +83,7 @@ void AddRandomContextRows(std::mt19937& rng, Profile& profile) {
 
 std::u16string RandomText(std::mt19937& rng, const Profile& profile, std::size_t maxLength,
                           std::u16string_view alphabet) {
-    std::u16string pool(alphabet.substr(0, alphabet.size() - 1));
+    std::u16string pool(alphabet);
     pool += u"xyz \n";
     for (const auto& row : profile.translation)
         pool += row.top + row.bottom;

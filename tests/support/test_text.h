@@ -12,9 +12,9 @@ namespace zelvano::testing {
 
 std::string Utf8(std::u16string_view text);
 
-// The small alphabet random profiles and texts are drawn from: all its characters but the
-// last.
-inline constexpr std::u16string_view kRandomAlphabet = u"abcAB*[]аб\u0000";
+// The small alphabet random profiles and texts are drawn from. Its last character, a NUL,
+// goes into texts only: profile strings never hold one.
+inline constexpr std::u16string_view kRandomAlphabet{u"abcAB*[]аб\u0000", 11};
 
 // A random profile over a small alphabet, so keys overlap, repeat and nest: random rows
 // (empty and duplicate keys, every `directions` value 0..3), markers that may be empty or
