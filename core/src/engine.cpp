@@ -14,27 +14,28 @@ namespace {
 using detail::KeyIndex;
 using detail::UpToFirstNul;
 
-// Appends to a std::u16string through a raw pointer: the string is grown ahead and cut
-// to the written length when the sink closes, which keeps the per-character cost at a store.
+// Appends to a std::u16string through a raw pointer. The string's capacity is reserved
+// ahead, but its length grows only a little past what is written: growing it zero-fills,
+// and zero-filling the whole expected output at once would pass over all of that memory
+// an extra time, while a short stretch is still in the cache when it is overwritten.
 class Sink {
 public:
     Sink(std::u16string& out, std::size_t expected) : out_(out), length_(out.size()) {
-        out_.resize(length_ + expected + 16);
-        data_ = out_.data();
-        capacity_ = out_.size();
+        out_.reserve(length_ + expected + 16);
+        Extend(0);
     }
     Sink(const Sink&) = delete;
     Sink& operator=(const Sink&) = delete;
     ~Sink() { out_.resize(length_); }
 
     void Put(char16_t c) {
-        if (length_ == capacity_)
-            Grow(1);
+        if (length_ == size_)
+            Extend(1);
         data_[length_++] = c;
     }
     void Put(const char16_t* s, std::size_t n) {
-        if (capacity_ - length_ < n)
-            Grow(n);
+        if (size_ - length_ < n)
+            Extend(n);
         std::memcpy(data_ + length_, s, n * sizeof(char16_t));
         length_ += n;
     }
@@ -43,85 +44,168 @@ public:
     // Room for `n` characters written straight through the returned cursor; Commit
     // takes the cursor back once they are written.
     char16_t* Reserve(std::size_t n) {
-        if (capacity_ - length_ < n)
-            Grow(n);
+        if (size_ - length_ < n)
+            Extend(n);
         return data_ + length_;
     }
     void Commit(const char16_t* cursor) { length_ = static_cast<std::size_t>(cursor - data_); }
 
 private:
-    void Grow(std::size_t n) {
-        out_.resize(std::max(capacity_ * 2, length_ + n + 64));
+    // Characters made writable at a time: small enough to stay in the cache until written.
+    static constexpr std::size_t kStretch = 8192;
+
+    void Extend(std::size_t n) {
+        std::size_t wanted = length_ + std::max(n, kStretch);
+        if (wanted > out_.capacity()) {
+            if (length_ + n <= out_.capacity()) {
+                wanted = out_.capacity(); // what is reserved is enough
+            } else {
+                out_.reserve(std::max(out_.capacity() * 2, wanted));
+            }
+        }
+        out_.resize(std::max(wanted, out_.size()));
         data_ = out_.data();
-        capacity_ = out_.size();
+        size_ = out_.size();
     }
 
     std::u16string& out_;
     char16_t* data_ = nullptr;
-    std::size_t length_ = 0;
-    std::size_t capacity_ = 0;
+    std::size_t length_ = 0; // written
+    std::size_t size_ = 0;   // writable: the string's length
 };
 
-// What to do with a character at the start of a cycle, found in one step. The low half
-// of an entry is the action when no longer key starts at the position: copy the
-// character, write one replacement character, write a replacement string, or take the
-// general path (markers, ignore texts, long replacements). The high half names the trie
-// node of a character that starts longer keys. Beside each entry, at the same index, a
-// filter of the characters that may continue such a key (bit c & 63) settles the common
-// case, a next character that continues nothing, with one shift and no walk of the trie.
-// The filters are kept apart so an entry stays eight bytes, one scaled load.
+// Characters written as one 64-bit word: steps write their word whole, and the
+// replacement pool carries this many characters past its end so that a short
+// replacement found by walking the trie is copied as one word wherever it lies.
+constexpr std::size_t kPackedCopy = 4;
+
+// What a cycle starting at a character does, found in one load. A step is one 64-bit
+// word: the characters to write (up to kWordCharacters, the first in the low bits),
+// written whole, then the output advanced by their number. The top bits say how many
+// there are, mark the steps only the general path takes (markers, ignore texts, context
+// rows, long replacements), and name the character's block of pair steps. Characters
+// below kFlat, where the scripts of the built-in profiles lie, index the table
+// directly; above it, 256-character pages are made for the pages keys start in, and
+// characters of the other pages are copied.
+//
+// Beside each step, at the same index, a filter of the characters that may continue a
+// longer key (a bit chosen by SlotOf) settles the common case, a next character that
+// continues nothing, with one bit test. When it may continue, the pair block holds the
+// step of the two-character key, with a filter of what may follow it; only when a
+// third character may continue the key, or another next character shares the slot, is
+// the trie walked.
 class Dispatch {
 public:
-    static constexpr std::uint32_t kCopy = 0u << 30;
-    static constexpr std::uint32_t kChar = 1u << 30;   // low 16 bits: the replacement character
-    static constexpr std::uint32_t kString = 2u << 30; // offset (bits 0-19) and length (bits 20-29)
-    static constexpr std::uint32_t kGeneral = 3u << 30;
-    static constexpr std::uint32_t kMaxOffset = (1u << 20) - 1;
-    static constexpr std::uint32_t kMaxLength = (1u << 10) - 1;
+    static constexpr std::size_t kFlat = 0x500;
+    static constexpr std::size_t kWordCharacters = 3;
+    static constexpr unsigned kBlockShift = 48; // 12 bits: pair block, 0 for none
+    static constexpr std::uint64_t kBlockBits = 0xFFF;
+    static constexpr unsigned kLengthShift = 60; // 3 bits: characters written
+    static constexpr std::uint64_t kGeneral = std::uint64_t{1} << 63;
+    static constexpr std::size_t kPairsPerBlock = 64; // indexed by SlotOf the next character
 
-    std::size_t IndexOf(char16_t c) const { return (static_cast<std::size_t>(pageOf_[c >> 8]) << 8) | (c & 0xFFu); }
-    std::uint64_t Entry(std::size_t index) const { return entries_[index]; }
-    // False when no key continues past the character at `index` with `next`.
-    bool MayContinue(std::size_t index, char16_t next) const { return ((filters_[index] >> (next & 63u)) & 1u) != 0; }
-    static std::uint32_t Action(std::uint64_t entry) { return static_cast<std::uint32_t>(entry); }
-    static std::uint32_t Node(std::uint64_t entry) { return static_cast<std::uint32_t>(entry >> 32); }
+    // A zero slot stands for no pair: its character, 0, is never in a text.
+    struct Pair {
+        std::uint64_t step = 0;  // kGeneral: walk the trie
+        std::uint32_t third = 0; // bit (c & 31) for every c that may continue the key
+        char16_t next = 0;
+        bool shared = false; // more than one next character falls in this slot
+    };
 
-    void SetAction(char16_t c, std::uint32_t action) {
-        std::uint64_t& entry = entries_[Edit(c)];
-        entry = (entry & ~std::uint64_t{0xFFFFFFFF}) | action;
+    // The index in Steps() and Filters() of a character from kFlat on, or kUnmapped for
+    // one copied as it is; a character below kFlat is its own index.
+    static constexpr std::size_t kUnmapped = ~std::size_t{0};
+    std::size_t PagedIndexOf(char16_t c) const {
+        const std::uint32_t base = pageBase_[c >> 8];
+        return base == 0 ? kUnmapped : base + (c & 0xFFu);
+    }
+    const std::uint64_t* Steps() const { return steps_.data(); }
+    const std::uint64_t* Filters() const { return filters_.data(); }
+    const Pair* PairBlock(std::uint64_t step) const {
+        return pairs_.data() + ((step >> kBlockShift) & kBlockBits) * kPairsPerBlock;
+    }
+    static std::size_t LengthOf(std::uint64_t step) { return static_cast<std::size_t>(step >> kLengthShift); }
+    // The filter bit and pair slot of a next character: its low six bits, plus its
+    // seventh, so that the space and '`', or 'g' and an apostrophe, which follow and
+    // continue keys of Latin tables, do not share one.
+    static unsigned SlotOf(char16_t next) { return (next + (next >> 6u)) & 63u; }
+    static bool MayContinue(std::uint64_t filter, char16_t next) { return ((filter >> SlotOf(next)) & 1u) != 0; }
+
+    // The step writing `length` characters of `replacement`, or the general path's.
+    static std::uint64_t Replacement(const char16_t* replacement, std::size_t length) {
+        if (length > kWordCharacters)
+            return kGeneral;
+        std::uint64_t step = static_cast<std::uint64_t>(length) << kLengthShift;
+        for (std::size_t i = 0; i < length; ++i)
+            step |= static_cast<std::uint64_t>(replacement[i]) << (16 * i);
+        return step;
+    }
+
+    Dispatch() {
+        for (std::size_t c = 0; c < kFlat; ++c)
+            steps_[c] = Copy(static_cast<char16_t>(c));
+    }
+
+    // The step of a cycle at `c` when no longer key matches.
+    void SetStep(char16_t c, std::uint64_t step) {
+        std::uint64_t& own = steps_[Edit(c)];
+        own = (own & (kBlockBits << kBlockShift)) | step;
     }
     // The general path decides everything at the position, the trie included.
     void SetGeneral(char16_t c) {
         const std::size_t index = Edit(c);
-        entries_[index] = kGeneral;
+        steps_[index] = kGeneral;
         filters_[index] = 0;
     }
-    void SetNode(char16_t c, std::uint32_t node, std::uint64_t filter) {
+    // Longer keys start at `c`: `filter` holds their second characters. Past the last
+    // block number `c` keeps block 0, where SetPair marks the slots of its next
+    // characters shared, which sends them to the trie.
+    void AddPairBlock(char16_t c, std::uint64_t filter) {
         const std::size_t index = Edit(c);
-        std::uint64_t& entry = entries_[index];
-        entry = (entry & std::uint64_t{0xFFFFFFFF}) | (static_cast<std::uint64_t>(node) << 32);
         filters_[index] = filter;
+        const std::size_t block = pairs_.size() / kPairsPerBlock;
+        if (block > kBlockBits)
+            return;
+        pairs_.resize(pairs_.size() + kPairsPerBlock);
+        steps_[index] |= static_cast<std::uint64_t>(block) << kBlockShift;
     }
+    // The first two-character key whose second character falls in a slot takes it;
+    // a later one marks the slot shared, and a next character that finds the slot held
+    // by another character walks the trie then.
+    void SetPair(char16_t c, char16_t next, std::uint64_t step, std::uint32_t third) {
+        const std::uint64_t block = (steps_[Edit(c)] >> kBlockShift) & kBlockBits;
+        Pair& slot = pairs_[block * kPairsPerBlock + SlotOf(next)];
+        if (block == 0 || slot.next != 0) {
+            slot.shared = true;
+            return;
+        }
+        slot.step = step;
+        slot.third = third;
+        slot.next = next;
+    }
+    void ReservePairBlocks(std::size_t count) { pairs_.reserve((count + 1) * kPairsPerBlock); }
 
 private:
+    static std::uint64_t Copy(char16_t c) { return (std::uint64_t{1} << kLengthShift) | c; }
+
     std::size_t Edit(char16_t c) {
-        std::uint16_t& page = pageOf_[c >> 8];
-        if (page == 0) { // page 0 stays all kCopy, so a lookup never branches on a missing page
-            page = static_cast<std::uint16_t>(entries_.size() >> 8);
-            entries_.resize(entries_.size() + 256, kCopy);
-            filters_.resize(filters_.size() + 256, 0);
+        if (c < kFlat)
+            return c;
+        std::uint32_t& base = pageBase_[c >> 8];
+        if (base == 0) {
+            base = static_cast<std::uint32_t>(steps_.size());
+            for (std::size_t i = 0; i < 256; ++i)
+                steps_.push_back(Copy(static_cast<char16_t>((c & 0xFF00u) | i)));
+            filters_.resize(steps_.size(), 0);
         }
-        return (static_cast<std::size_t>(page) << 8) | (c & 0xFFu);
+        return base + (c & 0xFFu);
     }
 
-    std::array<std::uint16_t, 256> pageOf_{};
-    std::vector<std::uint64_t> entries_ = std::vector<std::uint64_t>(256, kCopy);
-    std::vector<std::uint64_t> filters_ = std::vector<std::uint64_t>(256, 0);
+    std::array<std::uint32_t, 256> pageBase_{}; // index of a page's first step, 0 for none
+    std::vector<std::uint64_t> steps_ = std::vector<std::uint64_t>(kFlat);
+    std::vector<std::uint64_t> filters_ = std::vector<std::uint64_t>(kFlat, 0);
+    std::vector<Pair> pairs_ = std::vector<Pair>(kPairsPerBlock); // block 0: no pairs
 };
-
-// Characters the replacement pool carries past its end, so a short replacement can be
-// copied as one word wherever it lies.
-constexpr std::size_t kPackedCopyPadding = 4;
 
 // No source character before the position: the start of a text.
 constexpr std::int32_t kNoPrevious = -1;
@@ -153,7 +237,7 @@ struct Plan {
     std::size_t lookahead = 1;
     Dispatch dispatch;
     bool generalOnly = false;      // an empty begin marker starts a passage at every position
-    std::size_t maxFastOutput = 1; // the longest output of one dispatched step: 1 or a replacement
+    std::size_t maxFastOutput = 1; // the longest output of one step of the fast loop: 1 or a replacement
 
     Plan(const Profile& profile, Direction direction, const ConversionSwitches& sw) : switches(sw) {
         passThrough = profile.translation.empty();
@@ -192,7 +276,7 @@ struct Plan {
             std::stable_sort(contextRules.begin(), contextRules.end(),
                              [](const ContextRule& a, const ContextRule& b) { return a.key.size() > b.key.size(); });
         }
-        replacements.append(kPackedCopyPadding, u'\0');
+        replacements.append(kPackedCopy, u'\0');
         if (switches.useIgnoreText) {
             std::int32_t index = 0;
             for (const auto& entry : profile.ignoreText) {
@@ -210,19 +294,32 @@ struct Plan {
     void BuildDispatch() {
         for (const auto& [offset, length] : replacementAt)
             maxFastOutput = std::max<std::size_t>(maxFastOutput, length);
-        for (const auto& root : table.Roots()) {
-            if (root.hasLongerKeys)
-                dispatch.SetNode(root.ch, root.node, table.ContinuationFilter(root.node));
-            if (root.value == KeyIndex::kNoValue)
-                continue; // copied unless a longer key matches
-            const auto [offset, length] = replacementAt[static_cast<std::size_t>(root.value)];
-            if (length == 1) {
-                dispatch.SetAction(root.ch, Dispatch::kChar | replacements[offset]);
-            } else if (offset <= Dispatch::kMaxOffset && length <= Dispatch::kMaxLength) {
-                dispatch.SetAction(root.ch, Dispatch::kString | (length << 20) | offset);
-            } else {
-                dispatch.SetGeneral(root.ch);
-            }
+        const auto stepOf = [this](std::int32_t value) {
+            if (value == KeyIndex::kNoValue)
+                return Dispatch::kGeneral;
+            const auto [offset, length] = replacementAt[static_cast<std::size_t>(value)];
+            return Dispatch::Replacement(replacements.data() + offset, length);
+        };
+        const auto roots = table.Roots();
+        dispatch.ReservePairBlocks(static_cast<std::size_t>(
+            std::count_if(roots.begin(), roots.end(), [](const KeyIndex::Root& root) { return root.hasLongerKeys; })));
+        for (const auto& root : roots) {
+            // Without a one-character key the character is copied unless a longer key matches.
+            if (root.value != KeyIndex::kNoValue)
+                dispatch.SetStep(root.ch, stepOf(root.value));
+            if (!root.hasLongerKeys)
+                continue;
+            std::uint64_t filter = 0;
+            table.ForEachChild(root.node, [&](const KeyIndex::Root& next) {
+                filter |= std::uint64_t{1} << Dispatch::SlotOf(next.ch);
+            });
+            dispatch.AddPairBlock(root.ch, filter);
+            table.ForEachChild(root.node, [&](const KeyIndex::Root& next) {
+                std::uint32_t third = 0;
+                table.ForEachChild(next.node,
+                                   [&](const KeyIndex::Root& after) { third |= std::uint32_t{1} << (after.ch & 31u); });
+                dispatch.SetPair(root.ch, next.ch, stepOf(next.value), third);
+            });
         }
         for (const auto& root : ignoreTexts.Roots())
             dispatch.SetGeneral(root.ch);
@@ -239,9 +336,6 @@ struct Plan {
         }
     }
 };
-
-// Replacements of up to this many characters are copied as one 64-bit word.
-constexpr std::size_t kPackedCopy = 4;
 
 enum class Phase : std::uint8_t {
     Cycle,     // at the start of a cycle: markers, ignore texts, table, copy
@@ -297,61 +391,52 @@ private:
                 p = GeneralCycle(p, phase);
             return p;
         }
+        // Locals, not members: the stores below may alias anything, and the loop would
+        // reload every member after each of them.
         const Dispatch& dispatch = plan_.dispatch;
-        const KeyIndex& table = plan_.table;
-        const char16_t* const replacements = plan_.replacements.data();
-        const std::size_t block = std::max<std::size_t>(64, 16384 / plan_.maxFastOutput);
-        // The loop looks at the character after each position, so the last character of
-        // the text takes the general path.
-        const std::size_t fastLimit = std::min(limit_, size_ - 1);
+        const std::uint64_t* const steps = dispatch.Steps();
+        const std::uint64_t* const filters = dispatch.Filters();
+        const char16_t* const text = text_;
+        const std::size_t size = size_;
+        const std::size_t width = plan_.maxFastOutput;
+        const std::size_t block = std::max<std::size_t>(64, 16384 / width);
+        // With longer keys the loop looks at the character after each position, so the
+        // last character of the text takes the general path.
+        const std::size_t fastLimit = kLongerKeys ? std::min(limit_, size - 1) : limit_;
         while (p < limit_) {
-            // Output room for a block of dispatched characters is made once, so the loop
-            // below writes without checks.
+            // Output room for a block of characters is made once, so the loop below
+            // writes without checks; kPackedCopy more, as every step writes a whole word.
             const std::size_t blockEnd = std::min(fastLimit, p + block);
-            // kPackedCopy more: short replacements are copied as one word.
-            char16_t* d = out_.Reserve((blockEnd > p ? blockEnd - p : 0) * plan_.maxFastOutput + kPackedCopy);
-            while (p < blockEnd) {
-                const char16_t c = text_[p];
-                const std::size_t index = dispatch.IndexOf(c);
-                const std::uint64_t entry = dispatch.Entry(index);
-                if (kLongerKeys && dispatch.MayContinue(index, text_[p + 1])) {
-                    // A longer key may start here: walk the trie.
-                    const auto m = table.LongestFrom(Dispatch::Node(entry), text_ + p, end_);
-                    if (m.length == 0) {
+            char16_t* d = out_.Reserve((blockEnd > p ? blockEnd - p : 0) * width + kPackedCopy);
+            const char16_t* t = text + p;
+            const char16_t* const tEnd = text + blockEnd;
+            while (t < tEnd) {
+                const char16_t c = t[0];
+                std::size_t index = c;
+                if (c >= Dispatch::kFlat) [[unlikely]] {
+                    index = dispatch.PagedIndexOf(c);
+                    if (index == Dispatch::kUnmapped) {
                         *d++ = c;
-                        ++p;
-                    } else {
-                        const auto [offset, length] = plan_.replacementAt[static_cast<std::size_t>(m.value)];
-                        const char16_t* r = replacements + offset;
-                        if (length <= kPackedCopy) {
-                            std::memcpy(d, r, kPackedCopy * sizeof(char16_t)); // the pool is padded for this
-                        } else {
-                            std::memcpy(d, r, length * sizeof(char16_t));
-                        }
-                        d += length;
-                        p += m.length;
+                        ++t;
+                        continue;
                     }
-                    continue;
                 }
-                const std::uint32_t action = Dispatch::Action(entry);
-                if (action < Dispatch::kString) {
-                    // kCopy is 0: a select, not a branch, between copying and replacing.
-                    *d++ = action == Dispatch::kCopy ? c : static_cast<char16_t>(action);
-                    ++p;
-                } else if (action < Dispatch::kGeneral) {
-                    const char16_t* r = replacements + (action & Dispatch::kMaxOffset);
-                    const std::uint32_t length = (action >> 20) & Dispatch::kMaxLength;
-                    if (length <= kPackedCopy) {
-                        std::memcpy(d, r, kPackedCopy * sizeof(char16_t)); // the pool is padded for this
-                    } else {
-                        std::memcpy(d, r, length * sizeof(char16_t));
+                const std::uint64_t step = steps[index];
+                if constexpr (kLongerKeys) {
+                    if (Dispatch::MayContinue(filters[index], t[1])) {
+                        std::size_t at = static_cast<std::size_t>(t - text);
+                        d = LongerKeyStep(step, at, d);
+                        t = text + at;
+                        continue;
                     }
-                    d += length;
-                    ++p;
-                } else {
+                }
+                if ((step & Dispatch::kGeneral) != 0)
                     break;
-                }
+                std::memcpy(d, &step, sizeof step);
+                d += Dispatch::LengthOf(step);
+                ++t;
             }
+            p = static_cast<std::size_t>(t - text);
             out_.Commit(d);
             if (p >= blockEnd && p < fastLimit)
                 continue;
@@ -362,6 +447,41 @@ private:
                 return p;
         }
         return p;
+    }
+
+    // A step at `p`, where a key longer than one character may start: the pair's own
+    // step when its slot holds it and no third character continues it; the character's
+    // own step when the slot shows that the next character continues no key; else the
+    // longest key from the trie. Writes at `d` and returns the cursor past what it wrote.
+    char16_t* LongerKeyStep(std::uint64_t step, std::size_t& p, char16_t* d) const {
+        const char16_t next = text_[p + 1];
+        const Dispatch::Pair& pair = plan_.dispatch.PairBlock(step)[Dispatch::SlotOf(next)];
+        if (pair.next == next) {
+            if ((pair.step & Dispatch::kGeneral) == 0 &&
+                (p + 2 == size_ || ((pair.third >> (text_[p + 2] & 31u)) & 1u) == 0)) {
+                std::memcpy(d, &pair.step, sizeof pair.step);
+                p += 2;
+                return d + Dispatch::LengthOf(pair.step);
+            }
+        } else if (!pair.shared && (step & Dispatch::kGeneral) == 0) {
+            std::memcpy(d, &step, sizeof step);
+            ++p;
+            return d + Dispatch::LengthOf(step);
+        }
+        const auto m = plan_.table.Longest(text_ + p, end_);
+        if (m.length == 0) {
+            *d = text_[p++];
+            return d + 1;
+        }
+        const auto [offset, length] = plan_.replacementAt[static_cast<std::size_t>(m.value)];
+        const char16_t* r = plan_.replacements.data() + offset;
+        if (length <= kPackedCopy) {
+            std::memcpy(d, r, kPackedCopy * sizeof(char16_t)); // the pool is padded for this
+        } else {
+            std::memcpy(d, r, length * sizeof(char16_t));
+        }
+        p += m.length;
+        return d + length;
     }
 
     // One cycle at `p`: a begin marker, an ignore text, a key, or a plain copy.

@@ -28,15 +28,6 @@ public:
     // Length of the longest key: how far a lookup may read past its start.
     std::size_t Depth() const { return depth_; }
 
-    // False when no key continues past `node` with `c` (true may be a false alarm
-    // outside ASCII). Node 0, "none", continues nothing.
-    bool MayContinue(std::uint32_t node, char16_t c) const { return nodes_[node].MayContinue(c); }
-    // Bit (c & 63) set for every character c that continues a key past `node`: a
-    // filter one shift wide, for callers that keep it beside their own data.
-    std::uint64_t ContinuationFilter(std::uint32_t node) const {
-        return nodes_[node].nextCharacters[0] | nodes_[node].nextCharacters[1];
-    }
-
     // The keys' first characters, with what stands at each: the value of the
     // one-character key (or kNoValue) and whether longer keys start there too.
     struct Root {
@@ -46,6 +37,14 @@ public:
         std::uint32_t node;
     };
     std::vector<Root> Roots() const;
+    // Calls `visit` with each character that continues a key past `node`, described as
+    // Roots describes the first ones.
+    template <class Visit> void ForEachChild(std::uint32_t node, Visit visit) const {
+        for (std::uint32_t child = nodes_[node].firstChild; child != 0; child = nodes_[child].nextSibling) {
+            const Node& n = nodes_[child];
+            visit(Root{n.ch, n.value, n.firstChild != 0, child});
+        }
+    }
 
     Match Longest(const char16_t* text, const char16_t* end) const {
         const std::uint32_t node = RootChild(*text);

@@ -117,6 +117,48 @@ TEST(EngineReference, BuiltinProfilesOnLongTextsAgreeWithTheReference) {
     }
 }
 
+// The engine finds a character's step, and the pair a next character may form with it,
+// through slots chosen by a few low bits of the characters, and pages from U+0500 on.
+// This alphabet has characters that share such slots ('a' and '"', '!' and '`', 'A' and
+// 'в', '9' and 'ḁ'), one beyond the directly indexed range whose page keys start in, and
+// one whose page they may not.
+TEST(EngineReference, CharactersSharingLowBitsAgreeWithTheReference) {
+    constexpr std::u16string_view kAlphabet = u"a\"!A`\u0432\u1E019\u4E2D.";
+    std::mt19937 rng(5);
+    for (int i = 0; i < 6000; ++i) {
+        Profile p = RandomProfile(rng, kAlphabet);
+        const std::u16string text = RandomText(rng, p, 40, kAlphabet);
+        const Direction d = i % 2 == 0 ? Direction::TopToBottom : Direction::BottomToTop;
+        const ConversionSwitches s = RandomSwitches(rng);
+        const std::u16string expected = NaiveConvert(text, d, p, s);
+        ASSERT_EQ(Convert(text, d, p, s), expected) << "case " << i << " text «" << Utf8(text) << "»";
+        ASSERT_EQ(StreamConvert(text, d, p, s, rng), expected) << "case " << i << " text «" << Utf8(text) << "»";
+    }
+}
+
+// More first characters of longer keys than the engine has pair blocks for: the rest
+// take the trie.
+TEST(EngineReference, ManyFirstCharactersOfLongerKeysAgreeWithTheReference) {
+    Profile p;
+    for (std::size_t m = 0; m < 4; ++m)
+        p.markers[m] = u"**"; // an empty begin marker would send every position down the general path
+    for (char16_t c = u'\u3000'; c < u'\u4100'; ++c) {
+        p.translation.push_back({std::u16string{c, u'x'}, std::u16string{u'#', c}, kBothDirections});
+        if (c % 3 == 0)
+            p.translation.push_back({std::u16string(1, c), u"one", kBothDirections});
+    }
+    std::mt19937 rng(11);
+    std::u16string text;
+    for (int i = 0; i < 3000; ++i) {
+        text.push_back(static_cast<char16_t>(std::uniform_int_distribution<int>(0x3000, 0x40FF)(rng)));
+        if (i % 2 == 0)
+            text.push_back(i % 4 == 0 ? u'x' : u'y');
+    }
+    const std::u16string expected = NaiveConvert(text, Direction::TopToBottom, p, ConversionSwitches{});
+    EXPECT_EQ(Convert(text, Direction::TopToBottom, p, ConversionSwitches{}), expected);
+    EXPECT_EQ(StreamConvert(text, Direction::TopToBottom, p, ConversionSwitches{}, rng), expected);
+}
+
 TEST(ConversionStream, IsReusableAfterFinishAndIndependentOfLaterProfileEdits) {
     Profile p = BuiltinProfile(0);
     ConversionStream stream(p, Direction::TopToBottom, ConversionSwitches{});

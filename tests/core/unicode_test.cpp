@@ -106,19 +106,22 @@ TEST(Unicode, StreamCodecsAgreeWithWholeTextConversionInAnyPieces) {
         ASSERT_TRUE(decoder.Finish());
         ASSERT_EQ(decoded, Utf8ToUtf16(text));
 
-        Utf8StreamEncoder encoder;
-        std::string encoded;
-        for (std::size_t at = 0; at < decoded.size();) {
-            const std::size_t n = std::min(decoded.size() - at, std::uniform_int_distribution<std::size_t>(1, 40)(rng));
-            const std::size_t start = encoded.size();
-            encoded.resize(start + Utf8StreamEncoder::EncodeRoom(n));
-            char* end = encoded.data() + start;
-            encoder.Encode(std::u16string_view(decoded).substr(at, n), end);
-            encoded.resize(static_cast<std::size_t>(end - encoded.data()));
-            at += n;
+        for (const auto blocks : {Utf8StreamEncoder::Blocks::Best, Utf8StreamEncoder::Blocks::Baseline}) {
+            Utf8StreamEncoder encoder(blocks);
+            std::string encoded;
+            for (std::size_t at = 0; at < decoded.size();) {
+                const std::size_t n =
+                    std::min(decoded.size() - at, std::uniform_int_distribution<std::size_t>(1, 40)(rng));
+                const std::size_t start = encoded.size();
+                encoded.resize(start + Utf8StreamEncoder::EncodeRoom(n));
+                char* end = encoded.data() + start;
+                encoder.Encode(std::u16string_view(decoded).substr(at, n), end);
+                encoded.resize(static_cast<std::size_t>(end - encoded.data()));
+                at += n;
+            }
+            encoder.Finish(encoded);
+            ASSERT_EQ(encoded, text);
         }
-        encoder.Finish(encoded);
-        ASSERT_EQ(encoded, text);
     }
 }
 

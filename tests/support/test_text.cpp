@@ -5,18 +5,16 @@
 namespace zelvano::testing {
 namespace {
 
-constexpr std::u16string_view kAlphabet = u"abcAB*[]аб\u0000";
-
 std::size_t Uniform(std::mt19937& rng, std::size_t lo, std::size_t hi) {
     return std::uniform_int_distribution<std::size_t>(lo, hi)(rng);
 }
 
 // Strings of 0..max characters; the NUL of the alphabet is left out of profile strings.
-std::u16string RandomString(std::mt19937& rng, std::size_t maxLength) {
+std::u16string RandomString(std::mt19937& rng, std::size_t maxLength, std::u16string_view alphabet) {
     std::u16string s;
     const std::size_t length = Uniform(rng, 0, maxLength);
     for (std::size_t i = 0; i < length; ++i)
-        s.push_back(kAlphabet[Uniform(rng, 0, kAlphabet.size() - 2)]);
+        s.push_back(alphabet[Uniform(rng, 0, alphabet.size() - 2)]);
     return s;
 }
 
@@ -26,11 +24,12 @@ std::string Utf8(std::u16string_view text) {
     return Utf16ToUtf8(text);
 }
 
-Profile RandomProfile(std::mt19937& rng) {
+Profile RandomProfile(std::mt19937& rng, std::u16string_view alphabet) {
     Profile profile;
     const std::size_t rows = Uniform(rng, 0, 12);
     for (std::size_t i = 0; i < rows; ++i) {
-        TranslationPair row{RandomString(rng, 3), RandomString(rng, 3), static_cast<std::uint32_t>(Uniform(rng, 0, 3))};
+        TranslationPair row{RandomString(rng, 3, alphabet), RandomString(rng, 3, alphabet),
+                            static_cast<std::uint32_t>(Uniform(rng, 0, 3))};
         // Duplicate an earlier key now and then, so ties between equal keys are exercised.
         if (i > 0 && Uniform(rng, 0, 4) == 0)
             row.top = profile.translation[Uniform(rng, 0, i - 1)].top;
@@ -53,13 +52,13 @@ Profile RandomProfile(std::mt19937& rng) {
             profile.markers[m] = m % 2 == 0 ? u"[" : u"]";
             break;
         default:
-            profile.markers[m] = RandomString(rng, 2);
+            profile.markers[m] = RandomString(rng, 2, alphabet);
             break;
         }
     }
     const std::size_t texts = Uniform(rng, 0, 2) == 0 ? Uniform(rng, 1, 3) : 0;
     for (std::size_t i = 0; i < texts; ++i) {
-        profile.ignoreText.push_back({RandomString(rng, 3), static_cast<std::uint32_t>(Uniform(rng, 0, 3))});
+        profile.ignoreText.push_back({RandomString(rng, 3, alphabet), static_cast<std::uint32_t>(Uniform(rng, 0, 3))});
     }
     return profile;
 }
@@ -69,8 +68,9 @@ void AddRandomContextRows(std::mt19937& rng, Profile& profile) {
     for (std::size_t i = 0; i < rows; ++i) {
         ContextRow row;
         row.after = Uniform(rng, 0, 1) == 0 ? ContextRow::After::OneOf : ContextRow::After::NoneOf;
-        row.characters = RandomString(rng, 3);
-        row.pair = {RandomString(rng, 2), RandomString(rng, 3), static_cast<std::uint32_t>(Uniform(rng, 0, 3))};
+        row.characters = RandomString(rng, 3, kRandomAlphabet);
+        row.pair = {RandomString(rng, 2, kRandomAlphabet), RandomString(rng, 3, kRandomAlphabet),
+                    static_cast<std::uint32_t>(Uniform(rng, 0, 3))};
         // Often the key of a plain row, so the two kinds compete for the same text.
         if (!profile.translation.empty() && Uniform(rng, 0, 1) == 0) {
             const auto& plain = profile.translation[Uniform(rng, 0, profile.translation.size() - 1)];
@@ -81,8 +81,9 @@ void AddRandomContextRows(std::mt19937& rng, Profile& profile) {
     }
 }
 
-std::u16string RandomText(std::mt19937& rng, const Profile& profile, std::size_t maxLength) {
-    std::u16string pool(kAlphabet.substr(0, kAlphabet.size() - 1));
+std::u16string RandomText(std::mt19937& rng, const Profile& profile, std::size_t maxLength,
+                          std::u16string_view alphabet) {
+    std::u16string pool(alphabet);
     pool += u"xyz \n";
     for (const auto& row : profile.translation)
         pool += row.top + row.bottom;

@@ -61,6 +61,12 @@ private:
 // Incremental UTF-16 to UTF-8 encoder: a surrogate pair may be split between two chunks.
 class Utf8StreamEncoder {
 public:
+    // The block code Encode takes: the fastest this processor runs, or the one every
+    // x86-64 processor has (so tests reach it on any machine). Both write the same bytes.
+    enum class Blocks { Best, Baseline };
+    Utf8StreamEncoder() : Utf8StreamEncoder(Blocks::Best) {}
+    explicit Utf8StreamEncoder(Blocks blocks);
+
     void Feed(std::u16string_view text, std::string& out);
     // As Feed, writing through `out`, which must have room for EncodeRoom(text.size())
     // bytes, and leaving it past what was written.
@@ -70,6 +76,7 @@ public:
 
 private:
     char16_t pendingHigh_ = 0;
+    bool ssse3_ = false;
 };
 
 void AppendUtf8(char32_t codePoint, std::string& out);
