@@ -118,15 +118,20 @@ public:
         headers_ = std::move(headers);
         emit headerDataChanged(Qt::Horizontal, 0, 1);
     }
+    // Paths below `base`, the folder the run was given, are shown from there, and a rename
+    // by its new name alone (an item keeps its folder); the tooltip holds the full paths.
     void Show(std::vector<files::FileChange> changes, std::vector<files::FileFailure> failures,
-              std::array<QString, kKindCount> kinds) {
+              std::array<QString, kKindCount> kinds, std::string base) {
         beginResetModel();
         changes_ = std::move(changes);
         failures_ = std::move(failures);
         kinds_ = std::move(kinds);
+        while (base.size() > 1 && base.back() == '/')
+            base.pop_back();
+        base_ = base == "/" ? base : base + '/';
         endResetModel();
     }
-    void Clear() { Show({}, {}, kinds_); }
+    void Clear() { Show({}, {}, kinds_, {}); }
 
     int rowCount(const QModelIndex& parent) const override {
         return parent.isValid() ? 0 : static_cast<int>(changes_.size() + failures_.size());
@@ -136,21 +141,27 @@ public:
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
             return {};
+        const bool full = role == Qt::ToolTipRole;
         const auto row = static_cast<std::size_t>(index.row());
         if (row >= changes_.size()) {
             const files::FileFailure& failure = failures_.at(row - changes_.size());
             return index.column() == 0 ? kinds_[kFailed]
-                                       : ToQt(failure.path) + QStringLiteral(": ") + ToQt(failure.reason);
+                                       : Shown(failure.path, full) + QStringLiteral(": ") + ToQt(failure.reason);
         }
         const files::FileChange& change = changes_[row];
         switch (change.kind) {
-        case files::FileChangeKind::Rename:
-            return index.column() == 0 ? kinds_[kRename]
-                                       : ToQt(change.path) + QStringLiteral(" \u2192 ") + ToQt(change.newPath);
+        case files::FileChangeKind::Rename: {
+            if (index.column() == 0)
+                return kinds_[kRename];
+            const std::string_view newPath = change.newPath;
+            const std::string_view newName = newPath.substr(newPath.find_last_of('/') + 1);
+            return Shown(change.path, full) + QStringLiteral(" \u2192 ") +
+                   ToQt(full ? change.newPath : std::string(newName));
+        }
         case files::FileChangeKind::ContentRewrite:
-            return index.column() == 0 ? kinds_[kRewrite] : ToQt(change.path);
+            return index.column() == 0 ? kinds_[kRewrite] : Shown(change.path, full);
         case files::FileChangeKind::TagRewrite:
-            return index.column() == 0 ? kinds_[kTag] : ToQt(change.path);
+            return index.column() == 0 ? kinds_[kTag] : Shown(change.path, full);
         }
         return {};
     }
@@ -162,7 +173,14 @@ public:
     }
 
 private:
+    QString Shown(const std::string& path, bool full) const {
+        if (!full && base_.size() > 1 && path.size() > base_.size() && path.starts_with(base_))
+            return ToQt(path.substr(base_.size()));
+        return ToQt(path);
+    }
+
     QStringList headers_;
+    std::string base_;
     std::vector<files::FileChange> changes_;
     std::vector<files::FileFailure> failures_;
     std::array<QString, kKindCount> kinds_;
@@ -492,6 +510,10 @@ void TranslateFilesDialog::StartRun(bool dryRun) {
         return;
     }
     resultList_->Clear();
+    // The list shows the run's items from the folder it was given (a file's own folder).
+    runFolder_ = KindOf(ToQt(request_.path)) == PathKind::Folder
+                     ? request_.path
+                     : std::filesystem::path(request_.path).parent_path().string();
     // The buttons are disabled during the run, which takes the focus from them: it comes
     // back where it was when the run ends.
     focusBeforeRun_ = QApplication::focusWidget();
@@ -572,7 +594,8 @@ void TranslateFilesDialog::ShowResult(const FileTranslationJobResult& result) {
     // Looked up once: every row shares the same few texts.
     resultList_->Show(result.changes, result.failures,
                       {MessageText(kRenameKind, "Rename"), MessageText(kRewriteKind, "Rewrite"),
-                       MessageText(kTagKind, "Rewrite tag"), MessageText(kFailedKind, "Failed")});
+                       MessageText(kTagKind, "Rewrite tag"), MessageText(kFailedKind, "Failed")},
+                      runFolder_);
     // The first column holds a few fixed words: sized from them, not by measuring every row.
     const QFontMetrics metrics(results_->font());
     int width = metrics.horizontalAdvance(resultList_->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString());

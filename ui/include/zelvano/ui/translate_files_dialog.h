@@ -143,6 +143,7 @@ private:
     QTimer* progressTimer_ = nullptr;
     QMessageBox* message_ = nullptr;
     QPointer<QWidget> focusBeforeRun_;
+    std::string runFolder_; // the folder of the last run's path, which its result list starts from
 };
 
 } // namespace zelvano::ui
