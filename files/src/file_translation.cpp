@@ -583,7 +583,7 @@ private:
         if (newName == name)
             return;
         const std::string path = JoinPath(folder.path, name);
-        if (auto reason = UnsafeNameReason(newName)) {
+        if (auto reason = names_.Problem() ? names_.Problem() : UnsafeNameReason(newName)) {
             Fail(path, "not renamed: " + *reason);
             return;
         }

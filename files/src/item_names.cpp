@@ -38,15 +38,21 @@ std::string NameConverter::NewName(std::string_view name) {
     stream_.Finish(converted_);
 
     std::string result;
+    problem_.reset();
     if (utf8) {
         result = prefix_;
         result += converted_ == text_ ? std::string(parts.base) : Utf16ToUtf8(converted_);
         result += suffix_;
     } else {
         // A name in the legacy code page stays in it, prefix and suffix included.
-        result = legacy_.EncodeAll(Utf8ToUtf16(prefix_));
+        const std::u16string prefix = Utf8ToUtf16(prefix_);
+        const std::u16string suffix = Utf8ToUtf16(suffix_);
+        result = legacy_.EncodeAll(prefix);
         result += converted_ == text_ ? std::string(parts.base) : legacy_.EncodeAll(converted_);
-        result += legacy_.EncodeAll(Utf8ToUtf16(suffix_));
+        result += legacy_.EncodeAll(suffix);
+        const std::u16string meant = prefix + (converted_ == text_ ? text_ : converted_) + suffix;
+        if (legacy_.DecodeAll(result) != meant)
+            problem_ = "the new name cannot be written in the code page " + legacy_.Name() + " of the old one";
     }
     result += parts.extension;
     return result;

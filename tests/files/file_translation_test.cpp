@@ -256,6 +256,33 @@ TEST(TranslatePath, UnsafeNewNamesAreNotApplied) {
     EXPECT_EQ(tree.Read("f/zz"), "zz");
 }
 
+TEST(TranslatePath, LegacyNameThatTheCodePageCannotHoldIsNotRenamed) {
+    // Written as "?" the letters would be gone from the name for good.
+    struct Case {
+        std::string name, prefix;
+    };
+    const Case cases[] = {
+        {"dom\xFF.txt", ""},   // "дом" has no CP1252 bytes
+        {"xyz\xFF.txt", "п_"}, // nor has the prefix
+    };
+    auto settings = TestSettings();
+    settings.legacyCodePage = "CP1252";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree tree;
+        tree.Write(c.name, "content");
+        FileTranslationRequest request;
+        request.path = tree.Path(c.name);
+        request.name = true;
+        request.prefix = c.prefix;
+        const auto outcome = Translate(request, settings);
+        EXPECT_TRUE(outcome.changes.empty());
+        ASSERT_EQ(outcome.failures.size(), 1u);
+        EXPECT_NE(outcome.failures[0].reason.find("CP1252"), std::string::npos) << outcome.failures[0].reason;
+        EXPECT_EQ(Paths(tree), std::vector<std::string>{c.name});
+    }
+}
+
 TEST(TranslatePath, NameClashNeverReplacesAnItem) {
     TempTree tree;
     tree.Write("f/dom.txt", "latin");

@@ -32,6 +32,9 @@ public:
     NameConverter(ConversionStream& stream, platform::LegacyCodec& legacy, std::string prefix, std::string suffix);
 
     std::string NewName(std::string_view name);
+    // Why the name NewName gave last cannot be used, or nothing: a name in the legacy code
+    // page whose new letters that code page cannot hold (they would be written as "?").
+    const std::optional<std::string>& Problem() const { return problem_; }
 
 private:
     ConversionStream& stream_;
@@ -40,6 +43,7 @@ private:
     std::string suffix_;
     std::u16string text_;
     std::u16string converted_;
+    std::optional<std::string> problem_;
 };
 
 } // namespace zelvano::files
