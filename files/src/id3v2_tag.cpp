@@ -104,6 +104,89 @@ std::size_t Id3v2TagSize(std::string_view header) {
     return kId3v2HeaderSize + size + (footer ? kId3v2HeaderSize : 0);
 }
 
+namespace {
+
+std::size_t BigEndianSize(std::string_view bytes) {
+    std::size_t size = 0;
+    for (const char byte : bytes.substr(0, 4))
+        size = size << 8 | static_cast<unsigned char>(byte);
+    return size;
+}
+
+// A size of four bytes with seven bits each, or nothing when a byte has its top bit set.
+std::optional<std::size_t> SyncSafeSize(std::string_view bytes) {
+    std::size_t size = 0;
+    for (const char byte : bytes.substr(0, 4)) {
+        if (static_cast<unsigned char>(byte) >= 0x80)
+            return std::nullopt;
+        size = size << 7 | static_cast<unsigned char>(byte);
+    }
+    return size;
+}
+
+bool IsFrameName(std::string_view name) {
+    for (const char c : name) {
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool Id3v2FramesIntact(std::string_view tag) {
+    constexpr std::size_t kFrameHeaderSize = 10;
+    if (Id3v2TagSize(tag.substr(0, kId3v2HeaderSize)) != tag.size())
+        return false;
+    const auto version = static_cast<unsigned char>(tag[3]);
+    const auto flags = static_cast<unsigned char>(tag[5]);
+    std::string_view body = tag.substr(kId3v2HeaderSize);
+    if ((flags & 0x10) != 0)
+        body.remove_suffix(kId3v2HeaderSize);
+    std::string resynchronised;
+    if (version == 3 && (flags & 0x80) != 0) {
+        // Sizes count the bytes before the zero after each 0xFF was added.
+        for (std::size_t i = 0; i < body.size(); ++i) {
+            resynchronised += body[i];
+            if (static_cast<unsigned char>(body[i]) == 0xFF && i + 1 < body.size() && body[i + 1] == '\0')
+                ++i;
+        }
+        body = resynchronised;
+    }
+    std::size_t at = 0;
+    if ((flags & 0x40) != 0) {
+        if (body.size() < 4)
+            return false;
+        const auto extended = version == 3 ? std::optional(4 + BigEndianSize(body)) : SyncSafeSize(body);
+        if (!extended || *extended > body.size())
+            return false;
+        at = *extended;
+    }
+    // Where a frame of `size` bytes at `at` ends, when the next thing there can follow it.
+    const auto fits = [&](std::optional<std::size_t> size) {
+        if (!size || *size == 0 || *size > body.size() - at - kFrameHeaderSize)
+            return false;
+        const std::size_t next = at + kFrameHeaderSize + *size;
+        return next == body.size() || body[next] == '\0' ||
+               (body.size() - next >= 4 && IsFrameName(body.substr(next, 4)));
+    };
+    while (at < body.size()) {
+        if (body[at] == '\0')
+            return body.substr(at).find_first_not_of('\0') == std::string_view::npos;
+        if (body.size() - at < kFrameHeaderSize || !IsFrameName(body.substr(at, 4)))
+            return false;
+        const std::string_view size = body.substr(at + 4, 4);
+        // Some taggers write plain sizes in 2.4 tags; readers take whichever leads on.
+        std::optional<std::size_t> frameSize = version == 3 ? std::optional(BigEndianSize(size)) : SyncSafeSize(size);
+        if (!fits(frameSize) && version == 4)
+            frameSize = BigEndianSize(size);
+        if (!fits(frameSize))
+            return false;
+        at += kFrameHeaderSize + *frameSize;
+    }
+    return true;
+}
+
 std::optional<std::string> ConvertId3v2Tag(std::string_view tag, ConversionStream& stream,
                                            platform::LegacyCodec& legacy) {
     TagLib::ByteVectorStream io(TagLib::ByteVector(tag.data(), static_cast<unsigned>(tag.size())));

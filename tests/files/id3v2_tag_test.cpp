@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace zelvano::files::testing {
 namespace {
@@ -137,6 +138,71 @@ TEST_F(Id3v2Test, BothTagsInOneRewriteAndNotTheContentStep) {
     ASSERT_EQ(rest.size(), SilentAudio().size() + 128);
     EXPECT_EQ(rest.substr(0, SilentAudio().size()), SilentAudio());
     EXPECT_EQ(rest.substr(SilentAudio().size() + 3, 6), "том");
+}
+
+// Raw tags built byte by byte: the damaged shapes taggers meet in the wild.
+std::string BigEndian(std::size_t size) {
+    return {static_cast<char>(size >> 24), static_cast<char>(size >> 16 & 0xFF), static_cast<char>(size >> 8 & 0xFF),
+            static_cast<char>(size & 0xFF)};
+}
+
+std::string SyncSafe(std::size_t size) {
+    return {static_cast<char>(size >> 21 & 0x7F), static_cast<char>(size >> 14 & 0x7F),
+            static_cast<char>(size >> 7 & 0x7F), static_cast<char>(size & 0x7F)};
+}
+
+// A Latin-1 text frame of version 2.3 (`sizeOf` gives its size field its own value).
+std::string Frame(const std::string& name, const std::string& text, std::optional<std::size_t> sizeOf = {}) {
+    return name + BigEndian(sizeOf.value_or(text.size() + 1)) + std::string(2, '\0') + '\0' + text;
+}
+
+std::string Tag(char version, char flags, const std::string& body, std::optional<std::size_t> sizeOf = {}) {
+    return std::string("ID3") + version + '\0' + flags + SyncSafe(sizeOf.value_or(body.size())) + body;
+}
+
+TEST(Id3v2DamagedTag, ConvertedOnlyWhenEveryFrameIsReadAndElseReported) {
+    const std::string title = Frame("TIT2", "dom");
+    const std::string artist = Frame("TPE1", "mir");
+    struct Case {
+        const char* what;
+        std::string tag;
+        bool intact;
+    };
+    const Case cases[] = {
+        {"frames and padding", Tag('\x03', '\0', title + artist + std::string(20, '\0')), true},
+        // The zero after 0xFF is not counted in the frame's size.
+        {"unsynchronised 2.3", Tag('\x03', '\x80', title + Frame("TCOP", std::string("\xFF\x00\xE0", 3), 3) + artist),
+         true},
+        {"2.4 with a plain frame size",
+         Tag('\x04', '\0', "TIT2" + BigEndian(200) + std::string(2, '\0') + '\0' + std::string(199, 'd') + artist),
+         true},
+        {"a frame runs past the tag", Tag('\x03', '\0', title + Frame("APIC", std::string(30, 'J'), 5000)), false},
+        {"the tag's size cuts its last frame", Tag('\x03', '\0', title + artist, title.size() + artist.size() - 2),
+         false},
+        {"an empty frame before a good one", Tag('\x03', '\0', title + "TALB" + BigEndian(0) + "\0\0" + artist), false},
+        {"bytes after the padding", Tag('\x03', '\0', title + std::string(8, '\0') + artist), false},
+        {"a frame without a name", Tag('\x03', '\0', title + Frame("T\x01PE", "mir")), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempTree tree;
+        const std::string file = c.tag + SilentAudio();
+        tree.Write("song.mp3", file);
+        FileTranslationRequest request;
+        request.path = tree.Path("song.mp3");
+        request.mp3TagV2 = true;
+        const Outcome run = Translate(request);
+        if (c.intact) {
+            EXPECT_TRUE(run.failures.empty());
+            EXPECT_EQ(run.changes.size(), 1u);
+            EXPECT_EQ(AudioAfterTag(tree.Read("song.mp3")), SilentAudio());
+        } else {
+            EXPECT_TRUE(run.changes.empty());
+            ASSERT_EQ(run.failures.size(), 1u);
+            EXPECT_NE(run.failures[0].reason.find("damaged"), std::string::npos) << run.failures[0].reason;
+            EXPECT_EQ(tree.Read("song.mp3"), file);
+        }
+    }
 }
 
 TEST(Id3v2TagSizeTest, HeaderRules) {

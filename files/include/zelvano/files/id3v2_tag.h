@@ -27,6 +27,11 @@ inline constexpr std::size_t kId3v2HeaderSize = 10;
 // footer), or 0 when they do not start an ID3v2 tag.
 std::size_t Id3v2TagSize(std::string_view header);
 
+// Whether every byte of the tag `tag` is in a frame that can be read, or is zero padding:
+// frames laid end to end, each with a valid name and a size that ends inside the tag. A tag
+// rendered anew keeps only the frames that were read, so a damaged one would lose the rest.
+bool Id3v2FramesIntact(std::string_view tag);
+
 // Converts the tag held in `tag` (exactly its bytes). The new tag's bytes, or nothing when
 // no text changes, the tag cannot be read, or its version is not 2.3 or 2.4.
 std::optional<std::string> ConvertId3v2Tag(std::string_view tag, ConversionStream& stream,
