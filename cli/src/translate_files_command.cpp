@@ -109,8 +109,14 @@ int RunUndo(files::UndoJournal& journal, const CliIo& io) {
     if (!outcome.undone) {
         if (outcome.problems.empty()) {
             Message(io) << "there is no translation to undo\n";
-        } else {
+        } else if (outcome.restored == 0) {
             Message(io) << "cannot undo the last translation; nothing was changed:\n";
+            for (const std::string& problem : outcome.problems)
+                io.err << "  " << problem << "\n";
+        } else {
+            // What was put back is off the list; the rest stays for another --undo.
+            Message(io) << "cannot undo the whole last translation; " << outcome.restored
+                        << (outcome.restored == 1 ? " change put back" : " changes put back") << ", then stopped at:\n";
             for (const std::string& problem : outcome.problems)
                 io.err << "  " << problem << "\n";
         }

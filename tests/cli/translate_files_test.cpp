@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -155,6 +157,43 @@ TEST(CliTranslateFiles, RefusalsAndUsageErrors) {
         EXPECT_EQ(r.out, "");
     }
     EXPECT_EQ(dir.Snapshot(), before);
+}
+
+TEST(CliTranslateFiles, UndoThatStopsHalfwaySaysWhatItPutBack) {
+    TempDir dir;
+    // The tag, written back in place, lies past the size limit set for the undo below; the
+    // text file, put back first, needs no write.
+    std::string song(3 << 20, '\0');
+    song += "TAG" + std::string("dom") + std::string(122, '\0');
+    dir.Write("f/b.mp3", song);
+    dir.Write("f/a.txt", "dom");
+    const Result run = RunTool({"translate-files", dir.Path("f"), "--all-files", "--entry", "--mp3-tag-v1"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(dir.Read("f/a.txt"), "дом");
+
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit saved = limit;
+    limit.rlim_cur = 1 << 20;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const Result undo = RunTool({"translate-files", "--undo"});
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    const bool tagFirst = dir.Read("f/a.txt") == "дом"; // the walk's order decides which is put back first
+    EXPECT_EQ(undo.status, 1);
+    EXPECT_NE(undo.err.find("b.mp3: cannot write the old tag back"), std::string::npos) << undo.err;
+    if (tagFirst) {
+        EXPECT_NE(undo.err.find("nothing was changed"), std::string::npos) << undo.err;
+    } else {
+        EXPECT_EQ(undo.err.find("nothing was changed"), std::string::npos) << undo.err;
+        EXPECT_NE(undo.err.find("1 change put back"), std::string::npos) << undo.err;
+    }
+    const Result rest = RunTool({"translate-files", "--undo"});
+    EXPECT_EQ(rest.status, 0) << rest.err;
+    EXPECT_EQ(dir.Read("f/a.txt"), "dom");
+    EXPECT_EQ(dir.Read("f/b.mp3"), song);
 }
 
 TEST(CliTranslateFiles, ProgressOnlyOnATerminal) {
