@@ -198,6 +198,7 @@ int RunTranslateFiles(const TranslateFilesOptions& options, const CliSettings& s
             }
         };
     }
+    std::size_t changes = 0;
     const bool journaled = !options.dryRun && !options.noUndo;
     if (journaled) {
         if (auto problem = journal.Begin()) {
@@ -209,6 +210,11 @@ int RunTranslateFiles(const TranslateFilesOptions& options, const CliSettings& s
         };
         run.onChange = [&](const files::FileChange& change) { journal.AfterChange(change); };
     }
+    run.onChange = [&changes, report = std::move(run.onChange)](const files::FileChange& change) {
+        ++changes;
+        if (report)
+            report(change);
+    };
     const bool done = files::TranslatePath(request, fileSettings, run);
     progress.End();
     if (journaled) {
@@ -223,6 +229,9 @@ int RunTranslateFiles(const TranslateFilesOptions& options, const CliSettings& s
         Message(io) << "Cannot translate\n";
         return kExitFailed;
     }
+    // "Done" alone would hide that every change failed or there was none to make.
+    if (changes == 0)
+        Message(io) << (options.dryRun ? "nothing would be changed\n" : "nothing was changed\n");
     output.Write("Done\n");
     if (!output.Flush()) {
         Message(io) << "cannot write the output\n";

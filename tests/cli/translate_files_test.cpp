@@ -196,6 +196,38 @@ TEST(CliTranslateFiles, UndoThatStopsHalfwaySaysWhatItPutBack) {
     EXPECT_EQ(dir.Read("f/b.mp3"), song);
 }
 
+TEST(CliTranslateFiles, RunThatChangesNothingSaysSo) {
+    TempDir dir;
+    dir.Write("plain/123.txt", "456");
+    dir.Write("clash/dom", "latin");
+    dir.Write("clash/дом", "cyrillic");
+    struct Case {
+        std::string folder;
+        std::vector<std::string> options;
+        std::string says; // empty: the run changed something
+    };
+    const Case cases[] = {
+        {"plain", {"--name", "--entry"}, "nothing was changed"},
+        {"clash", {"--name"}, "nothing was changed"}, // its only change failed
+        {"clash", {"--name", "--dry-run"}, "nothing would be changed"},
+        {"clash", {"--entry"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder + " " + c.options.back());
+        std::vector<std::string> args = {"translate-files", dir.Path(c.folder), "--all-files"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Result r = RunTool(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.ends_with("Done\n"), true) << r.out;
+        if (c.says.empty()) {
+            EXPECT_EQ(r.err.find("nothing w"), std::string::npos) << r.err;
+        } else {
+            EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        }
+    }
+    EXPECT_EQ(dir.Read("clash/dom"), "латин");
+}
+
 TEST(CliTranslateFiles, ProgressOnlyOnATerminal) {
     TempDir dir;
     for (int i = 0; i < 5; ++i)
