@@ -537,6 +537,16 @@ std::vector<UndoJournal::Record> UndoJournal::ReadRecords(bool* ended) const {
     return records;
 }
 
+bool UndoJournal::StrikeOff(std::size_t count) const {
+    if (count == 0)
+        return true;
+    UniqueFd list(::open((folder_ / kListName).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    std::string lines;
+    for (std::size_t i = 0; i < count; ++i)
+        lines.append(kNotMade).push_back('\n');
+    return list.Valid() && ::write(list.Get(), lines.data(), lines.size()) == static_cast<ssize_t>(lines.size());
+}
+
 bool UndoJournal::WriteRecords(const std::vector<Record>& records) const {
     std::string out;
     out.append(kHeader).push_back('\n');
@@ -575,7 +585,8 @@ UndoJournal::UndoOutcome UndoJournal::Undo() {
     std::vector<Record> records = ReadRecords(&ended);
     // A run that died between listing its last change and making it: nothing to put back
     // for that one.
-    if (!ended && !records.empty() && NotMade(records.back(), folder_ / kKeptFolder))
+    const bool lastNotMade = !ended && !records.empty() && NotMade(records.back(), folder_ / kKeptFolder);
+    if (lastNotMade)
         records.pop_back();
     if (records.empty())
         return outcome;
@@ -645,8 +656,14 @@ UndoJournal::UndoOutcome UndoJournal::Undo() {
         }
         if (!problem.empty()) {
             outcome.problems.push_back(problem);
+            // The changes put back are struck off the list: by an append, which on a full
+            // disk still fits in the list's last block, else by writing the list anew.
+            const std::size_t struckOff = records.size() - (i + 1) + (lastNotMade ? 1 : 0);
             records.resize(i + 1);
-            WriteRecords(records);
+            if (!StrikeOff(struckOff) && !WriteRecords(records)) {
+                outcome.problems.push_back((folder_ / kListName).string() +
+                                           ": cannot strike the changes put back off the list");
+            }
             return outcome;
         }
         ++outcome.restored;

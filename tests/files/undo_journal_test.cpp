@@ -7,9 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -242,6 +247,54 @@ TEST(UndoJournalTest, AChangeThatFailsAfterItWasListedIsStruckOff) {
     const auto outcome = journal.Undo();
     EXPECT_TRUE(outcome.undone);
     EXPECT_EQ(outcome.restored, 1u);
+    EXPECT_EQ(tree.Snapshot(), before);
+}
+
+// An undo that stops partway on a full disk, where the list cannot be written anew: the
+// changes put back are still struck off, and the next undo puts back the rest.
+TEST(UndoJournalTest, AnUndoStoppedByAFullDiskLeavesTheRestToUndo) {
+    TempTree tree;
+    TempTree state;
+    const fs::path folder = state.Root() / "undo";
+    fs::create_directories(folder);
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+    struct Unmount {
+        fs::path folder;
+        ~Unmount() { ::umount2(folder.c_str(), MNT_DETACH); }
+    } unmount{folder};
+    // The tag, written back in place, lies past the size limit the undo runs under.
+    tree.Write("music/dom.mp3", Id3v1File(std::string(3 << 20, '\0'), "dom"));
+    tree.Write("music/mat.txt", "dom");
+    const auto before = tree.Snapshot();
+    FileTranslationRequest request;
+    request.path = tree.Path("music");
+    request.allFiles = request.name = request.mp3TagV1 = true;
+    UndoJournal journal(folder);
+    const Outcome run = JournaledRun(request, journal);
+    ASSERT_EQ(run.changes.size(), 3u);
+    {
+        std::ofstream filler(folder / "filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        for (int i = 0; i < 128 && filler.write(block.data(), static_cast<std::streamsize>(block.size())); ++i) {
+        }
+    }
+
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit saved = limit;
+    limit.rlim_cur = 1 << 20;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const auto stopped = journal.Undo();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(stopped.undone);
+    EXPECT_GE(stopped.restored, 1u) << "the rename after the tag's change goes back first";
+
+    fs::remove(folder / "filler");
+    const auto rest = journal.Undo();
+    EXPECT_TRUE(rest.undone) << (rest.problems.empty() ? "" : rest.problems[0]);
     EXPECT_EQ(tree.Snapshot(), before);
 }
 

@@ -84,6 +84,8 @@ private:
     // `ended`: the list says its run ended in order.
     std::vector<Record> ReadRecords(bool* ended = nullptr) const;
     bool WriteRecords(const std::vector<Record>& records) const;
+    // Appends a line that strikes off the last listed change, `count` times.
+    bool StrikeOff(std::size_t count) const;
     bool Append(const std::string& line);
     void DropPending();
     // Drops the last run's journal and opens this run's.
