@@ -178,6 +178,10 @@ int RunDesktop(int argc, char** argv) {
     } else if (!opened.store) {
         std::fprintf(stderr, "zelvano: cannot open the settings store %s; defaults are used and nothing is saved\n",
                      platform::UserRegistryPath().string().c_str());
+        // Said before anything is typed: whatever the user writes in this run is lost at exit.
+        Warn(kLanguageUserDefault, Text(kLanguageUserDefault, StringSet::Message, ids::kStoreUnavailable,
+                                        "The settings store %1 cannot be opened.")
+                                       .arg(QString::fromStdString(platform::UserRegistryPath().string())));
     }
     storage::StorageEnvironment environment;
     environment.registry = opened.store.get();

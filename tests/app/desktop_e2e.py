@@ -559,6 +559,23 @@ class DesktopProgramTest(unittest.TestCase):
         self.assertEqual(self.store.pane_text("TopText.txt"), "Da net")
         self.assertEqual(self.store.pane_text("BottomText.txt"), "Да нет")
 
+    # A store that cannot be opened (here a folder in its place) used to be said on standard
+    # error only: the user typed on, and everything of the run was lost at exit.
+    def test_a_store_that_cannot_be_opened_is_said_before_the_window_shows(self):
+        os.mkdir(self.env["ZELVANO_REGISTRY"])
+        p = self.start()
+        box = wait_for(lambda: self.visible_windows("^Error$"), timeout=20)
+        self.assertTrue(box, "the unusable store was not shown")
+        self.assertFalse(self.visible_windows("^Zelvano"), "the main window came before the message")
+        def dismissed():
+            self.xdotool("windowactivate", "--sync", box[0], check=False)
+            self.xdotool("key", "Return", check=False)
+            return not self.visible_windows("^Error$")
+        self.assertTrue(wait_for(dismissed, timeout=15, interval=0.5), "the message box did not close")
+        window = self.main_window(p)
+        self.assertEqual(self.close_window(p, window), 0)
+        self.assertTrue(os.path.isdir(self.env["ZELVANO_REGISTRY"]), "the folder in the store's place was touched")
+
     def test_sigterm_sigint_and_sighup_save_the_texts(self):
         for number, (sig, text, converted) in enumerate(
                 [(signal.SIGTERM, "Da", "Да"), (signal.SIGINT, "Net", "Нет"), (signal.SIGHUP, "Mir", "Мир")]):
