@@ -11,8 +11,11 @@
 //   dialog+undo the same with the undo journal
 // Every run converts names and contents of every file and renames every folder. Prints the
 // median wall time and processor time (user + system) of each, and the ratios dialog/cli and
-// undo/no-undo. On a machine whose disk is shared with other work the wall time mostly
-// measures waiting for the disk; the processor time is the figure other programs move less.
+// undo/no-undo of each round (median, lowest and highest), with the load average before and
+// after. On a machine whose disk is shared with other work the wall time mostly measures
+// waiting for the disk; the processor time is the figure other programs move less.
+// ZELVANO_BENCH_RUNS=dialog,dialog+undo (any of the four names) runs only those, for a
+// profiler; the ratios then need both of their runs.
 #include "zelvano/files/undo_journal.h"
 #include "zelvano/storage/settings_store.h"
 #include "zelvano/ui/localizer.h"
@@ -22,11 +25,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -82,6 +88,12 @@ double CpuSeconds(int who) {
     return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
 }
 
+double ThreadCpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 struct Timing {
     double wall = 0;
     double cpu = 0;
@@ -115,21 +127,35 @@ Timing DialogRun(const zelvano::storage::PersistentState& state, const fs::path&
     QApplication::processEvents();
     const double cpuStart = CpuSeconds(RUSAGE_SELF);
     const auto start = std::chrono::steady_clock::now();
-    if (std::getenv("ZELVANO_BENCH_PHASES") != nullptr) {
+    const bool phases = std::getenv("ZELVANO_BENCH_PHASES") != nullptr;
+    const double windowStart = ThreadCpuSeconds();
+    if (phases) {
         QObject::connect(&dialog.Job(), &zelvano::ui::FileTranslationJob::finished, [start] {
             std::fprintf(stderr, "run ended after %.3f s\n",
                          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         });
     }
+    // The program's own kind of event loop, asleep until something happens (a loop that looks
+    // every few milliseconds would add its own cost to the dialog's). It ends once the run's
+    // end was shown: the dialog handles the end first, as it connected to it first.
+    QEventLoop loop;
+    QObject::connect(&dialog.Job(), &zelvano::ui::FileTranslationJob::finished, &loop, &QEventLoop::quit,
+                     Qt::QueuedConnection);
+    QTimer::singleShot(std::chrono::hours(1), &loop, &QEventLoop::quit);
     QTest::mouseClick(Control<QPushButton>(dialog, TranslateFilesDialog::kTranslate), Qt::LeftButton);
-    // Sleeps between looks, as an idle event loop does, so the wait costs no processor time.
-    if (!QTest::qWaitFor([&] { return dialog.Message() != nullptr; }, 3600 * 1000)) {
+    loop.exec();
+    if (dialog.Message() == nullptr) {
         std::fprintf(stderr, "the run did not end\n");
         std::exit(1);
     }
     Timing timing;
     timing.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     timing.cpu = CpuSeconds(RUSAGE_SELF) - cpuStart;
+    if (phases) {
+        // What the window itself cost: its thread's time (progress, result list, message).
+        std::fprintf(stderr, "window thread %.3f s of %.3f s processor time\n", ThreadCpuSeconds() - windowStart,
+                     timing.cpu);
+    }
     if (!dialog.Message()->text().startsWith(QStringLiteral("Done")) ||
         dialog.Message()->text().contains(QStringLiteral(" 0 items changed"))) {
         std::fprintf(stderr, "unexpected outcome: %s\n", dialog.Message()->text().toUtf8().constData());
@@ -141,6 +167,23 @@ Timing DialogRun(const zelvano::storage::PersistentState& state, const fs::path&
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+std::string LoadAverage() {
+    double load[3] = {};
+    if (::getloadavg(load, 3) != 3)
+        return "unknown";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load[0], load[1], load[2]);
+    return text;
+}
+
+bool Selected(const char* name) {
+    const char* runs = std::getenv("ZELVANO_BENCH_RUNS");
+    if (runs == nullptr)
+        return true;
+    const std::string list = std::string(",") + runs + ",";
+    return list.find(std::string(",") + name + ",") != std::string::npos;
 }
 
 } // namespace
@@ -172,26 +215,50 @@ int main(int argc, char** argv) {
         times[name].push_back(timing.wall);
         cpu[name].push_back(timing.cpu);
     };
+    const std::string loadBefore = LoadAverage();
     for (int round = 0; round < rounds; ++round) {
-        Restore(pristine, tree);
-        note("cli", CliRun(cli, tree, false));
-        Restore(pristine, tree);
-        note("dialog", DialogRun(state, tree, nullptr));
-        Restore(pristine, tree);
-        note("cli+undo", CliRun(cli, tree, true));
-        Restore(pristine, tree);
-        note("dialog+undo", DialogRun(state, tree, &journal));
+        if (Selected("cli")) {
+            Restore(pristine, tree);
+            note("cli", CliRun(cli, tree, false));
+        }
+        if (Selected("dialog")) {
+            Restore(pristine, tree);
+            note("dialog", DialogRun(state, tree, nullptr));
+        }
+        if (Selected("cli+undo")) {
+            Restore(pristine, tree);
+            note("cli+undo", CliRun(cli, tree, true));
+        }
+        if (Selected("dialog+undo")) {
+            Restore(pristine, tree);
+            note("dialog+undo", DialogRun(state, tree, &journal));
+        }
     }
     const auto undo = journal.Describe();
     fs::remove_all(work);
 
-    std::printf("%zu files in %zu folders, %d rounds, medians:\n", count, (count + 99) / 100, rounds);
+    std::printf("%zu files in %zu folders, %d rounds, load average %s before and %s after; medians:\n", count,
+                (count + 99) / 100, rounds, loadBefore.c_str(), LoadAverage().c_str());
     std::printf("  %-12s %9s %9s\n", "", "wall", "processor");
-    for (const char* name : {"cli", "dialog", "cli+undo", "dialog+undo"})
-        std::printf("  %-12s %7.3f s %7.3f s\n", name, Median(times[name]), Median(cpu[name]));
+    for (const char* name : {"cli", "dialog", "cli+undo", "dialog+undo"}) {
+        if (!times[name].empty())
+            std::printf("  %-12s %7.3f s %7.3f s\n", name, Median(times[name]), Median(cpu[name]));
+    }
+    // Each round's two runs were made close together, so their ratio moves less with the
+    // machine's load than the ratio of the medians.
     const auto ratio = [&](const char* label, const char* a, const char* b) {
-        std::printf("%-22s wall %.3f, processor %.3f\n", label, Median(times[a]) / Median(times[b]),
-                    Median(cpu[a]) / Median(cpu[b]));
+        if (times[a].empty() || times[b].empty())
+            return;
+        const auto perRound = [&](std::map<std::string, std::vector<double>>& values) {
+            std::vector<double> ratios;
+            for (std::size_t i = 0; i < values[a].size() && i < values[b].size(); ++i)
+                ratios.push_back(values[a][i] / values[b][i]);
+            std::sort(ratios.begin(), ratios.end());
+            char text[80];
+            std::snprintf(text, sizeof text, "%.3f (%.3f to %.3f)", Median(ratios), ratios.front(), ratios.back());
+            return std::string(text);
+        };
+        std::printf("%-22s wall %s, processor %s\n", label, perRound(times).c_str(), perRound(cpu).c_str());
     };
     ratio("dialog / cli:", "dialog", "cli");
     ratio("dialog+undo / dialog:", "dialog+undo", "dialog");

@@ -198,16 +198,17 @@ int RunTranslateFiles(const TranslateFilesOptions& options, const CliSettings& s
             Message(io) << *problem << " (--no-undo runs without it)\n";
             return kExitFailed;
         }
-        run.beforeChange = [&](const files::FileChange& change, int fd) { return journal.BeforeChange(change, fd); };
+        run.beforeChange = [&](const files::FileChange& change, files::ChangeSite& site) {
+            return journal.BeforeChange(change, site);
+        };
         run.onChange = [&](const files::FileChange& change) { journal.AfterChange(change); };
     }
     const bool done = files::TranslatePath(request, fileSettings, run);
     progress.End();
     if (journaled) {
         journal.End();
-        const auto summary = journal.Describe();
         // Said on a terminal only: scripts read standard error for the items that failed.
-        if (summary.exists && io.errIsTerminal) {
+        if (const auto summary = journal.Describe(); summary.exists && io.errIsTerminal) {
             Message(io) << "undo keeps " << summary.changes << " changes in " << KiB(summary.bytes)
                         << " (translate-files --undo)\n";
         }

@@ -153,14 +153,32 @@ private:
     }
 
     // Whether the change may be made; a refused one is reported as the item's failure.
-    bool MayChange(FileChangeKind kind, const std::string& path, const std::string& newPath, int fd) {
+    bool MayChange(FileChangeKind kind, const std::string& path, const std::string& newPath, ChangeSite& site) {
         if (run_.dryRun || !run_.beforeChange)
             return true;
-        if (auto reason = run_.beforeChange(FileChange{kind, path, newPath}, fd)) {
+        if (auto reason = run_.beforeChange(FileChange{kind, path, newPath}, site)) {
             Fail(path, std::move(*reason));
             return false;
         }
         return true;
+    }
+
+    static ChangeSite RenameSite(const Folder& folder, const std::string& name) {
+        ChangeSite site;
+        site.folderFd = folder.fd;
+        site.name = name;
+        return site;
+    }
+
+    static ChangeSite RewriteSite(const Folder& folder, const std::string& name, int fd, const struct stat& st,
+                                  int replacementFd) {
+        ChangeSite site;
+        site.folderFd = folder.fd;
+        site.name = name;
+        site.fd = fd;
+        site.original = &st;
+        site.replacementFd = replacementFd;
+        return site;
     }
 
     void Report(FileChangeKind kind, std::string path, std::string newPath = {}) {
@@ -381,7 +399,7 @@ private:
         } else if (tagV2 && RewriteId3v2Tag(folder, path, name, file, st)) {
             return; // the ID3v1 tag went with it
         } else if (step == FileStep::Tag) {
-            RewriteTag(path, file.Get(), st);
+            RewriteTag(folder, path, name, file.Get(), st);
         }
     }
 
@@ -413,8 +431,10 @@ private:
         const auto result = content_.Convert(file.Get(), st.st_size, &*replacement);
         if (!result.error.empty()) {
             Fail(path, result.error);
-        } else if (result.changed && MayChange(FileChangeKind::ContentRewrite, path, {}, file.Get())) {
-            if (replacement->Replace(name, file.Get(), st, folder.SetsGroup(), error)) {
+        } else if (ChangeSite site = RewriteSite(folder, name, file.Get(), st, replacement->Fd());
+                   result.changed && MayChange(FileChangeKind::ContentRewrite, path, {}, site)) {
+            if (replacement->Replace(name, file.Get(), st, folder.SetsGroup(), error, SwapMethod::Exchange,
+                                     site.keep ? &*site.keep : nullptr)) {
                 closer_.Close(std::move(file)); // frees the replaced content
                 Report(FileChangeKind::ContentRewrite, path);
             } else {
@@ -470,9 +490,11 @@ private:
                 return true;
             }
         }
-        if (!MayChange(FileChangeKind::TagRewrite, path, {}, file.Get()))
+        ChangeSite site = RewriteSite(folder, name, file.Get(), st, replacement->Fd());
+        if (!MayChange(FileChangeKind::TagRewrite, path, {}, site))
             return true;
-        if (!replacement->Replace(name, file.Get(), st, folder.SetsGroup(), error)) {
+        if (!replacement->Replace(name, file.Get(), st, folder.SetsGroup(), error, SwapMethod::Exchange,
+                                  site.keep ? &*site.keep : nullptr)) {
             Fail(path, error);
             return true;
         }
@@ -530,7 +552,7 @@ private:
         return true;
     }
 
-    void RewriteTag(const std::string& path, int file, const struct stat& st) {
+    void RewriteTag(Folder& folder, const std::string& path, const std::string& name, int file, const struct stat& st) {
         if (static_cast<std::size_t>(st.st_size) < kId3v1TagSize)
             return;
         const off_t at = st.st_size - static_cast<off_t>(kId3v1TagSize);
@@ -542,7 +564,8 @@ private:
         }
         if (!ConvertId3v1Tag(tag, tagStream_, legacy_))
             return;
-        if (!MayChange(FileChangeKind::TagRewrite, path, {}, file))
+        ChangeSite site = RewriteSite(folder, name, file, st, -1);
+        if (!MayChange(FileChangeKind::TagRewrite, path, {}, site))
             return;
         if (!run_.dryRun) {
             // 128 bytes in place with one write; the file keeps its length.
@@ -574,7 +597,8 @@ private:
             folder.plannedAdded.erase(name);
             folder.plannedAdded.insert(newName);
             folder.plannedRemoved.erase(newName);
-        } else if (!MayChange(FileChangeKind::Rename, path, newPath, -1)) {
+        } else if (ChangeSite site = RenameSite(folder, name);
+                   !MayChange(FileChangeKind::Rename, path, newPath, site)) {
             return;
         } else if (const int error = RenameNoReplace(folder.fd, name, newName, isFolder); error != 0) {
             Fail(path, RenameFailure(newName, error));

@@ -193,7 +193,8 @@ bool ReplacementFile::GiveName(std::string& error) {
 }
 
 bool ReplacementFile::Replace(const std::string& name, int originalFd, const struct stat& original,
-                              bool folderSetsGroup, std::string& error, SwapMethod method) {
+                              bool folderSetsGroup, std::string& error, SwapMethod method,
+                              const KeptContentPlace* keep) {
     // The owner first: changing it may clear set-id bits that the mode then restores. A new
     // file is already ours, with our group unless the folder gives it its own.
     static const uid_t user = ::geteuid();
@@ -207,9 +208,86 @@ bool ReplacementFile::Replace(const std::string& name, int originalFd, const str
         error = ErrorText("cannot give the new content the file's permissions", errno);
         return false;
     }
+    if (keep != nullptr)
+        return SwapKeeping(name, originalFd, original, method, *keep, error);
     if (!GiveName(error))
         return false;
     return Swap(name, original, method, error);
+}
+
+bool ReplacementFile::LinkOriginal(int originalFd, const std::string& name, const KeptContentPlace& keep,
+                                   std::string& error) {
+    // Through the descriptor the very file that was read gets the second name; without /proc,
+    // the file by its name (a different one there is caught before the swap).
+    static const bool viaProc = ::access("/proc/self/fd", X_OK) == 0;
+    const int linked = viaProc ? ::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(originalFd)).c_str(),
+                                          keep.folderFd, keep.name.c_str(), AT_SYMLINK_FOLLOW)
+                               : ::linkat(dirFd_, name.c_str(), keep.folderFd, keep.name.c_str(), 0);
+    if (linked != 0) {
+        error = ErrorText("cannot keep the replaced content", errno);
+        return false;
+    }
+    return true;
+}
+
+bool ReplacementFile::SwapKeeping(const std::string& name, int originalFd, const struct stat& original,
+                                  SwapMethod method, const KeptContentPlace& keep, std::string& error) {
+    if (method == SwapMethod::Exchange) {
+        // The new content takes its name at `keep` and is exchanged with the original in one
+        // step, which leaves the original there: no second name to give the original first,
+        // and none to remove after.
+        const bool wasNamed = !name_.empty();
+        const bool parked = wasNamed ? ::renameat(dirFd_, name_.c_str(), keep.folderFd, keep.name.c_str()) == 0
+                                     : ::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd_.Get())).c_str(),
+                                                keep.folderFd, keep.name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        const auto unpark = [&] {
+            if (wasNamed)
+                ::renameat(keep.folderFd, keep.name.c_str(), dirFd_, name_.c_str());
+            else
+                ::unlinkat(keep.folderFd, keep.name.c_str(), 0);
+        };
+        if (parked) {
+            if (::renameat2(keep.folderFd, keep.name.c_str(), dirFd_, name.c_str(), RENAME_EXCHANGE) == 0) {
+                name_.clear();
+                struct stat out {};
+                if (::fstatat(keep.folderFd, keep.name.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    SameFileAsRead(out, original)) {
+                    return true;
+                }
+                if (::renameat2(keep.folderFd, keep.name.c_str(), dirFd_, name.c_str(), RENAME_EXCHANGE) != 0) {
+                    // The other program's file goes back beside the converted one, never away.
+                    std::string aside = TemporaryName();
+                    if (::renameat(keep.folderFd, keep.name.c_str(), dirFd_, aside.c_str()) != 0)
+                        aside = keep.name;
+                    error = std::string(kChangedMeanwhile) + "; its new content is in '" + aside +
+                            "' and the converted content in '" + name + "'";
+                    return false;
+                }
+                ::unlinkat(keep.folderFd, keep.name.c_str(), 0);
+                error = kChangedMeanwhile;
+                return false;
+            }
+            const int exchangeError = errno;
+            unpark();
+            if (exchangeError == ENOENT) {
+                error = kChangedMeanwhile;
+                return false;
+            }
+            if (!RenameFlagUnsupported(exchangeError)) {
+                error = ErrorText("cannot put the new content in place", exchangeError);
+                return false;
+            }
+            method = SwapMethod::CheckThenRename;
+        }
+    }
+    // The original gets a second name at `keep` before the new content takes its place.
+    if (!LinkOriginal(originalFd, name, keep, error))
+        return false;
+    if (!GiveName(error) || !Swap(name, original, method, error)) {
+        ::unlinkat(keep.folderFd, keep.name.c_str(), 0);
+        return false;
+    }
+    return true;
 }
 
 bool ReplacementFile::Swap(const std::string& name, const struct stat& original, SwapMethod method,

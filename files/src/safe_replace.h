@@ -3,6 +3,7 @@
 // name without replacing another, and putting new content in place of a file in one step.
 
 #include "unique_fd.h"
+#include "zelvano/files/file_translation.h"
 
 #include <optional>
 #include <string>
@@ -61,14 +62,19 @@ public:
     // is set-group-id, so new files in it take its group instead of ours. When `name` no
     // longer holds that file as it was read (another program saved it meanwhile), nothing is
     // replaced and the answer is false: another program's save is never overwritten.
+    // With `keep`, the replaced content ends up there instead of being deleted; when it
+    // cannot, nothing is replaced either. A failed Replace leaves nothing at `keep`.
     bool Replace(const std::string& name, int originalFd, const struct stat& original, bool folderSetsGroup,
-                 std::string& error, SwapMethod method = SwapMethod::Exchange);
+                 std::string& error, SwapMethod method = SwapMethod::Exchange, const KeptContentPlace* keep = nullptr);
 
 private:
     ReplacementFile(int dirFd, UniqueFd fd, std::string name)
         : dirFd_(dirFd), fd_(std::move(fd)), name_(std::move(name)) {}
     bool GiveName(std::string& error);
     bool Swap(const std::string& name, const struct stat& original, SwapMethod method, std::string& error);
+    bool SwapKeeping(const std::string& name, int originalFd, const struct stat& original, SwapMethod method,
+                     const KeptContentPlace& keep, std::string& error);
+    bool LinkOriginal(int originalFd, const std::string& name, const KeptContentPlace& keep, std::string& error);
 
     int dirFd_;
     UniqueFd fd_;

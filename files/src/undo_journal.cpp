@@ -5,11 +5,14 @@
 #include "zelvano/files/id3v1_tag.h"
 #include "zelvano/platform/file_replace.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
-#include <sstream>
+#include <fstream>
+#include <span>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,9 +21,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kHeader = "zelvano-undo 1";
+constexpr std::string_view kHeader = "zelvano-undo 2";
+// Lines after a record: the change listed last was not made; the time its write left. The
+// last line of a run that ended in order: its last change is settled either way.
+constexpr std::string_view kNotMade = "X";
+constexpr std::string_view kModified = "M";
+constexpr std::string_view kEnded = "E";
 constexpr const char* kListName = "list";
 constexpr const char* kKeptFolder = "kept";
+constexpr std::string_view kDroppedPrefix = "dropped.";
 
 std::string Escaped(std::string_view text) {
     std::string out;
@@ -64,6 +73,42 @@ std::vector<std::string_view> SplitTabs(std::string_view line) {
     }
 }
 
+void AppendIdentity(std::string& out, const UndoJournal::Identity& identity, bool modifiedKnown) {
+    out += '\t';
+    out += std::to_string(identity.device);
+    out += '\t';
+    out += std::to_string(identity.inode);
+    out += '\t';
+    out += std::to_string(identity.size);
+    out += '\t';
+    out += modifiedKnown ? std::to_string(identity.modifiedNs) : std::string("-");
+}
+
+void AppendRecordLine(std::string& out, const UndoJournal::Record& record) {
+    out += record.kind;
+    out += '\t';
+    out += Escaped(record.path);
+    out += '\t';
+    out += Escaped(record.newPath);
+    out += '\t';
+    out += record.kept;
+    out += '\t';
+    out += std::to_string(record.offset);
+    AppendIdentity(out, record.after, record.modifiedKnown);
+    AppendIdentity(out, record.before, true);
+    out += '\n';
+}
+
+UndoJournal::Identity IdentityFrom(std::span<const std::string_view> fields) {
+    const auto number = [](std::string_view text) { return std::string(text); };
+    UndoJournal::Identity identity;
+    identity.device = std::strtoull(number(fields[0]).c_str(), nullptr, 10);
+    identity.inode = std::strtoull(number(fields[1]).c_str(), nullptr, 10);
+    identity.size = std::strtoll(number(fields[2]).c_str(), nullptr, 10);
+    identity.modifiedNs = std::strtoll(number(fields[3]).c_str(), nullptr, 10);
+    return identity;
+}
+
 UndoJournal::Identity IdentityOf(const struct stat& st) {
     UndoJournal::Identity identity;
     identity.device = st.st_dev;
@@ -85,6 +130,33 @@ bool Exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+bool SameItem(const std::optional<UndoJournal::Identity>& found, const UndoJournal::Identity& expected) {
+    return found && found->device == expected.device && found->inode == expected.inode;
+}
+
+std::optional<std::string> ReadWhole(const std::string& path);
+
+// Whether the listed change is evidently not made: the item is where and what it was before.
+bool NotMade(const UndoJournal::Record& record, const fs::path& keptFolder) {
+    switch (record.kind) {
+    case 'R':
+        return !SameItem(IdentityAt(record.newPath), record.after) && SameItem(IdentityAt(record.path), record.after);
+    case 'F':
+        return SameItem(IdentityAt(record.path), record.before);
+    case 'T': {
+        const auto kept = ReadWhole((keptFolder / record.kept).string());
+        UniqueFd file(::open(record.path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!kept || !file.Valid())
+            return false;
+        std::string now(kept->size(), '\0');
+        return ::pread(file.Get(), now.data(), now.size(), record.offset) == static_cast<ssize_t>(now.size()) &&
+               now == *kept;
+    }
+    default:
+        return false;
+    }
+}
+
 // The path an item recorded at `path` has after the renames that followed.
 std::string PathAfter(std::string path, const std::vector<UndoJournal::Record>& records, std::size_t from) {
     for (std::size_t j = from; j < records.size(); ++j) {
@@ -101,8 +173,8 @@ std::string PathAfter(std::string path, const std::vector<UndoJournal::Record>& 
     return path;
 }
 
-bool CopyFd(int from, const std::string& to, std::string& error) {
-    UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+bool CopyFd(int from, int toFolder, const std::string& to, std::string& error) {
+    UniqueFd out(::openat(toFolder, to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!out.Valid()) {
         error = std::strerror(errno);
         return false;
@@ -145,6 +217,43 @@ std::optional<std::string> ReadWhole(const std::string& path) {
     }
 }
 
+// Removes the folders of kept originals put aside by this or an earlier run (one that ended
+// before it could). They hold files only. Freeing a file's blocks mostly waits for the disk,
+// so two removers share the files and keep it busy.
+void RemoveDropped(const fs::path& folder) {
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (!it->path().filename().string().starts_with(kDroppedPrefix))
+            continue;
+        if (UniqueFd dir(::open(it->path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)); dir.Valid()) {
+            std::vector<std::string> names;
+            if (DIR* list = ::fdopendir(::dup(dir.Get()))) {
+                while (const dirent* entry = ::readdir(list)) {
+                    const std::string_view name = entry->d_name;
+                    if (name != "." && name != "..")
+                        names.emplace_back(name);
+                }
+                ::closedir(list);
+            }
+            const auto remove = [&](std::size_t first) {
+                for (std::size_t i = first; i < names.size(); i += 2)
+                    ::unlinkat(dir.Get(), names[i].c_str(), 0);
+            };
+            std::thread helper;
+            try {
+                helper = std::thread(remove, 1);
+            } catch (const std::system_error&) {
+                remove(1);
+            }
+            remove(0);
+            if (helper.joinable())
+                helper.join();
+        }
+        std::error_code ignored;
+        fs::remove_all(it->path(), ignored);
+    }
+}
+
 } // namespace
 
 fs::path UndoJournal::DefaultFolder() {
@@ -161,11 +270,12 @@ fs::path UndoJournal::DefaultFolder() {
 
 UndoJournal::UndoJournal(fs::path folder) : folder_(std::move(folder)) {}
 
-UndoJournal::~UndoJournal() = default;
+UndoJournal::~UndoJournal() {
+    End();
+}
 
 std::optional<std::string> UndoJournal::Begin() {
-    list_.close();
-    pending_.reset();
+    End();
     std::error_code error;
     fs::create_directories(folder_, error);
     if (error || ::chmod(folder_.c_str(), 0700) != 0)
@@ -177,37 +287,129 @@ std::optional<std::string> UndoJournal::Begin() {
     // The last run's journal goes only when this run changes its first item, so a run that
     // changes nothing (or is refused) leaves the last one to undo.
     started_ = false;
+    listBroken_ = false;
     active_ = true;
     kept_ = 0;
     return std::nullopt;
 }
 
 std::optional<std::string> UndoJournal::Start() {
+    // After a start that failed halfway, from the beginning.
+    if (dropping_.joinable())
+        dropping_.join();
+    for (int* fd : {&listFd_, &keptFd_}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+    writtenList_.reset();
+    written_ = Summary{};
     std::error_code error;
     fs::remove(folder_ / kListName, error);
-    fs::remove_all(folder_ / kKeptFolder, error);
-    fs::create_directory(folder_ / kKeptFolder, error);
+    const fs::path keptFolder = folder_ / kKeptFolder;
+    // The last run's originals are put aside and removed while this run goes on: freeing
+    // their blocks takes about as long as the run itself (a run without the journal frees its
+    // replaced originals on a thread of its own too).
+    static std::atomic<unsigned> asideCount{0};
+    const std::string aside =
+        std::string(kDroppedPrefix) + std::to_string(::getpid()) + "." + std::to_string(asideCount.fetch_add(1));
+    if (::rename(keptFolder.c_str(), (folder_ / aside).c_str()) != 0 && errno != ENOENT)
+        fs::remove_all(keptFolder, error);
+    error.clear();
+    fs::create_directory(keptFolder, error);
     if (error)
         return "cannot prepare the undo folder " + folder_.string() + ": " + error.message();
-    list_.open(folder_ / kListName, std::ios::binary | std::ios::trunc);
-    list_ << kHeader << '\n';
-    list_.flush();
-    if (!list_)
+    try {
+        dropping_ = std::thread([folder = folder_] { RemoveDropped(folder); });
+    } catch (const std::system_error&) {
+        RemoveDropped(folder_);
+    }
+    keptFd_ = ::open(keptFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    if (keptFd_ < 0 || ::fstat(keptFd_, &st) != 0)
+        return "cannot open " + keptFolder.string() + ": " + std::strerror(errno);
+    keptDevice_ = st.st_dev;
+    listFd_ = ::open((folder_ / kListName).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+    if (listFd_ < 0 || !Append(std::string(kHeader) + '\n'))
         return "cannot write the undo list in " + folder_.string();
     started_ = true;
     return std::nullopt;
 }
 
+bool UndoJournal::Append(const std::string& line) {
+    std::string_view rest = line;
+    while (!rest.empty()) {
+        const ssize_t n = ::write(listFd_, rest.data(), rest.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
 void UndoJournal::DropPending() {
-    if (pending_ && !pending_->kept.empty())
-        ::unlink((folder_ / kKeptFolder / pending_->kept).c_str());
+    if (!pending_)
+        return;
+    // Listed, and then not made: struck off the list. A replacement that failed removed what
+    // it had put in the journal itself.
+    Append(std::string(kNotMade) + '\n');
+    if (pendingKeptByUs_)
+        ::unlinkat(keptFd_, pending_->kept.c_str(), 0);
     pending_.reset();
 }
 
-std::optional<std::string> UndoJournal::BeforeChange(const FileChange& change, int fd) {
+std::optional<std::string> UndoJournal::KeepOriginal(Record& record, ChangeSite& site) {
+    const struct stat& original = *site.original;
+    record.before = IdentityOf(original);
+    record.kept = std::to_string(kept_++);
+    if (site.replacementFd >= 0) {
+        struct stat replacement {};
+        if (::fstat(site.replacementFd, &replacement) != 0)
+            return std::string("cannot keep the original for undo: ") + std::strerror(errno);
+        record.kind = 'F';
+        record.after = IdentityOf(replacement);
+        pendingBytes_ = static_cast<std::uintmax_t>(original.st_blocks) * 512;
+        if (original.st_dev == keptDevice_) {
+            // The replacement leaves the original in the journal as it takes its place.
+            site.keep = KeptContentPlace{keptFd_, record.kept};
+            return std::nullopt;
+        }
+        std::string copyError;
+        if (!CopyFd(site.fd, keptFd_, record.kept, copyError)) {
+            ::unlinkat(keptFd_, record.kept.c_str(), 0);
+            return "cannot keep the original for undo: " + copyError;
+        }
+        pendingKeptByUs_ = true;
+        return std::nullopt;
+    }
+    // A tag written in place: its old bytes, and the time the write leaves once it is done.
+    if (static_cast<std::size_t>(original.st_size) < kId3v1TagSize)
+        return std::string("cannot keep the tag for undo: the file is too short");
+    record.kind = 'T';
+    record.after = record.before;
+    record.modifiedKnown = false;
+    record.offset = original.st_size - static_cast<off_t>(kId3v1TagSize);
+    std::string tail(kId3v1TagSize, '\0');
+    if (::pread(site.fd, tail.data(), tail.size(), record.offset) != static_cast<ssize_t>(tail.size()))
+        return std::string("cannot keep the tag for undo: ") + std::strerror(errno);
+    UniqueFd kept(::openat(keptFd_, record.kept.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    pendingKeptByUs_ = true;
+    if (!kept.Valid() || ::write(kept.Get(), tail.data(), tail.size()) != static_cast<ssize_t>(tail.size())) {
+        ::unlinkat(keptFd_, record.kept.c_str(), 0);
+        return std::string("cannot keep the tag for undo: ") + std::strerror(errno);
+    }
+    pendingBytes_ = 4096;
+    return std::nullopt;
+}
+
+std::optional<std::string> UndoJournal::BeforeChange(const FileChange& change, ChangeSite& site) {
     DropPending();
     if (!active_)
         return std::string("the undo journal is not open");
+    if (listBroken_)
+        return std::string("cannot write the undo list");
     if (!started_) {
         if (auto problem = Start())
             return "cannot keep the original for undo: " + *problem;
@@ -222,35 +424,34 @@ std::optional<std::string> UndoJournal::BeforeChange(const FileChange& change, i
     Record record;
     record.path = change.path;
     record.newPath = change.newPath;
+    pendingKeptByUs_ = false;
+    pendingBytes_ = 0;
     if (change.kind == FileChangeKind::Rename) {
         record.kind = 'R';
-        pending_ = std::move(record);
-        return std::nullopt;
+        struct stat st {};
+        const int found = site.folderFd >= 0
+                              ? ::fstatat(site.folderFd, std::string(site.name).c_str(), &st, AT_SYMLINK_NOFOLLOW)
+                              : ::lstat(change.path.c_str(), &st);
+        if (found != 0)
+            return std::string("cannot note the rename for undo: ") + std::strerror(errno);
+        record.after = IdentityOf(st);
+    } else if (site.original == nullptr || site.fd < 0) {
+        return std::string("cannot keep the original for undo: the file is not open");
+    } else if (auto problem = KeepOriginal(record, site)) {
+        site.keep.reset();
+        return problem;
     }
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0)
-        return std::string("cannot keep the original for undo: ") + std::strerror(errno);
-    pendingOriginal_ = IdentityOf(st);
-    record.kind = 'F';
-    record.kept = std::to_string(kept_++);
-    const std::string kept = (folder_ / kKeptFolder / record.kept).string();
-    // A hard link keeps the replaced content at no cost; another file system needs a copy.
-    if (::link(change.path.c_str(), kept.c_str()) != 0) {
-        std::string copyError;
-        if (!CopyFd(fd, kept, copyError)) {
-            ::unlink(kept.c_str());
-            return "cannot keep the original for undo: " + copyError;
-        }
-    }
-    pendingTail_.clear();
-    if (change.kind == FileChangeKind::TagRewrite && static_cast<std::size_t>(st.st_size) >= kId3v1TagSize) {
-        // A tag may be written in place, which the link would follow: keep the bytes too.
-        pendingTail_.resize(kId3v1TagSize);
-        record.offset = st.st_size - static_cast<off_t>(kId3v1TagSize);
-        if (::pread(fd, pendingTail_.data(), kId3v1TagSize, record.offset) != static_cast<ssize_t>(kId3v1TagSize)) {
-            ::unlink(kept.c_str());
-            return std::string("cannot keep the tag for undo: ") + std::strerror(errno);
-        }
+    // Listed before it is made: whatever happens next, the list covers it.
+    line_.clear();
+    AppendRecordLine(line_, record);
+    if (!Append(line_)) {
+        // A line written in part would run into the next one: nothing more is listed.
+        listBroken_ = true;
+        const int error = errno;
+        site.keep.reset();
+        if (pendingKeptByUs_)
+            ::unlinkat(keptFd_, record.kept.c_str(), 0);
+        return std::string("cannot write the undo list: ") + std::strerror(error);
     }
     pending_ = std::move(record);
     return std::nullopt;
@@ -259,41 +460,68 @@ std::optional<std::string> UndoJournal::BeforeChange(const FileChange& change, i
 void UndoJournal::AfterChange(const FileChange& change) {
     if (!pending_ || pending_->path != change.path)
         return;
-    Record record = std::move(*pending_);
-    pending_.reset();
-    const auto after = IdentityAt(record.kind == 'R' ? record.newPath : record.path);
-    if (!after)
-        return;
-    record.after = *after;
-    if (record.kind == 'F' && after->device == pendingOriginal_.device && after->inode == pendingOriginal_.inode) {
-        // Written in place: only the old bytes bring it back.
-        const std::string kept = (folder_ / kKeptFolder / record.kept).string();
-        ::unlink(kept.c_str());
-        if (pendingTail_.empty() || !platform::ReplaceFile(kept, pendingTail_))
-            return;
-        record.kind = 'T';
+    if (!pending_->modifiedKnown) {
+        // The time the tag's write left, which Undo expects to find.
+        if (const auto after = IdentityAt(change.path); after && after->inode == pending_->after.inode)
+            Append(std::string(kModified) + '\t' + std::to_string(after->modifiedNs) + '\n');
     }
-    list_ << record.kind << '\t' << Escaped(record.path) << '\t' << Escaped(record.newPath) << '\t' << record.kept
-          << '\t' << record.offset << '\t' << record.after.device << '\t' << record.after.inode << '\t'
-          << record.after.size << '\t' << record.after.modifiedNs << '\n';
-    list_.flush();
+    ++written_.changes;
+    written_.bytes += pendingBytes_;
+    pending_.reset();
 }
 
 void UndoJournal::End() {
-    DropPending();
-    list_.close();
+    if (active_)
+        DropPending();
+    pending_.reset();
+    if (listFd_ >= 0 && active_)
+        Append(std::string(kEnded) + '\n');
+    if (listFd_ >= 0) {
+        struct stat st {};
+        if (::fstat(listFd_, &st) == 0) {
+            writtenList_ = IdentityOf(st);
+            written_.exists = written_.changes > 0;
+        }
+        ::close(listFd_);
+        listFd_ = -1;
+    }
+    if (keptFd_ >= 0) {
+        ::close(keptFd_);
+        keptFd_ = -1;
+    }
+    if (dropping_.joinable())
+        dropping_.join();
     active_ = false;
 }
 
-std::vector<UndoJournal::Record> UndoJournal::ReadRecords() const {
+std::vector<UndoJournal::Record> UndoJournal::ReadRecords(bool* ended) const {
     std::vector<Record> records;
+    if (ended != nullptr)
+        *ended = false;
     std::ifstream in(folder_ / kListName, std::ios::binary);
     std::string line;
     if (!std::getline(in, line) || line != kHeader)
         return records;
     while (std::getline(in, line)) {
         const auto fields = SplitTabs(line);
-        if (fields.size() != 9 || fields[0].size() != 1)
+        if (fields[0] == kNotMade) {
+            if (!records.empty())
+                records.pop_back();
+            continue;
+        }
+        if (fields[0] == kEnded) {
+            if (ended != nullptr)
+                *ended = true;
+            continue;
+        }
+        if (fields[0] == kModified) {
+            if (fields.size() == 2 && !records.empty() && records.back().kind == 'T') {
+                records.back().after.modifiedNs = std::strtoll(std::string(fields[1]).c_str(), nullptr, 10);
+                records.back().modifiedKnown = true;
+            }
+            continue;
+        }
+        if (fields.size() != 13 || fields[0].size() != 1)
             continue;
         Record record;
         record.kind = fields[0][0];
@@ -301,27 +529,32 @@ std::vector<UndoJournal::Record> UndoJournal::ReadRecords() const {
         record.newPath = Unescaped(fields[2]);
         record.kept = std::string(fields[3]);
         record.offset = std::strtoll(std::string(fields[4]).c_str(), nullptr, 10);
-        record.after.device = std::strtoull(std::string(fields[5]).c_str(), nullptr, 10);
-        record.after.inode = std::strtoull(std::string(fields[6]).c_str(), nullptr, 10);
-        record.after.size = std::strtoll(std::string(fields[7]).c_str(), nullptr, 10);
-        record.after.modifiedNs = std::strtoll(std::string(fields[8]).c_str(), nullptr, 10);
+        record.after = IdentityFrom(std::span(fields).subspan(5, 4));
+        record.modifiedKnown = fields[8] != "-";
+        record.before = IdentityFrom(std::span(fields).subspan(9, 4));
         records.push_back(std::move(record));
     }
     return records;
 }
 
 bool UndoJournal::WriteRecords(const std::vector<Record>& records) const {
-    std::ostringstream out;
-    out << kHeader << '\n';
-    for (const Record& record : records) {
-        out << record.kind << '\t' << Escaped(record.path) << '\t' << Escaped(record.newPath) << '\t' << record.kept
-            << '\t' << record.offset << '\t' << record.after.device << '\t' << record.after.inode << '\t'
-            << record.after.size << '\t' << record.after.modifiedNs << '\n';
-    }
-    return platform::ReplaceFile(folder_ / kListName, out.str());
+    std::string out;
+    out.append(kHeader).push_back('\n');
+    for (const Record& record : records)
+        AppendRecordLine(out, record);
+    out.append(kEnded).push_back('\n');
+    return platform::ReplaceFile(folder_ / kListName, out);
 }
 
 UndoJournal::Summary UndoJournal::Describe() const {
+    if (writtenList_) {
+        // Nothing replaced the list this object wrote: what it wrote is what is there.
+        const auto list = IdentityAt((folder_ / kListName).string());
+        if (list && list->device == writtenList_->device && list->inode == writtenList_->inode &&
+            list->size == writtenList_->size && list->modifiedNs == writtenList_->modifiedNs) {
+            return written_;
+        }
+    }
     Summary summary;
     const auto records = ReadRecords();
     summary.exists = !records.empty();
@@ -337,7 +570,13 @@ UndoJournal::Summary UndoJournal::Describe() const {
 
 UndoJournal::UndoOutcome UndoJournal::Undo() {
     UndoOutcome outcome;
-    std::vector<Record> records = ReadRecords();
+    writtenList_.reset();
+    bool ended = false;
+    std::vector<Record> records = ReadRecords(&ended);
+    // A run that died between listing its last change and making it: nothing to put back
+    // for that one.
+    if (!ended && !records.empty() && NotMade(records.back(), folder_ / kKeptFolder))
+        records.pop_back();
     if (records.empty())
         return outcome;
     // Every item must be as the run left it before anything is put back.
@@ -356,7 +595,8 @@ UndoJournal::UndoOutcome UndoJournal::Undo() {
             const std::string now = PathAfter(record.path, records, i + 1);
             const auto identity = IdentityAt(now);
             if (!identity || identity->inode != record.after.inode || identity->device != record.after.device ||
-                identity->size != record.after.size || identity->modifiedNs != record.after.modifiedNs) {
+                identity->size != record.after.size ||
+                (record.modifiedKnown && identity->modifiedNs != record.after.modifiedNs)) {
                 outcome.problems.push_back(now + ": changed since the translation");
             } else if (!Exists((folder_ / kKeptFolder / record.kept).string())) {
                 outcome.problems.push_back(now + ": its original is missing from the undo journal");

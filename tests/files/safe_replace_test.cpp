@@ -118,5 +118,50 @@ TEST(ReplacementFile, AFileSavedByAnotherProgramDuringTheConversionIsKept) {
     }
 }
 
+// With a place to keep the replaced content (as the undo journal asks), the original ends up
+// there by every method, from an unnamed or a named temporary file; a refused replacement
+// leaves nothing there.
+TEST(ReplacementFile, TheReplacedContentIsKeptWhereAskedOrNothingIsLeftThere) {
+    for (const SwapMethod method : {SwapMethod::Exchange, SwapMethod::CheckThenRename}) {
+        for (const bool unnamed : {true, false}) {
+            for (const bool changedMeanwhile : {false, true}) {
+                SCOPED_TRACE(std::to_string(static_cast<int>(method)) + (unnamed ? " unnamed" : " named") +
+                             (changedMeanwhile ? " changed meanwhile" : ""));
+                TempTree tree;
+                tree.Write("item/file", "old");
+                tree.MakeFolder("kept");
+                UniqueFd dir(::open(tree.Path("item").c_str(), O_RDONLY | O_DIRECTORY));
+                UniqueFd keptDir(::open(tree.Path("kept").c_str(), O_RDONLY | O_DIRECTORY));
+                UniqueFd original(::open(tree.Path("item/file").c_str(), O_RDONLY));
+                struct stat st {};
+                ASSERT_EQ(::fstat(original.Get(), &st), 0);
+                std::string error;
+                auto replacement = ReplacementFile::Create(dir.Get(), error, unnamed);
+                ASSERT_TRUE(replacement) << error;
+                ASSERT_EQ(::write(replacement->Fd(), "new", 3), 3);
+                if (changedMeanwhile) {
+                    tree.Write("item/file.saved", "editor's");
+                    ASSERT_EQ(::rename(tree.Path("item/file.saved").c_str(), tree.Path("item/file").c_str()), 0);
+                }
+                const KeptContentPlace keep{keptDir.Get(), "0"};
+                const bool replaced = replacement->Replace("file", original.Get(), st, false, error, method, &keep);
+                replacement.reset();
+                EXPECT_EQ(replaced, !changedMeanwhile) << error;
+                if (changedMeanwhile) {
+                    EXPECT_EQ(tree.Snapshot(), (std::map<std::string, std::string>{
+                                                   {"item", "/"}, {"item/file", "editor's"}, {"kept", "/"}}));
+                } else {
+                    EXPECT_EQ(tree.Snapshot(),
+                              (std::map<std::string, std::string>{
+                                  {"item", "/"}, {"item/file", "new"}, {"kept", "/"}, {"kept/0", "old"}}));
+                    struct stat kept {};
+                    ASSERT_EQ(::stat(tree.Path("kept/0").c_str(), &kept), 0);
+                    EXPECT_EQ(kept.st_ino, st.st_ino) << "the original itself, not a copy";
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace zelvano::files

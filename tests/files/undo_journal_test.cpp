@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace zelvano::files::testing {
 namespace {
@@ -40,7 +42,7 @@ Outcome JournaledRun(FileTranslationRequest request, UndoJournal& journal) {
     Outcome outcome;
     EXPECT_FALSE(journal.Begin());
     FileTranslationRun run;
-    run.beforeChange = [&](const FileChange& change, int fd) { return journal.BeforeChange(change, fd); };
+    run.beforeChange = [&](const FileChange& change, ChangeSite& site) { return journal.BeforeChange(change, site); };
     run.onChange = [&](const FileChange& change) {
         journal.AfterChange(change);
         outcome.changes.push_back(change);
@@ -217,6 +219,119 @@ TEST(UndoJournalTest, OnlyTheLastRunIsKept) {
     ASSERT_EQ(journal.Describe().changes, 1u);
     ASSERT_TRUE(journal.Undo().undone);
     EXPECT_EQ(tree.Read("dom.txt"), "мат") << "the content change of the first run stays";
+}
+
+// A change listed in the journal that then cannot be made is struck off: Undo puts the rest
+// back instead of refusing over an item that never changed.
+TEST(UndoJournalTest, AChangeThatFailsAfterItWasListedIsStruckOff) {
+    TempTree tree;
+    TempTree state;
+    tree.Write("music/dom.txt", "one");
+    tree.Write("music/дом.txt", "two"); // takes the new name of dom.txt
+    tree.Write("music/mat.txt", "three");
+    const auto before = tree.Snapshot();
+    FileTranslationRequest request;
+    request.path = tree.Path("music");
+    request.allFiles = request.name = true;
+    UndoJournal journal(state.Root() / "undo");
+    const Outcome run = JournaledRun(request, journal);
+    ASSERT_EQ(run.failures.size(), 1u);
+    ASSERT_EQ(run.changes.size(), 1u);
+    EXPECT_EQ(journal.Describe().changes, 1u);
+    EXPECT_EQ(UndoJournal(state.Root() / "undo").Describe().changes, 1u) << "read back from the list";
+    const auto outcome = journal.Undo();
+    EXPECT_TRUE(outcome.undone);
+    EXPECT_EQ(outcome.restored, 1u);
+    EXPECT_EQ(tree.Snapshot(), before);
+}
+
+// Only a run that died may have listed a change it never made; after a run that ended in
+// order, an item found as it was before its change was changed since, and Undo refuses.
+TEST(UndoJournalTest, AfterACompleteRunAChangePutBackByHandIsAChangeSince) {
+    TempTree tree;
+    TempTree state;
+    tree.Write("dom.txt", "x");
+    FileTranslationRequest request;
+    request.path = tree.Path("dom.txt");
+    request.name = true;
+    UndoJournal journal(state.Root() / "undo");
+    ASSERT_EQ(JournaledRun(request, journal).changes.size(), 1u);
+    fs::rename(tree.Root() / "дом.txt", tree.Root() / "dom.txt");
+    const auto outcome = journal.Undo();
+    EXPECT_FALSE(outcome.undone);
+    EXPECT_FALSE(outcome.problems.empty());
+}
+
+// A run that dies anywhere leaves a journal that undoes exactly what it did. A child process
+// runs the translation and ends at once, as a crash would, just after listing its k-th change
+// or just after making it.
+TEST(UndoJournalTest, ARunThatDiesAnywhereIsUndoneExactly) {
+    const auto makeTree = [](const TempTree& tree) {
+        tree.Write("music/mat/dom.txt", "tom");
+        tree.Write("music/shtat.txt", "dom mat");
+        tree.Write("music/one.mp3", Id3v1File("audio", "dom"));
+        tree.Write("music/two.mp3", Id3v2File("mat", Id3v1File("audio", "tom")));
+    };
+    const auto request = [](const TempTree& tree) {
+        FileTranslationRequest r;
+        r.path = tree.Path("music");
+        r.allFiles = r.allFolders = r.allSubFolders = r.name = r.entry = r.mp3TagV1 = r.mp3TagV2 = true;
+        return r;
+    };
+    std::size_t total = 0;
+    {
+        TempTree tree;
+        TempTree state;
+        makeTree(tree);
+        UndoJournal journal(state.Root() / "undo");
+        const Outcome run = JournaledRun(request(tree), journal);
+        ASSERT_TRUE(run.failures.empty());
+        total = run.changes.size();
+        ASSERT_GE(total, 8u) << "renames, contents, a tag in place and one through a new file";
+    }
+    for (std::size_t k = 0; k < total; ++k) {
+        for (const bool afterTheChange : {false, true}) {
+            SCOPED_TRACE(std::to_string(k) + (afterTheChange ? " made" : " listed"));
+            TempTree tree;
+            TempTree state;
+            makeTree(tree);
+            const auto before = tree.Snapshot();
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                UndoJournal journal(state.Root() / "undo");
+                if (journal.Begin())
+                    ::_exit(2);
+                std::size_t listed = 0;
+                std::size_t made = 0;
+                FileTranslationRun run;
+                run.beforeChange = [&](const FileChange& change, ChangeSite& site) {
+                    auto refused = journal.BeforeChange(change, site);
+                    if (!afterTheChange && listed++ == k)
+                        ::_exit(0);
+                    return refused;
+                };
+                run.onChange = [&](const FileChange& change) {
+                    if (afterTheChange && made++ == k)
+                        ::_exit(0);
+                    journal.AfterChange(change);
+                };
+                FileTranslationRequest r = request(tree);
+                TranslatePath(r, TestSettings(), run);
+                ::_exit(3);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            if (afterTheChange || k > 0) {
+                ASSERT_NE(tree.Snapshot(), before);
+            }
+            const auto outcome = UndoJournal(state.Root() / "undo").Undo();
+            EXPECT_TRUE(outcome.problems.empty()) << outcome.problems.front();
+            EXPECT_EQ(outcome.restored, afterTheChange ? k + 1 : k);
+            EXPECT_EQ(tree.Snapshot(), before);
+        }
+    }
 }
 
 } // namespace

@@ -17,7 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -196,6 +196,54 @@ TEST_F(DialogTest, NameOnAFolderWithoutAllFilesRenamesNoFile) {
     EXPECT_TRUE(tree_.Exists("folder/дом"));
 }
 
+TEST_F(DialogTest, ResultListShowsEveryChangeAndFailureWithItsReason) {
+    tree_.Write("folder/dom.txt", "mat");
+    tree_.Write("folder/дом.txt", "x"); // takes the new name of dom.txt
+    tree_.Write("folder/tom.txt", "xyz");
+    SetPath(tree_.Path("folder"));
+    for (int id : {Dialog::kAllFiles, Dialog::kName, Dialog::kEntry})
+        Box(id)->setChecked(true);
+    RunBy(Dialog::kTranslate);
+    const QAbstractItemModel* list = Control<QTreeView>(*dialog_, Dialog::kResults)->model();
+    QStringList rows;
+    for (int row = 0; row < list->rowCount(); ++row)
+        rows << list->index(row, 0).data().toString() + "|" + list->index(row, 1).data().toString();
+    rows.sort();
+    // Shown from the folder the run was given; the tooltip has the full paths.
+    EXPECT_EQ(rows, (QStringList{"Failed|dom.txt: not renamed: 'дом.txt' already exists",
+                                 "Rename|tom.txt \u2192 том.txt", "Rewrite|dom.txt"}));
+    const QString folder = QString::fromStdString(tree_.Path("folder"));
+    QStringList tips;
+    for (int row = 0; row < list->rowCount(); ++row)
+        tips << list->index(row, 1).data(Qt::ToolTipRole).toString();
+    tips.sort();
+    EXPECT_EQ(tips, (QStringList{folder + "/dom.txt", folder + "/dom.txt: not renamed: 'дом.txt' already exists",
+                                 folder + "/tom.txt \u2192 " + folder + "/том.txt"}));
+    EXPECT_EQ(list->headerData(0, Qt::Horizontal).toString(), "Change");
+    EXPECT_TRUE(MessageText().contains("2 items changed, 1 failed")) << MessageText().toStdString();
+}
+
+TEST_F(DialogTest, ResultListShowsItemsFromTheRunsFolder) {
+    tree_.Write("folder/dom/mat.txt", "");
+    tree_.Write("file/tom.txt", "");
+    const auto rowsAfterPreview = [this](const std::string& path, std::initializer_list<int> options) {
+        SetPath(tree_.Path(path));
+        for (int id : options)
+            Box(id)->setChecked(true);
+        RunBy(Dialog::kPreview);
+        const QAbstractItemModel* list = Control<QTreeView>(*dialog_, Dialog::kResults)->model();
+        QStringList rows;
+        for (int row = 0; row < list->rowCount(); ++row)
+            rows << list->index(row, 1).data().toString();
+        rows.sort();
+        return rows;
+    };
+    EXPECT_EQ(
+        rowsAfterPreview("folder/", {Dialog::kAllFiles, Dialog::kAllFolders, Dialog::kAllSubFolders, Dialog::kName}),
+        (QStringList{"dom \u2192 дом", "dom/mat.txt \u2192 мат.txt"}));
+    EXPECT_EQ(rowsAfterPreview("file/tom.txt", {Dialog::kName}), QStringList{"tom.txt \u2192 том.txt"});
+}
+
 TEST_F(DialogTest, HistoryKeepsTheLastSixAndIsSavedAtOnce) {
     std::vector<std::string> paths;
     for (int i = 0; i < 7; ++i) {
@@ -341,7 +389,7 @@ TEST_F(JobTest, CancelStopsBetweenItemsWithEveryFileWhole) {
     MakeTree(40);
     std::atomic<int> changes = 0;
     FileTranslationHooks hooks;
-    hooks.beforeChange = [&](const files::FileChange&, int) -> std::optional<std::string> {
+    hooks.beforeChange = [&](const files::FileChange&, files::ChangeSite&) -> std::optional<std::string> {
         if (++changes == 7)
             job_.Cancel();
         return std::nullopt;

@@ -96,11 +96,11 @@ void FileTranslationJob::Run(Work& work) {
     };
     run.onFailure = [&](const files::FileFailure& failure) { result.failures.push_back(failure); };
     if (work.plan || work.hooks.beforeChange) {
-        run.beforeChange = [&](const files::FileChange& change, int fd) -> std::optional<std::string> {
+        run.beforeChange = [&](const files::FileChange& change, files::ChangeSite& site) -> std::optional<std::string> {
             if (work.plan && !work.plan->Contains(change))
                 return std::string("left alone: the preview did not list this change");
             if (work.hooks.beforeChange)
-                return work.hooks.beforeChange(change, fd);
+                return work.hooks.beforeChange(change, site);
             return std::nullopt;
         };
     }

@@ -4,6 +4,7 @@
 #include "zelvano/platform/legacy_codepage.h"
 #include "zelvano/ui/localizer.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,9 +22,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
+#include <array>
 #include <climits>
 #include <filesystem>
 #include <system_error>
@@ -104,6 +106,86 @@ protected:
 
 } // namespace
 
+// The changes and failures of the last run, made into text only for the rows on screen: a run
+// over many thousand items would otherwise spend a noticeable share of its time filling the
+// list.
+class ResultListModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+    enum Kind { kRename, kRewrite, kTag, kFailed, kKindCount };
+
+    void SetHeaders(QStringList headers) {
+        headers_ = std::move(headers);
+        emit headerDataChanged(Qt::Horizontal, 0, 1);
+    }
+    // Paths below `base`, the folder the run was given, are shown from there, and a rename
+    // by its new name alone (an item keeps its folder); the tooltip holds the full paths.
+    void Show(std::vector<files::FileChange> changes, std::vector<files::FileFailure> failures,
+              std::array<QString, kKindCount> kinds, std::string base) {
+        beginResetModel();
+        changes_ = std::move(changes);
+        failures_ = std::move(failures);
+        kinds_ = std::move(kinds);
+        while (base.size() > 1 && base.back() == '/')
+            base.pop_back();
+        base_ = base == "/" ? base : base + '/';
+        endResetModel();
+    }
+    void Clear() { Show({}, {}, kinds_, {}); }
+
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : static_cast<int>(changes_.size() + failures_.size());
+    }
+    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 2; }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+            return {};
+        const bool full = role == Qt::ToolTipRole;
+        const auto row = static_cast<std::size_t>(index.row());
+        if (row >= changes_.size()) {
+            const files::FileFailure& failure = failures_.at(row - changes_.size());
+            return index.column() == 0 ? kinds_[kFailed]
+                                       : Shown(failure.path, full) + QStringLiteral(": ") + ToQt(failure.reason);
+        }
+        const files::FileChange& change = changes_[row];
+        switch (change.kind) {
+        case files::FileChangeKind::Rename: {
+            if (index.column() == 0)
+                return kinds_[kRename];
+            const std::string_view newPath = change.newPath;
+            const std::string_view newName = newPath.substr(newPath.find_last_of('/') + 1);
+            return Shown(change.path, full) + QStringLiteral(" \u2192 ") +
+                   ToQt(full ? change.newPath : std::string(newName));
+        }
+        case files::FileChangeKind::ContentRewrite:
+            return index.column() == 0 ? kinds_[kRewrite] : Shown(change.path, full);
+        case files::FileChangeKind::TagRewrite:
+            return index.column() == 0 ? kinds_[kTag] : Shown(change.path, full);
+        }
+        return {};
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= headers_.size())
+            return {};
+        return headers_.at(section);
+    }
+
+private:
+    QString Shown(const std::string& path, bool full) const {
+        if (!full && base_.size() > 1 && path.size() > base_.size() && path.starts_with(base_))
+            return ToQt(path.substr(base_.size()));
+        return ToQt(path);
+    }
+
+    QStringList headers_;
+    std::string base_;
+    std::vector<files::FileChange> changes_;
+    std::vector<files::FileFailure> failures_;
+    std::array<QString, kKindCount> kinds_;
+};
+
 TranslateFilesDialog::TranslateFilesDialog(const storage::PersistentState& state, platform::RegistryStore* registry,
                                            files::UndoJournal* journal, QWidget* parent)
     : QDialog(parent), state_(state), registry_(registry), journal_(journal) {
@@ -113,7 +195,9 @@ TranslateFilesDialog::TranslateFilesDialog(const storage::PersistentState& state
     BuildControls();
 
     progressTimer_ = new QTimer(this);
-    progressTimer_->setInterval(100);
+    // Five times a second: often enough to watch, and each look repaints the bar and the
+    // path, which on a slow disk would otherwise add up to a noticeable share of the run.
+    progressTimer_->setInterval(200);
     connect(progressTimer_, &QTimer::timeout, this, &TranslateFilesDialog::ShowProgress);
     connect(&job_, &FileTranslationJob::finished, this, &TranslateFilesDialog::RunEnded);
 
@@ -228,9 +312,10 @@ void TranslateFilesDialog::BuildControls() {
     SetControlId(currentPath_, kCurrentPath);
     currentPath_->setTextFormat(Qt::PlainText);
     currentPath_->setMinimumWidth(1);
-    results_ = new QTreeWidget(this);
+    results_ = new QTreeView(this);
     SetControlId(results_, kResults);
-    results_->setColumnCount(2);
+    resultList_ = new ResultListModel(this);
+    results_->setModel(resultList_);
     results_->setRootIsDecorated(false);
     results_->setUniformRowHeights(true);
     results_->header()->setStretchLastSection(true);
@@ -312,7 +397,7 @@ void TranslateFilesDialog::Localize() {
     profile_->setAccessibleName(qobject_cast<QGroupBox*>(profile_->parentWidget())->title());
     direction_->setAccessibleName(qobject_cast<QGroupBox*>(direction_->parentWidget())->title());
     const QStringList columns = MessageText(kResultColumns, "Change\nPath").split(QLatin1Char('\n'));
-    results_->setHeaderLabels(columns);
+    resultList_->SetHeaders(columns);
     results_->setAccessibleName(columns.join(QLatin1Char(' ')));
     progress_->setAccessibleName(MessageText(kProgressFormat, "%1 of %2 items").arg(QString(), QString()).simplified());
     currentPath_->setAccessibleName(path_->accessibleName());
@@ -413,8 +498,8 @@ void TranslateFilesDialog::StartRun(bool dryRun) {
             ShowMessage(kCannotUndo, ToQt(*problem), true);
             return;
         }
-        hooks.beforeChange = [journal = journal_](const files::FileChange& change, int fd) {
-            return journal->BeforeChange(change, fd);
+        hooks.beforeChange = [journal = journal_](const files::FileChange& change, files::ChangeSite& site) {
+            return journal->BeforeChange(change, site);
         };
         hooks.afterChange = [journal = journal_](const files::FileChange& change) { journal->AfterChange(change); };
         hooks.atEnd = [journal = journal_](const FileTranslationJobResult&) { journal->End(); };
@@ -424,7 +509,11 @@ void TranslateFilesDialog::StartRun(bool dryRun) {
                     std::move(hooks))) {
         return;
     }
-    results_->clear();
+    resultList_->Clear();
+    // The list shows the run's items from the folder it was given (a file's own folder).
+    runFolder_ = KindOf(ToQt(request_.path)) == PathKind::Folder
+                     ? request_.path
+                     : std::filesystem::path(request_.path).parent_path().string();
     // The buttons are disabled during the run, which takes the focus from them: it comes
     // back where it was when the run ends.
     focusBeforeRun_ = QApplication::focusWidget();
@@ -447,9 +536,10 @@ void TranslateFilesDialog::ShowProgress() {
     const FileTranslationProgress progress = job_.Progress();
     const int found = static_cast<int>(std::min<std::size_t>(progress.found, INT_MAX));
     const int done = static_cast<int>(std::min<std::size_t>(progress.done, INT_MAX));
+    // The text first: a new value repaints the bar at once, and then with its new text.
+    progress_->setFormat(MessageText(kProgressFormat, "%1 of %2 items").arg(done).arg(found));
     progress_->setRange(0, std::max(found, 1));
     progress_->setValue(std::min(done, std::max(found, 1)));
-    progress_->setFormat(MessageText(kProgressFormat, "%1 of %2 items").arg(done).arg(found));
     currentPath_->setText(ToQt(progress.path));
 }
 
@@ -501,33 +591,14 @@ void TranslateFilesDialog::ShowHistory() {
 }
 
 void TranslateFilesDialog::ShowResult(const FileTranslationJobResult& result) {
-    results_->clear();
-    QList<QTreeWidgetItem*> items;
-    items.reserve(static_cast<qsizetype>(result.changes.size() + result.failures.size()));
-    for (const files::FileChange& change : result.changes) {
-        QString kind;
-        QString what = ToQt(change.path);
-        switch (change.kind) {
-        case files::FileChangeKind::Rename:
-            kind = MessageText(kRenameKind, "Rename");
-            what += QStringLiteral(" \u2192 ") + ToQt(change.newPath);
-            break;
-        case files::FileChangeKind::ContentRewrite:
-            kind = MessageText(kRewriteKind, "Rewrite");
-            break;
-        case files::FileChangeKind::TagRewrite:
-            kind = MessageText(kTagKind, "Rewrite tag");
-            break;
-        }
-        items << new QTreeWidgetItem(QStringList{kind, what});
-    }
-    for (const files::FileFailure& failure : result.failures)
-        items << new QTreeWidgetItem(QStringList{MessageText(kFailedKind, "Failed"),
-                                                 ToQt(failure.path) + QStringLiteral(": ") + ToQt(failure.reason)});
-    results_->addTopLevelItems(items);
+    // Looked up once: every row shares the same few texts.
+    resultList_->Show(result.changes, result.failures,
+                      {MessageText(kRenameKind, "Rename"), MessageText(kRewriteKind, "Rewrite"),
+                       MessageText(kTagKind, "Rewrite tag"), MessageText(kFailedKind, "Failed")},
+                      runFolder_);
     // The first column holds a few fixed words: sized from them, not by measuring every row.
     const QFontMetrics metrics(results_->font());
-    int width = metrics.horizontalAdvance(results_->headerItem()->text(0));
+    int width = metrics.horizontalAdvance(resultList_->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString());
     for (const int id : {kRenameKind, kRewriteKind, kTagKind, kFailedKind})
         width = std::max(width, metrics.horizontalAdvance(MessageText(id, "Rewrite tag")));
     results_->setColumnWidth(0, width + 2 * metrics.averageCharWidth());
@@ -541,7 +612,7 @@ void TranslateFilesDialog::UndoLastRun() {
     if (job_.Running() || journal_ == nullptr)
         return;
     const auto outcome = journal_->Undo();
-    results_->clear();
+    resultList_->Clear();
     ShowJournalState();
     if (!outcome.undone) {
         QString text = outcome.problems.empty() ? MessageText(kNothingToUndo, "There is no translation to undo.")

@@ -21,6 +21,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <sys/stat.h>
 
 namespace zelvano::files {
 
@@ -60,6 +62,27 @@ struct FileChange {
     std::string newPath; // for a rename: the full path after it
 };
 
+// Where the content a rewrite replaces is kept instead of being deleted: a name not yet taken
+// in a folder on the file's own file system.
+struct KeptContentPlace {
+    int folderFd = -1;
+    std::string name;
+};
+
+// The item a change of a real run is about to be made to.
+struct ChangeSite {
+    int folderFd = -1;     // the folder holding the item
+    std::string_view name; // the item's name in it
+    // A rewrite: the file, open, and as it was when it was read.
+    int fd = -1;
+    const struct stat* original = nullptr;
+    // A rewrite through a new file (not in place): the new content, complete.
+    int replacementFd = -1;
+    // Set by `beforeChange` for a rewrite through a new file: the replaced content is kept
+    // there. When it cannot be, the change is not made.
+    std::optional<KeptContentPlace> keep;
+};
+
 struct FileFailure {
     std::string path;
     std::string reason;
@@ -75,10 +98,10 @@ struct FileTranslationRun {
     std::function<bool()> isCancelled;
     // Told the full path of each item as its turn comes.
     std::function<void(const std::string& path)> onItem;
-    // Asked just before each change of a real run is made, with the file open as `fd` for a
-    // rewrite (-1 for a rename). A reason leaves the item as it is and is reported as its
-    // failure; nothing lets the change go ahead.
-    std::function<std::optional<std::string>(const FileChange&, int fd)> beforeChange;
+    // Asked just before each change of a real run is made. A reason leaves the item as it is
+    // and is reported as its failure; nothing lets the change go ahead. A change let go
+    // ahead ends in `onChange`, or in `onFailure` when it could not be made.
+    std::function<std::optional<std::string>(const FileChange&, ChangeSite&)> beforeChange;
 };
 
 // Runs the request. Answers false ("Cannot translate") for an empty or missing path, a

@@ -3,9 +3,12 @@
 // rewrote the original content, so that Undo can put every name and byte back.
 //
 // The journal is a folder (0700) holding a list of the changes in the order they were made
-// and one kept original per rewrite. A file rewritten through a replacement keeps its
-// original as a hard link to the replaced content where the journal is on the same file
-// system (costing no copy), else as a copy; a tag written in place keeps its old bytes.
+// and one kept original per rewrite. Each change is listed, with the state it will leave,
+// before it is made, so a run that dies at any point leaves a list that covers everything it
+// did; a change that then could not be made is struck off the list. A file rewritten through
+// a replacement keeps its original in the journal: the replacement is exchanged with it
+// there (costing no copy) where the journal is on the same file system, else the original is
+// copied first; a tag written in place keeps its old bytes.
 // Undo works through the list backwards, and first checks every item: when anything was
 // changed, moved or removed since the run, it changes nothing and says what.
 
@@ -13,9 +16,10 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
+#include <sys/types.h>
+#include <thread>
 #include <vector>
 
 namespace zelvano::files {
@@ -33,10 +37,11 @@ public:
     // Prepares the journal of a new run. The last run's journal stays until this run makes
     // its first change. A reason when no journal can be kept (the run should then not start).
     std::optional<std::string> Begin();
-    // Keeps what `change` is about to replace; `fd` is the file open for a rewrite. A reason
-    // when it cannot be kept: the change must then not be made.
-    std::optional<std::string> BeforeChange(const FileChange& change, int fd);
-    // Notes the state the change left, which Undo expects to find.
+    // Lists `change` and keeps what it is about to replace, or tells in `site` where the
+    // replaced content is to be kept. A reason when it cannot be kept: the change must then
+    // not be made. A change not followed by AfterChange counts as not made.
+    std::optional<std::string> BeforeChange(const FileChange& change, ChangeSite& site);
+    // The change listed last was made.
     void AfterChange(const FileChange& change);
     // Closes the journal of the run.
     void End();
@@ -65,32 +70,46 @@ public:
         std::int64_t modifiedNs = 0;
     };
     struct Record {
-        char kind = 0;           // 'R' rename, 'F' file replaced, 'T' bytes written in place
-        std::string path;        // the item's path before the change
-        std::string newPath;     // for a rename
-        std::string kept;        // the kept original's name in the journal
-        std::int64_t offset = 0; // for 'T': where the kept bytes go
-        Identity after;          // what the change left
+        char kind = 0;             // 'R' rename, 'F' file replaced, 'T' bytes written in place
+        std::string path;          // the item's path before the change
+        std::string newPath;       // for a rename
+        std::string kept;          // the kept original's name in the journal
+        std::int64_t offset = 0;   // for 'T': where the kept bytes go
+        Identity after;            // what the change left
+        bool modifiedKnown = true; // for 'T': the time is only known once the tag is written
+        Identity before;           // for 'F': the file the change replaces
     };
 
 private:
-    std::vector<Record> ReadRecords() const;
+    // `ended`: the list says its run ended in order.
+    std::vector<Record> ReadRecords(bool* ended = nullptr) const;
     bool WriteRecords(const std::vector<Record>& records) const;
+    bool Append(const std::string& line);
     void DropPending();
     // Drops the last run's journal and opens this run's.
     std::optional<std::string> Start();
+    std::optional<std::string> KeepOriginal(Record& record, ChangeSite& site);
 
     std::filesystem::path folder_;
     std::string folderPrefix_; // the folder's real path and a slash: never translated
     std::string givenPrefix_;  // the folder's path as given, made absolute, and a slash
-    std::ofstream list_;
+    int listFd_ = -1;
+    int keptFd_ = -1;
+    dev_t keptDevice_ = 0;
     std::size_t kept_ = 0;
     bool active_ = false;  // between Begin and End
     bool started_ = false; // this run's journal replaced the last one
-    // The change kept by BeforeChange and not yet noted by AfterChange.
+    bool listBroken_ = false;
+    // The change listed by BeforeChange and not yet confirmed by AfterChange.
     std::optional<Record> pending_;
-    Identity pendingOriginal_;
-    std::string pendingTail_; // the bytes a tag written in place replaces
+    bool pendingKeptByUs_ = false; // its kept file was written by the journal, not by the change
+    std::uintmax_t pendingBytes_ = 0;
+    std::string line_;
+    // What this object last wrote, and the list file it is in, so that Describe need not read
+    // it back while nothing else replaced it.
+    Summary written_;
+    std::optional<Identity> writtenList_;
+    std::thread dropping_; // removes the last run's kept originals
 };
 
 } // namespace zelvano::files

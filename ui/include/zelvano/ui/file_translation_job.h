@@ -53,7 +53,7 @@ private:
 
 // What a run does besides translating: the undo journal hooks in here.
 struct FileTranslationHooks {
-    std::function<std::optional<std::string>(const files::FileChange&, int fd)> beforeChange;
+    std::function<std::optional<std::string>(const files::FileChange&, files::ChangeSite&)> beforeChange;
     std::function<void(const files::FileChange&)> afterChange;
     std::function<void(const FileTranslationJobResult&)> atEnd; // on the worker thread
 };

@@ -26,13 +26,15 @@ class QMessageBox;
 class QProgressBar;
 class QPushButton;
 class QTimer;
-class QTreeWidget;
+class QTreeView;
 
 namespace zelvano::files {
 class UndoJournal;
 }
 
 namespace zelvano::ui {
+
+class ResultListModel;
 
 class TranslateFilesDialog : public QDialog {
     Q_OBJECT
@@ -135,11 +137,13 @@ private:
     QPushButton* undo_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* currentPath_ = nullptr;
-    QTreeWidget* results_ = nullptr;
+    QTreeView* results_ = nullptr;
+    ResultListModel* resultList_ = nullptr;
     QLabel* journalState_ = nullptr;
     QTimer* progressTimer_ = nullptr;
     QMessageBox* message_ = nullptr;
     QPointer<QWidget> focusBeforeRun_;
+    std::string runFolder_; // the folder of the last run's path, which its result list starts from
 };
 
 } // namespace zelvano::ui
