@@ -14,6 +14,7 @@
 #include "zelvano/platform/single_instance_lock.h"
 #include "zelvano/platform/xdg_dirs.h"
 #include "zelvano/resources/string_tables.h"
+#include "zelvano/ui/toolkit_translation.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -159,7 +160,10 @@ int RunDesktop(int argc, char** argv) {
     // The tray and hidden windows must not end the run; only the exit path does.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // The settings are not read yet: messages use the user's default language.
+    // The settings are not read yet: messages use the user's default language, Qt's own
+    // buttons too. The main window takes over with the interface language.
+    auto earlyTranslation = std::make_unique<ui::ToolkitTranslation>();
+    earlyTranslation->Apply(userDefaultLanguage());
     platform::SingleInstanceLock lock;
     const auto instanceSocket = platform::InstanceSocketPath(platform::SingleInstanceLock::DefaultPath());
     if (lock.Status() == platform::SingleInstanceLock::State::HeldByOther) {
@@ -202,6 +206,7 @@ int RunDesktop(int argc, char** argv) {
     if (!storage::load(environment, *state, askReset))
         return 0;
 
+    earlyTranslation.reset();
     int result = 0;
     // Without a store there is nothing to try again.
     bool askOnFailedSave = opened.store != nullptr;
