@@ -9,7 +9,7 @@ packages=(
   g++ cmake ninja-build pkg-config clang-format
   # libraries
   libcli11-dev libsqlite3-dev qt6-base-dev qt6-base-dev-tools libgl-dev libtag1-dev libxcb1-dev
-  libqt6svg6 libatspi2.0-dev x11proto-dev libxcb-xtest0-dev libxkbcommon-dev
+  libqt6svg6 qt6-translations-l10n libatspi2.0-dev x11proto-dev libxcb-xtest0-dev libxkbcommon-dev
   # tests
   libgtest-dev libgmock-dev python3 xvfb xauth openbox xdotool x11-utils trayer desktop-file-utils id3v2 eyed3
   dbus at-spi2-core zenity xclip

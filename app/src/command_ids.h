@@ -58,5 +58,8 @@ inline constexpr std::uint16_t kAbout = 57664;
 inline constexpr std::uint16_t kErrorCaption = 62000;
 inline constexpr std::uint16_t kResetQuestion = 62011;
 inline constexpr std::uint16_t kAlreadyRunning = 62017;
+inline constexpr std::uint16_t kSaveFailed = 62018;
+inline constexpr std::uint16_t kRetry = 62019;
+inline constexpr std::uint16_t kStoreUnavailable = 62020;
 
 } // namespace zelvano::app::ids

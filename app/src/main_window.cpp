@@ -51,6 +51,8 @@ MainWindow::MainWindow(storage::PersistentState& state, QWidget* parent, platfor
     : QMainWindow(parent), state_(state), context_(state) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowIcon(ApplicationIcon());
+    // Before any window is built: Qt's own texts are taken when a widget is made.
+    toolkitTranslation_.Apply(state_.interfaceLanguage);
 
     CreateActions();
     CreateStatusBar();
@@ -341,6 +343,7 @@ QLabel& MainWindow::StatusPane(std::uint16_t id) const {
 }
 
 void MainWindow::Localize() {
+    toolkitTranslation_.Apply(state_.interfaceLanguage);
     const InterfaceStrings strings(state_.interfaceLanguage);
     ui::localizeWindow(this, kMainWindow, strings);
     ui::localizeMenu(statusMenu_, kStatusBarMenu, strings);

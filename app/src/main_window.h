@@ -10,6 +10,7 @@
 #include "zelvano/platform/hot_keys.h"
 #include "zelvano/platform/selection_paste.h"
 #include "zelvano/storage/settings_store.h"
+#include "zelvano/ui/toolkit_translation.h"
 
 #include <QMainWindow>
 
@@ -143,6 +144,7 @@ private:
     QMenu* paneMenu_ = nullptr;
     QMenu* statusMenu_ = nullptr;
     QMenu* trayMenu_ = nullptr;
+    ui::ToolkitTranslation toolkitTranslation_;
     std::unique_ptr<PaneDocument> document_;
     TrayIcon* tray_ = nullptr;
     AboutBox* about_ = nullptr;

@@ -14,7 +14,9 @@
 #include "zelvano/platform/single_instance_lock.h"
 #include "zelvano/platform/xdg_dirs.h"
 #include "zelvano/resources/string_tables.h"
+#include "zelvano/ui/toolkit_translation.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
@@ -48,6 +50,29 @@ void ReportSave(bool saved) {
     if (!saved)
         std::fprintf(stderr, "zelvano: the settings could not be saved completely to %s\n",
                      platform::UserRegistryPath().string().c_str());
+}
+
+// At an exit the user asked for, a failed save is put to the user, who can make room and
+// try again: the texts typed since the start exist nowhere else. The end of a session or a
+// signal gets no question, since nobody may be there to answer it.
+bool SaveAskingToRetry(storage::StorageEnvironment& environment, const storage::PersistentState& state) {
+    bool saved = storage::save(environment, state);
+    while (!saved) {
+        const QString text = Text(state.interfaceLanguage, StringSet::Message, ids::kSaveFailed,
+                                  "The texts and settings could not be saved to %1.")
+                                 .arg(QString::fromStdString(platform::UserRegistryPath().string()));
+        QMessageBox box(QMessageBox::Warning,
+                        Text(state.interfaceLanguage, StringSet::Message, ids::kErrorCaption, "Error"), text,
+                        QMessageBox::Retry | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Retry);
+        box.button(QMessageBox::Retry)
+            ->setText(Text(state.interfaceLanguage, StringSet::Message, ids::kRetry, "Retry"));
+        box.button(QMessageBox::Cancel)->setText(Text(state.interfaceLanguage, StringSet::Control, 2, "Cancel"));
+        if (box.exec() != QMessageBox::Retry)
+            break;
+        saved = storage::save(environment, state);
+    }
+    return saved;
 }
 
 std::string_view QtPlatformName() {
@@ -135,7 +160,10 @@ int RunDesktop(int argc, char** argv) {
     // The tray and hidden windows must not end the run; only the exit path does.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // The settings are not read yet: messages use the user's default language.
+    // The settings are not read yet: messages use the user's default language, Qt's own
+    // buttons too. The main window takes over with the interface language.
+    auto earlyTranslation = std::make_unique<ui::ToolkitTranslation>();
+    earlyTranslation->Apply(userDefaultLanguage());
     platform::SingleInstanceLock lock;
     const auto instanceSocket = platform::InstanceSocketPath(platform::SingleInstanceLock::DefaultPath());
     if (lock.Status() == platform::SingleInstanceLock::State::HeldByOther) {
@@ -154,6 +182,10 @@ int RunDesktop(int argc, char** argv) {
     } else if (!opened.store) {
         std::fprintf(stderr, "zelvano: cannot open the settings store %s; defaults are used and nothing is saved\n",
                      platform::UserRegistryPath().string().c_str());
+        // Said before anything is typed: whatever the user writes in this run is lost at exit.
+        Warn(kLanguageUserDefault, Text(kLanguageUserDefault, StringSet::Message, ids::kStoreUnavailable,
+                                        "The settings store %1 cannot be opened.")
+                                       .arg(QString::fromStdString(platform::UserRegistryPath().string())));
     }
     storage::StorageEnvironment environment;
     environment.registry = opened.store.get();
@@ -174,7 +206,10 @@ int RunDesktop(int argc, char** argv) {
     if (!storage::load(environment, *state, askReset))
         return 0;
 
+    earlyTranslation.reset();
     int result = 0;
+    // Without a store there is nothing to try again.
+    bool askOnFailedSave = opened.store != nullptr;
     {
         std::unique_ptr<MainWindow> window;
         try {
@@ -187,7 +222,8 @@ int RunDesktop(int argc, char** argv) {
                              Qt::QueuedConnection);
             // The end of the desktop session: capture and save at once, and let it go on.
             QObject::connect(&application, &QGuiApplication::commitDataRequest, window.get(),
-                             [&window, &environment, &state](QSessionManager&) {
+                             [&window, &environment, &state, &askOnFailedSave](QSessionManager&) {
+                                 askOnFailedSave = false;
                                  window->CaptureForSave();
                                  ReportSave(storage::save(environment, *state));
                              });
@@ -199,13 +235,16 @@ int RunDesktop(int argc, char** argv) {
             }
             TerminationSignals terminationSignals;
             QObject::connect(&terminationSignals, &TerminationSignals::received, window.get(),
-                             [&window] { window->Exit(); });
+                             [&window, &askOnFailedSave] {
+                                 askOnFailedSave = false;
+                                 window->Exit();
+                             });
 
             window->ShowAtStartUp(showOverride.value_or(state->settings.windowPlacement.showCmd));
             result = QApplication::exec();
         }
     }
-    ReportSave(storage::save(environment, *state));
+    ReportSave(askOnFailedSave ? SaveAskingToRetry(environment, *state) : storage::save(environment, *state));
     return result;
 }
 

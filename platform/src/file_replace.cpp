@@ -10,6 +10,11 @@
 namespace zelvano::platform {
 
 bool ReplaceFile(const std::filesystem::path& path, std::string_view bytes, FileAccess access) {
+    // A device, a pipe or a socket is never a file's content: renaming over it would take
+    // the node away from every program that uses it (for root, even /dev/null).
+    struct stat existing {};
+    if (::lstat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode))
+        return false;
     const std::filesystem::path folder = path.parent_path();
     std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
     if (path.filename().string().size() + 8 > NAME_MAX)

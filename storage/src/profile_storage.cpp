@@ -9,6 +9,9 @@
 
 #include <array>
 #include <climits>
+#include <cstdio>
+#include <ctime>
+#include <sys/stat.h>
 
 namespace zelvano::storage {
 namespace {
@@ -92,11 +95,40 @@ fs::path profileFilePath(const fs::path& directory, std::string_view name) {
     return directory / (std::string(name) + std::string(kIni));
 }
 
+namespace {
+
+// A slot's file that nothing could be read from (damaged, or written by another program in
+// a form this one does not know) gave the slot its built-in profile at load. The user's file
+// is moved aside, as NAME.ini.damaged-TIME, before that profile is written in its place.
+// False when the file stays there: it is then not overwritten.
+bool SetAsideUnreadableFile(const fs::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
+        return true;
+    Profile probe;
+    if (readProfileFileAt(path, probe) != ProfilePart::All)
+        return true;
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    std::array<char, 32> stamp{};
+    std::strftime(stamp.data(), stamp.size(), "%Y%m%d-%H%M%S", &tm);
+    const std::string base = path.string() + ".damaged-" + stamp.data();
+    std::string target = base;
+    std::error_code ec;
+    for (int n = 1; fs::exists(fs::symlink_status(target, ec)); ++n)
+        target = base + "-" + std::to_string(n);
+    return std::rename(path.c_str(), target.c_str()) == 0;
+}
+
+} // namespace
+
 bool writeProfileFile(const fs::path& directory, std::string_view name, const Profile& profile) {
     if (directory.empty() || !isValidProfileFileName(name))
         return false;
-    return platform::ReplaceFile(profileFilePath(directory, name), Utf16LeFile(formatProfileText(profile)),
-                                 platform::FileAccess::Private);
+    const fs::path path = profileFilePath(directory, name);
+    return SetAsideUnreadableFile(path) &&
+           platform::ReplaceFile(path, Utf16LeFile(formatProfileText(profile)), platform::FileAccess::Private);
 }
 
 ProfileParts readProfileFileAt(const fs::path& path, Profile& profile, const std::string& legacyCodePage) {

@@ -10,6 +10,7 @@ Usage: desktop_e2e.py PATH_TO_ZELVANO
 
 import ctypes
 import os
+import resource
 import shutil
 import signal
 import sqlite3
@@ -260,9 +261,10 @@ class DesktopProgramTest(unittest.TestCase):
         self.desktop.close()
 
     # -- helpers ---------------------------------------------------------------------------
-    def start(self, *args):
+    def start(self, *args, **popen_args):
         log = open(os.path.join(self.tmp, f"run{len(self.processes)}.log"), "wb")
-        p = subprocess.Popen([PROGRAM, *args], env=self.env, cwd=self.tmp, stdout=log, stderr=subprocess.STDOUT)
+        p = subprocess.Popen([PROGRAM, *args], env=self.env, cwd=self.tmp, stdout=log, stderr=subprocess.STDOUT,
+                             **popen_args)
         log.close()
         self.processes.append(p)
         return p
@@ -520,6 +522,59 @@ class DesktopProgramTest(unittest.TestCase):
         # A search can miss windows while another window is being destroyed: look again.
         self.assertTrue(wait_for(lambda: window in self.visible_windows("^Zelvano"), timeout=5))
         self.assertEqual(self.close_window(first, window), 0)
+
+    # A save that failed at exit (a full disk) used to be said on standard error only, where
+    # a desktop user never looks, and the texts typed in the run were gone.
+    def test_a_save_that_fails_at_exit_is_put_to_the_user_and_can_be_tried_again(self):
+        first = self.start()
+        window = self.main_window(first)
+        self.click_top_pane(window)
+        self.type_text("Da")
+        self.assertEqual(self.close_window(first, window), 0)
+
+        def small_files():
+            # Writes past 4 KiB fail as on a full disk (EFBIG, the signal ignored), until
+            # the test lifts the soft limit.
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (4096, resource.RLIM_INFINITY))
+        second = self.start(preexec_fn=small_files, restore_signals=False)
+        window = self.main_window(second)
+        self.click_top_pane(window)
+        self.xdotool("key", "ctrl+End")
+        self.type_text(" net")
+        self.activate(window)
+        self.xdotool("key", "alt+F4")
+        box = wait_for(lambda: self.visible_windows("^Error$"), timeout=20)
+        self.assertTrue(box, "the failed save was not shown")
+        self.assertIsNone(second.poll())
+        self.assertEqual(self.store.pane_text("TopText.txt"), "Da", "the stored texts were touched")
+
+        resource.prlimit(second.pid, resource.RLIMIT_FSIZE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+        def retried():
+            self.xdotool("windowactivate", "--sync", box[0], check=False)
+            self.xdotool("key", "Return", check=False)  # Retry
+            return wait_for(lambda: second.poll() is not None, timeout=2)
+        self.assertTrue(wait_for(retried, timeout=15, interval=0), "Retry did not end the program")
+        self.assertEqual(second.returncode, 0)
+        self.assertEqual(self.store.pane_text("TopText.txt"), "Da net")
+        self.assertEqual(self.store.pane_text("BottomText.txt"), "Да нет")
+
+    # A store that cannot be opened (here a folder in its place) used to be said on standard
+    # error only: the user typed on, and everything of the run was lost at exit.
+    def test_a_store_that_cannot_be_opened_is_said_before_the_window_shows(self):
+        os.mkdir(self.env["ZELVANO_REGISTRY"])
+        p = self.start()
+        box = wait_for(lambda: self.visible_windows("^Error$"), timeout=20)
+        self.assertTrue(box, "the unusable store was not shown")
+        self.assertFalse(self.visible_windows("^Zelvano"), "the main window came before the message")
+        def dismissed():
+            self.xdotool("windowactivate", "--sync", box[0], check=False)
+            self.xdotool("key", "Return", check=False)
+            return not self.visible_windows("^Error$")
+        self.assertTrue(wait_for(dismissed, timeout=15, interval=0.5), "the message box did not close")
+        window = self.main_window(p)
+        self.assertEqual(self.close_window(p, window), 0)
+        self.assertTrue(os.path.isdir(self.env["ZELVANO_REGISTRY"]), "the folder in the store's place was touched")
 
     def test_sigterm_sigint_and_sighup_save_the_texts(self):
         for number, (sig, text, converted) in enumerate(

@@ -7,6 +7,8 @@
 #include "zelvano/core/unicode.h"
 
 #include <gtest/gtest.h>
+#include <iterator>
+#include <sys/stat.h>
 
 namespace zelvano::storage {
 namespace {
@@ -283,6 +285,21 @@ TEST(ProfileExport, AnsiFormUsesTheLegacyCodePage) {
     EXPECT_EQ(readProfileFileAt(dir / "utf8.ini", utf8, "CP1251"), ProfilePart::All & ~ProfilePart::Translation);
     EXPECT_EQ(utf8.translation[0].top, u"ж");
     EXPECT_EQ(exportProfile(standard, dir / "no" / "such" / "folder", true), ExportResult::NotCreated);
+}
+
+// An export to a device or a pipe (say /dev/full, or a FIFO another program reads) used to
+// rename a regular file over the node, taking it away from the system.
+TEST(ProfileExport, LeavesADeviceOrAPipeInPlace) {
+    TempDir dir;
+    const auto fifo = dir / "pipe.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(exportProfile(BuiltinProfile(0), fifo, true), ExportResult::NotCreated);
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    std::filesystem::create_symlink(fifo, dir / "to-pipe.ini");
+    EXPECT_EQ(exportProfile(BuiltinProfile(0), dir / "to-pipe.ini", true), ExportResult::NotCreated);
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_EQ(exportProfile(BuiltinProfile(0), dir.Path(), true), ExportResult::NotCreated);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2) << "no temporary left behind";
 }
 
 // An export to a symbolic link used to replace the link with a file of its own.

@@ -323,6 +323,34 @@ TEST(SettingsStore, SaveNeverDeletesFilesItDidNotWrite) {
     EXPECT_EQ(ReadBytes(f.work / "TopText.txt"), "mine");
 }
 
+// A slot file nothing could be read from gets the built-in profile at load; the save used to
+// write that profile over the user's file, and the file was gone.
+TEST(SettingsStore, AnUnreadableProfileFileIsKeptAsideNotOverwritten) {
+    Fixture f;
+    PersistentState state = f.Load();
+    state.storage.profilesStorage = kStoreInFiles;
+    ASSERT_TRUE(save(f.env, state));
+    const std::string damaged("\xFE\xFF\x00[\x00T\x01\x02", 9); // a mark of another byte order, then noise
+    f.dir.Write("work/Standard.ini", damaged);
+    f.dir.Write("work/Fonetic.ini", ""); // an empty file holds nothing to keep
+    state = f.Load();
+    EXPECT_EQ(state.profiles.profiles[0], BuiltinProfile(0));
+    ASSERT_TRUE(save(f.env, state));
+    std::vector<std::string> aside;
+    for (const auto& name : f.Files()) {
+        if (name.starts_with("Standard.ini.damaged-")) {
+            aside.push_back(name);
+            EXPECT_EQ(ReadBytes(f.work / name), damaged);
+        }
+        EXPECT_FALSE(name.starts_with("Fonetic.ini.")) << name;
+    }
+    EXPECT_EQ(aside.size(), 1u);
+    EXPECT_EQ(f.Load().profiles.profiles[0], BuiltinProfile(0));
+    // A readable file is rewritten in place, with nothing set aside.
+    ASSERT_TRUE(save(f.env, f.Load()));
+    EXPECT_EQ(f.Files().size(), 11u); // the ten slots and the one file set aside
+}
+
 // Pane texts may hold anything a user typed: their files, the profile files and the data
 // folder are the user's only, whatever the umask.
 TEST(SettingsStore, TheDataFolderAndItsFilesArePrivate) {

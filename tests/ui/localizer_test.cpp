@@ -1,12 +1,14 @@
 #include "zelvano/ui/localizer.h"
 
 #include "zelvano/resources/string_tables.h"
+#include "zelvano/ui/toolkit_translation.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -329,6 +331,28 @@ TEST(Localizer, IdsAreReadBack) {
     SetCommandId(&action, 57665);
     EXPECT_EQ(CommandId(&action), 57665);
     EXPECT_EQ(ControlId(nullptr), std::nullopt);
+}
+
+// Qt's own buttons follow the interface language: Russian where Qt has it, English for
+// English and for Translit, whose Latin letters Qt's Cyrillic would not match.
+TEST(ToolkitTranslation, QtsOwnButtonsFollowTheInterfaceLanguage) {
+    const auto cancelText = [] {
+        QDialogButtonBox box(QDialogButtonBox::Cancel);
+        return box.button(QDialogButtonBox::Cancel)->text();
+    };
+    {
+        ToolkitTranslation translation;
+        ASSERT_TRUE(translation.Apply(kLanguageRussian)) << "qt6-translations-l10n is missing";
+        EXPECT_EQ(cancelText(), QStringLiteral("Отмена"));
+        EXPECT_TRUE(translation.Apply(kLanguageRussian));
+        EXPECT_FALSE(translation.Apply(kLanguageTranslit));
+        EXPECT_EQ(cancelText(), QStringLiteral("Cancel"));
+        EXPECT_TRUE(translation.Apply(kLanguageRussian));
+        EXPECT_FALSE(translation.Apply(kLanguageEnglish));
+        EXPECT_EQ(cancelText(), QStringLiteral("Cancel"));
+        EXPECT_TRUE(translation.Apply(kLanguageRussian));
+    }
+    EXPECT_EQ(cancelText(), QStringLiteral("Cancel")) << "removed with its owner";
 }
 
 } // namespace

@@ -15,7 +15,8 @@ enum class FileAccess {
 };
 
 // Writes `bytes` as the whole content of `path`. False (and the original untouched) when
-// anything fails. A symbolic link at `path` is replaced by a file, never written through.
+// anything fails. A symbolic link at `path` is replaced by a file, never written through;
+// a folder, a device, a pipe or a socket at `path` is left alone and gives false.
 bool ReplaceFile(const std::filesystem::path& path, std::string_view bytes, FileAccess access = FileAccess::AsBefore);
 
 } // namespace zelvano::platform
