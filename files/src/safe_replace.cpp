@@ -72,6 +72,20 @@ bool SameFileAsRead(const struct stat& now, const struct stat& read) {
 
 constexpr const char* kChangedMeanwhile = "not rewritten: another program changed the file while it was converted";
 
+// After an exchange of names failed with `exchangeError`: true when the file system has no
+// exchange and a checked rename should be used instead; else false with `error` set.
+bool ExchangeUnsupported(int exchangeError, std::string& error) {
+    if (exchangeError == ENOENT) {
+        error = kChangedMeanwhile; // the file is gone
+        return false;
+    }
+    if (!RenameFlagUnsupported(exchangeError)) {
+        error = ErrorText("cannot put the new content in place", exchangeError);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<pid_t> TemporaryFileOwner(std::string_view name) {
@@ -269,14 +283,8 @@ bool ReplacementFile::SwapKeeping(const std::string& name, int originalFd, const
             }
             const int exchangeError = errno;
             unpark();
-            if (exchangeError == ENOENT) {
-                error = kChangedMeanwhile;
+            if (!ExchangeUnsupported(exchangeError, error))
                 return false;
-            }
-            if (!RenameFlagUnsupported(exchangeError)) {
-                error = ErrorText("cannot put the new content in place", exchangeError);
-                return false;
-            }
             method = SwapMethod::CheckThenRename;
         }
     }
@@ -313,15 +321,8 @@ bool ReplacementFile::Swap(const std::string& name, const struct stat& original,
             error = kChangedMeanwhile;
             return false;
         }
-        const int exchangeError = errno;
-        if (exchangeError == ENOENT) {
-            error = kChangedMeanwhile;
+        if (!ExchangeUnsupported(errno, error))
             return false;
-        }
-        if (!RenameFlagUnsupported(exchangeError)) {
-            error = ErrorText("cannot put the new content in place", exchangeError);
-            return false;
-        }
     }
     // No exchange on this file system: a save that lands between the check and the rename
     // is lost, but one made during the conversion is not.
