@@ -4,6 +4,7 @@
 #include "zelvano/core/unicode.h"
 #include "zelvano/platform/file_replace.h"
 #include "zelvano/platform/legacy_codepage.h"
+#include "zelvano/platform/registry_store.h"
 #include "zelvano/platform/xdg_dirs.h"
 #include "zelvano/storage/settings_store.h"
 
@@ -54,6 +55,21 @@ bool ReadList(const RegistryStore& registry, RegistryStore::Key key, std::string
 
 // The file a path names when its last part is a symbolic link: the user who typed the path
 // means the file it points to (which may not exist yet). Nothing for a loop of links.
+// The settings store and SQLite's files beside it. The running program holds the store
+// open: a file put in its place would be lost at the next save, and the store with it.
+bool IsSettingsStoreFile(const fs::path& file) {
+    struct stat target {};
+    if (::stat(file.c_str(), &target) != 0)
+        return false;
+    const std::string store = platform::UserRegistryPath().string();
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        struct stat st {};
+        if (::stat((store + suffix).c_str(), &st) == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino)
+            return true;
+    }
+    return false;
+}
+
 std::optional<fs::path> FollowLinks(fs::path path) {
     for (int hop = 0; hop < 40; ++hop) {
         std::error_code ec;
@@ -321,6 +337,8 @@ ExportResult exportProfile(const Profile& profile, const fs::path& path, bool un
     }
     // The file itself is replaced safely; a link to it stays a link.
     const auto file = FollowLinks(path);
+    if (file && IsSettingsStoreFile(*file))
+        return ExportResult::CannotExport;
     return file && platform::ReplaceFile(*file, bytes) ? ExportResult::Done : ExportResult::NotCreated;
 }
 

@@ -302,6 +302,29 @@ TEST(ProfileExport, LeavesADeviceOrAPipeInPlace) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2) << "no temporary left behind";
 }
 
+// The running program holds its settings store open: a profile written in its place would
+// be lost at the next save, and the store with it.
+TEST(ProfileExport, NeverReplacesTheSettingsStore) {
+    TempDir dir;
+    dir.Write("registry.db", "store");
+    dir.Write("registry.db-journal", "journal");
+    std::filesystem::create_symlink("registry.db", dir / "to-store.ini");
+    const char* saved = std::getenv("ZELVANO_REGISTRY");
+    const std::string savedValue = saved != nullptr ? saved : "";
+    ::setenv("ZELVANO_REGISTRY", (dir / "registry.db").c_str(), 1);
+    for (const char* name : {"registry.db", "registry.db-journal", "to-store.ini"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(exportProfile(BuiltinProfile(0), dir / name, true), ExportResult::CannotExport);
+    }
+    EXPECT_EQ(exportProfile(BuiltinProfile(0), dir / "elsewhere.ini", true), ExportResult::Done);
+    if (saved != nullptr)
+        ::setenv("ZELVANO_REGISTRY", savedValue.c_str(), 1);
+    else
+        ::unsetenv("ZELVANO_REGISTRY");
+    EXPECT_EQ(ReadBytes(dir / "registry.db"), "store");
+    EXPECT_EQ(ReadBytes(dir / "registry.db-journal"), "journal");
+}
+
 // An export to a symbolic link used to replace the link with a file of its own.
 TEST(ProfileExport, ThroughASymbolicLinkWritesTheFileItPointsTo) {
     TempDir dir;
