@@ -1,5 +1,7 @@
 #include "zelvano/platform/desktop_hot_keys.h"
 
+#include "x11_keyboard.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QTimer>
@@ -13,8 +15,6 @@
 
 namespace zelvano::platform {
 namespace {
-
-template <typename T> using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
 
 // The modifiers a binding is made of; any lock modifiers on top are ignored.
 constexpr std::uint16_t kBindingModifiers = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
@@ -121,28 +121,8 @@ private:
             xcb_ungrab_key(connection_, grab.keycode, root_, grab.modifiers | locks);
     }
 
-    // Keycodes carrying `keysym` anywhere in the keyboard map; the first is returned.
     std::vector<xcb_keycode_t> KeycodesOf(std::uint32_t keysym) {
-        const xcb_setup_t* setup = xcb_get_setup(connection_);
-        const xcb_keycode_t first = setup->min_keycode;
-        const auto count = static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1);
-        XcbReply<xcb_get_keyboard_mapping_reply_t> mapping(
-            xcb_get_keyboard_mapping_reply(connection_, xcb_get_keyboard_mapping(connection_, first, count), nullptr),
-            &std::free);
-        std::vector<xcb_keycode_t> found;
-        if (!mapping)
-            return found;
-        const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
-        const int perKeycode = mapping->keysyms_per_keycode;
-        for (int code = 0; code < count; ++code) {
-            for (int column = 0; column < perKeycode; ++column) {
-                if (keysyms[code * perKeycode + column] == keysym) {
-                    found.push_back(static_cast<xcb_keycode_t>(first + code));
-                    break;
-                }
-            }
-        }
-        return found;
+        return platform::KeycodesOf(connection_, keysym, KeysymColumns::Any);
     }
 
     xcb_keycode_t KeycodeOf(std::uint32_t keysym) {

@@ -1,5 +1,7 @@
 #include "zelvano/platform/selection_paste.h"
 
+#include "x11_keyboard.h"
+
 #include "zelvano/core/unicode.h"
 
 #include <QClipboard>
@@ -18,8 +20,6 @@
 
 namespace zelvano::platform {
 namespace {
-
-template <typename T> using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
 
 // How long the modifiers of the hot key may stay held before the paste is given up, and
 // how long the target has to take the pasted text before the user's clipboard returns.
@@ -105,21 +105,8 @@ private:
     }
 
     xcb_keycode_t KeycodeOf(std::uint32_t keysym) {
-        const xcb_setup_t* setup = xcb_get_setup(connection_);
-        const xcb_keycode_t first = setup->min_keycode;
-        const auto count = static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1);
-        XcbReply<xcb_get_keyboard_mapping_reply_t> mapping(
-            xcb_get_keyboard_mapping_reply(connection_, xcb_get_keyboard_mapping(connection_, first, count), nullptr),
-            &std::free);
-        if (!mapping)
-            return 0;
-        const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
-        const int perKeycode = mapping->keysyms_per_keycode;
-        for (int code = 0; code < count; ++code) {
-            if (keysyms[code * perKeycode] == keysym)
-                return static_cast<xcb_keycode_t>(first + code);
-        }
-        return 0;
+        const auto codes = KeycodesOf(connection_, keysym, KeysymColumns::First);
+        return codes.empty() ? 0 : codes.front();
     }
 
     xcb_connection_t* connection_;
