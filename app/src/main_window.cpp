@@ -97,7 +97,7 @@ MainWindow::MainWindow(storage::PersistentState& state, QWidget* parent, platfor
     UpdateCommandStates();
     // The marker commands have accelerators, so their state must follow the focus at once,
     // not only when a menu opens.
-    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this] {
+    connect(qApp, &QApplication::focusChanged, this, [this] {
         const bool paneFocused = FocusedPane() != nullptr;
         actions_.at(kInsertIgnore)->setEnabled(paneFocused);
         actions_.at(kRemoveIgnore)->setEnabled(paneFocused);
@@ -106,13 +106,11 @@ MainWindow::MainWindow(storage::PersistentState& state, QWidget* parent, platfor
 
 MainWindow::~MainWindow() {
     // Destroying a focused pane changes the application's focus, and the focus handler
-    // would then reach actions already destroyed (a crash before the state is saved).
+    // would then reach actions already destroyed (a crash before the state is saved): it
+    // goes first, before the panes give up the focus while the base class deletes them.
     disconnect(qApp, nullptr, this, nullptr);
     // The dialog's run may still use the undo journal: end it first.
     delete translateFiles_;
-    // The panes give up the focus while the base class deletes them, after the actions
-    // are gone: the focus watch must not run then.
-    disconnect(focusWatch_);
 }
 
 void MainWindow::CreateActions() {

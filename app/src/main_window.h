@@ -76,8 +76,6 @@ public:
     // A plain second start: shows this window when it can be reached no other way (hidden
     // with no tray icon). Returns whether it did.
     bool ShowIfUnreachable();
-    // The system-wide hot keys, registered from the settings whenever they change.
-    platform::HotKeyService& HotKeys() { return *hotKeys_; }
     // Replaces the hot-key service (tests use a fake) and registers the bindings with it.
     void UseHotKeyService(std::unique_ptr<platform::HotKeyService> service);
 
@@ -123,6 +121,7 @@ private:
     static void ShowWindowState(QAction& action, bool windowVisible);
     PaneEdit* FocusedPane() const;
     void StartHotKeys();
+    void InstallHotKeyService(std::unique_ptr<platform::HotKeyService> service);
     void RegisterHotKeys();
     void ConvertForeignText(HotKeyAction action);
     void ConvertOwnPane(PaneEdit& pane, HotKeyAction action);
@@ -158,7 +157,6 @@ private:
     // Started in the tray and not shown since: the placement keeps the minimised state.
     bool minimizedInTray_ = false;
     bool exiting_ = false;
-    QMetaObject::Connection focusWatch_;
 };
 
 } // namespace zelvano::app

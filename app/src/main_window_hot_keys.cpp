@@ -26,18 +26,14 @@ Direction FallbackDirection(const storage::Settings& settings) {
 }
 
 // The engine stops at a U+0000; text from another program may hold one, and what follows
-// it must not be lost, so each part is converted on its own.
+// it must not be lost. A conversion stream takes each part as a text of its own.
 std::u16string ConvertWhole(std::u16string_view text, Direction direction, const Profile& profile,
                             const ConversionSwitches& switches) {
     std::u16string out;
-    for (;;) {
-        const std::size_t nul = text.find(u'\0');
-        out += Convert(text.substr(0, nul), direction, profile, switches);
-        if (nul == std::u16string_view::npos)
-            return out;
-        out += u'\0';
-        text.remove_prefix(nul + 1);
-    }
+    ConversionStream stream(profile, direction, switches);
+    stream.Feed(text, out);
+    stream.Finish(out);
+    return out;
 }
 
 // The conversion a hot key asks for, with copies of the current profile and switches, so
@@ -64,23 +60,24 @@ bool HasDesktop() {
 
 void MainWindow::StartHotKeys() {
     // The first application of the settings registers the keys.
-    hotKeys_ = HasDesktop() ? platform::CreateDesktopHotKeyService() : std::make_unique<platform::NoHotKeyService>();
-    hotKeys_->SetActivationHandler([this](int id) {
-        if (const auto action = HotKeyActionFromId(id))
-            RunHotKeyAction(*action);
-    });
+    InstallHotKeyService(HasDesktop() ? platform::CreateDesktopHotKeyService()
+                                      : std::make_unique<platform::NoHotKeyService>());
     if (HasDesktop()) {
         selectionPaste_ = platform::CreateSelectionPaste();
         foreignText_ = platform::CreateAccessibleForeignText(selectionPaste_ != nullptr);
     }
 }
 
-void MainWindow::UseHotKeyService(std::unique_ptr<platform::HotKeyService> service) {
+void MainWindow::InstallHotKeyService(std::unique_ptr<platform::HotKeyService> service) {
     hotKeys_ = std::move(service);
     hotKeys_->SetActivationHandler([this](int id) {
         if (const auto action = HotKeyActionFromId(id))
             RunHotKeyAction(*action);
     });
+}
+
+void MainWindow::UseHotKeyService(std::unique_ptr<platform::HotKeyService> service) {
+    InstallHotKeyService(std::move(service));
     RegisterHotKeys();
 }
 
