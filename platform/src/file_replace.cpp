@@ -13,7 +13,8 @@ bool ReplaceFile(const std::filesystem::path& path, std::string_view bytes, File
     // A device, a pipe or a socket is never a file's content: renaming over it would take
     // the node away from every program that uses it (for root, even /dev/null).
     struct stat existing {};
-    if (::lstat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode))
+    const bool exists = ::lstat(path.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode))
         return false;
     const std::filesystem::path folder = path.parent_path();
     std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
@@ -23,11 +24,10 @@ bool ReplaceFile(const std::filesystem::path& path, std::string_view bytes, File
     if (fd < 0)
         return false;
     mode_t mode = 0666;
-    struct stat st {};
     if (access == FileAccess::Private) {
         mode = 0600;
-    } else if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        mode = st.st_mode & 07777;
+    } else if (exists && S_ISREG(existing.st_mode)) {
+        mode = existing.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
