@@ -88,31 +88,6 @@ private:
     std::u16string converted_;
 };
 
-} // namespace
-
-std::size_t Id3v2TagSize(std::string_view header) {
-    if (header.size() < kId3v2HeaderSize || header.substr(0, 3) != "ID3")
-        return 0;
-    std::size_t size = 0;
-    for (std::size_t i = 6; i < 10; ++i) {
-        const auto byte = static_cast<unsigned char>(header[i]);
-        if (byte >= 0x80)
-            return 0;
-        size = size << 7 | byte;
-    }
-    const bool footer = (static_cast<unsigned char>(header[5]) & 0x10) != 0;
-    return kId3v2HeaderSize + size + (footer ? kId3v2HeaderSize : 0);
-}
-
-namespace {
-
-std::size_t BigEndianSize(std::string_view bytes) {
-    std::size_t size = 0;
-    for (const char byte : bytes.substr(0, 4))
-        size = size << 8 | static_cast<unsigned char>(byte);
-    return size;
-}
-
 // A size of four bytes with seven bits each, or nothing when a byte has its top bit set.
 std::optional<std::size_t> SyncSafeSize(std::string_view bytes) {
     std::size_t size = 0;
@@ -121,6 +96,27 @@ std::optional<std::size_t> SyncSafeSize(std::string_view bytes) {
             return std::nullopt;
         size = size << 7 | static_cast<unsigned char>(byte);
     }
+    return size;
+}
+
+} // namespace
+
+std::size_t Id3v2TagSize(std::string_view header) {
+    if (header.size() < kId3v2HeaderSize || header.substr(0, 3) != "ID3")
+        return 0;
+    const auto size = SyncSafeSize(header.substr(6, 4));
+    if (!size)
+        return 0;
+    const bool footer = (static_cast<unsigned char>(header[5]) & 0x10) != 0;
+    return kId3v2HeaderSize + *size + (footer ? kId3v2HeaderSize : 0);
+}
+
+namespace {
+
+std::size_t BigEndianSize(std::string_view bytes) {
+    std::size_t size = 0;
+    for (const char byte : bytes.substr(0, 4))
+        size = size << 8 | static_cast<unsigned char>(byte);
     return size;
 }
 
