@@ -16,10 +16,6 @@ constexpr std::size_t kFlushAt = std::size_t{1} << 20;
 // beyond this the text counts as changed (at worst an unchanged text is written back).
 constexpr std::size_t kMaxUnmatched = std::size_t{4} << 20;
 
-std::string ErrorText(const char* what, int error) {
-    return std::string(what) + ": " + std::strerror(error);
-}
-
 // Reads from `offset` until `buffer` is full or the file ends; `size` (the file's size when
 // it was opened) spares the read that would only find the end.
 bool ReadFull(int fd, off_t offset, off_t size, std::vector<char>& buffer, std::size_t& got, std::string& error) {
@@ -72,20 +68,6 @@ bool WriteSparse(int fd, std::string_view bytes, off_t offset, std::string& erro
         at += length;
     }
     return writeRun(bytes.size());
-}
-
-bool WriteAll(int fd, std::string_view bytes, std::string& error) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = ErrorText("cannot write the converted content", errno);
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 // Where the text of a UTF-16LE chunk ends: the first zero unit, or a last odd byte of zero.
@@ -300,7 +282,7 @@ void ContentConverter::Take(Form form, bool textEnds) {
 }
 
 bool ContentConverter::Flush(ReplacementFile* target, Result& result) {
-    if (target != nullptr && !WriteAll(target->Fd(), output_, result.error))
+    if (target != nullptr && !WriteAll(target->Fd(), output_, "cannot write the converted content", result.error))
         return false;
     written_ += static_cast<off_t>(output_.size());
     output_.clear();

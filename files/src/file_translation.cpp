@@ -23,6 +23,8 @@
 namespace zelvano::files {
 namespace {
 
+constexpr const char* kNewContentWriteFailed = "cannot write the new content";
+
 std::string SystemError(int error) {
     return std::strerror(error);
 }
@@ -477,7 +479,7 @@ private:
         }
         std::string error;
         auto replacement = ReplacementFile::Create(folder.fd, error);
-        if (!replacement || !WriteAll(replacement->Fd(), *converted, error) ||
+        if (!replacement || !WriteAll(replacement->Fd(), *converted, kNewContentWriteFailed, error) ||
             !CopyRange(file.Get(), static_cast<off_t>(tagSize), st.st_size, replacement->Fd(), error)) {
             Fail(path, error.empty() ? "cannot write the new tag" : error);
             return true;
@@ -508,20 +510,6 @@ private:
         return true;
     }
 
-    static bool WriteAll(int fd, std::string_view bytes, std::string& error) {
-        while (!bytes.empty()) {
-            const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                error = "cannot write the new content: " + SystemError(errno);
-                return false;
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        }
-        return true;
-    }
-
     // Appends bytes `from` to `to` of `source` to `target`; the kernel copies (or shares the
     // blocks) where it can.
     static bool CopyRange(int source, off_t from, off_t to, int target, std::string& error) {
@@ -545,7 +533,8 @@ private:
                     error = "cannot read the audio: " + SystemError(r < 0 ? errno : EIO);
                     return false;
                 }
-                if (!WriteAll(target, std::string_view(buffer.data(), static_cast<std::size_t>(r)), error))
+                if (!WriteAll(target, std::string_view(buffer.data(), static_cast<std::size_t>(r)),
+                              kNewContentWriteFailed, error))
                     return false;
                 at += r;
             }

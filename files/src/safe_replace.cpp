@@ -12,11 +12,26 @@
 #include <unistd.h>
 
 namespace zelvano::files {
-namespace {
 
 std::string ErrorText(const char* what, int error) {
     return std::string(what) + ": " + std::strerror(error);
 }
+
+bool WriteAll(int fd, std::string_view bytes, const char* what, std::string& error) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = ErrorText(what, errno);
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+namespace {
 
 constexpr std::string_view kTemporaryPrefix = ".zelvano-";
 constexpr std::string_view kTemporarySuffix = ".tmp";

@@ -13,6 +13,12 @@
 
 namespace zelvano::files {
 
+// "what: " and the system's words for `error`.
+std::string ErrorText(const char* what, int error);
+// Writes all of `bytes` to `fd`, going on after an interruption; on a failure sets `error`
+// to ErrorText(`what`, errno) and answers false.
+bool WriteAll(int fd, std::string_view bytes, const char* what, std::string& error);
+
 // How a rename keeps off an existing name, best first: the kernel's RENAME_NOREPLACE; for a
 // file, a hard link under the new name (which fails when the name is taken) and the removal
 // of the old one; a check for the name just before an ordinary rename. Each falls back to the
