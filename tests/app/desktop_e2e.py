@@ -67,13 +67,6 @@ def wait_for(predicate, timeout=15.0, interval=0.1):
     return None
 
 
-def free_display():
-    for n in range(91, 200):
-        if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
-            return n
-    raise RuntimeError("no free X display number")
-
-
 class Keyboard:
     """The X server's key map, through Xlib.
 
@@ -133,16 +126,20 @@ class Keyboard:
 
 
 class Desktop:
-    """Xvfb and openbox for the whole test run."""
+    """Xvfb on a display number it picks itself (-displayfd, so parallel runs never
+    collide) and openbox, for the whole test run."""
 
     def __init__(self):
-        self.number = free_display()
-        self.display = f":{self.number}"
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", self.display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if not wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{self.number}")):
+        read, write = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
+                                      "-nolisten", "tcp"], pass_fds=(write,),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as pipe:
+            number = pipe.readline().strip()
+        if not number:
             raise RuntimeError("Xvfb did not start")
+        self.display = f":{number}"
         env = dict(os.environ, DISPLAY=self.display)
         self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

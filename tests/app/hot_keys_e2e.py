@@ -19,7 +19,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_e2e import python_with_atspi, wait_for  # noqa: E402
+from desktop_e2e import Desktop, python_with_atspi, wait_for  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FAKE_PORTAL = os.path.join(HERE, "..", "support", "fake_portal.py")
@@ -27,36 +27,6 @@ ATSPI_DRIVE = os.path.join(HERE, "atspi_drive.py")
 
 PROGRAM = None
 TEXT_TARGET = None
-
-
-class Desktop:
-    """Xvfb on a display number it picks itself (-displayfd, so parallel runs never
-    collide) and openbox, for the whole run."""
-
-    def __init__(self):
-        read, write = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
-                                      "-nolisten", "tcp"], pass_fds=(write,),
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as pipe:
-            number = pipe.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not start")
-        self.display = f":{number}"
-        env = dict(os.environ, DISPLAY=self.display)
-        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=env,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(lambda: b"_NET_SUPPORTING_WM_CHECK(WINDOW)" in subprocess.run(
-            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True).stdout)
-
-    def close(self):
-        for p in (self.wm, self.xvfb):
-            p.terminate()
-            try:
-                p.wait(5)
-            except subprocess.TimeoutExpired:
-                p.kill()
 
 
 class HotKeysTest(unittest.TestCase):
