@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   # build
-  g++ cmake ninja-build pkg-config clang-format
+  g++ cmake ninja-build pkg-config clang-format ccache
   # libraries
   libcli11-dev libsqlite3-dev qt6-base-dev qt6-base-dev-tools libgl-dev libtag1-dev libxcb1-dev
   libqt6svg6 qt6-translations-l10n libatspi2.0-dev x11proto-dev libxcb-xtest0-dev libxkbcommon-dev
