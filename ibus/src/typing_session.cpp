@@ -89,7 +89,7 @@ void TypingSession::ContextTookPreedit() {
 
 void TypingSession::Flush() {
     if (!preedit_.empty()) {
-        const std::u16string tail = std::move(preedit_);
+        const std::u16string tail = preedit_;
         Show({});
         context_.Commit(tail);
     }
