@@ -22,7 +22,6 @@
 #include <ctime>
 #include <random>
 #include <string>
-#include <ctime>
 #include <vector>
 
 namespace {
@@ -66,7 +65,9 @@ struct Figures {
 
 Figures Summarise(std::vector<double>& micros) {
     std::sort(micros.begin(), micros.end());
-    const auto at = [&](double q) { return micros[static_cast<std::size_t>(q * static_cast<double>(micros.size() - 1))]; };
+    const auto at = [&](double q) {
+        return micros[static_cast<std::size_t>(q * static_cast<double>(micros.size() - 1))];
+    };
     return {at(0.5), at(0.99), micros.back()};
 }
 

@@ -54,7 +54,8 @@ public:
         IBusText* shown = TextOf(utf8);
         const auto length = static_cast<guint>(g_utf8_strlen(utf8.c_str(), -1));
         if (length != 0)
-            ibus_text_append_attribute(shown, IBUS_ATTR_TYPE_UNDERLINE, IBUS_ATTR_UNDERLINE_SINGLE, 0, static_cast<gint>(length));
+            ibus_text_append_attribute(shown, IBUS_ATTR_TYPE_UNDERLINE, IBUS_ATTR_UNDERLINE_SINGLE, 0,
+                                       static_cast<gint>(length));
         // In commit mode the context itself commits what is shown when it loses the
         // focus or is reset.
         ibus_engine_update_preedit_text_with_mode(engine_, shown, length, length != 0, IBUS_ENGINE_PREEDIT_COMMIT);
@@ -115,7 +116,6 @@ private:
     fs::path storePath_;
     fs::path dataFolder_;
     fs::path standardsFolder_;
-
 };
 
 class Engine {
@@ -200,18 +200,18 @@ void Engine::RegisterProperties() {
 
     IBusPropList* directions = ibus_prop_list_new();
     for (const Direction direction : {Direction::TopToBottom, Direction::BottomToTop}) {
-        ibus_prop_list_append(directions, RadioItem(direction == Direction::TopToBottom ? "direction.0" : "direction.1",
-                                                    DirectionLabel(setup, choice, direction),
-                                                    choice.direction == direction));
+        ibus_prop_list_append(directions,
+                              RadioItem(direction == Direction::TopToBottom ? "direction.0" : "direction.1",
+                                        DirectionLabel(setup, choice, direction), choice.direction == direction));
     }
 
     IBusPropList* properties = ibus_prop_list_new();
     ibus_prop_list_append(properties, ibus_property_new("source", PROP_TYPE_MENU, TextOf(shown), nullptr,
                                                         TextOf("Profile"), TRUE, TRUE, PROP_STATE_UNCHECKED, sources));
-    ibus_prop_list_append(properties,
-                          ibus_property_new("direction", PROP_TYPE_MENU, TextOf(DirectionLabel(setup, choice, choice.direction)),
-                                            nullptr, TextOf("Direction"), TRUE, choice.source != Source::Off,
-                                            PROP_STATE_UNCHECKED, directions));
+    ibus_prop_list_append(
+        properties,
+        ibus_property_new("direction", PROP_TYPE_MENU, TextOf(DirectionLabel(setup, choice, choice.direction)), nullptr,
+                          TextOf("Direction"), TRUE, choice.source != Source::Off, PROP_STATE_UNCHECKED, directions));
     ibus_engine_register_properties(engine_, properties);
 }
 
@@ -360,9 +360,9 @@ void InstanceInit(GTypeInstance* instance, gpointer) {
 }
 
 GType EngineType() {
-    static const GType type = g_type_register_static_simple(
-        ibus_engine_get_type(), "ZelvanoEngine", sizeof(EngineClass), &ClassInit, sizeof(EngineInstance),
-        &InstanceInit, GTypeFlags{});
+    static const GType type =
+        g_type_register_static_simple(ibus_engine_get_type(), "ZelvanoEngine", sizeof(EngineClass), &ClassInit,
+                                      sizeof(EngineInstance), &InstanceInit, GTypeFlags{});
     return type;
 }
 
@@ -389,8 +389,9 @@ int main(int argc, char** argv) {
         if (arg == "--ibus") {
             startedByDaemon = true;
         } else {
-            std::fprintf(stderr, "usage: %s [--ibus]\n"
-                                 "The Zelvano input method engine; ibus-daemon starts it with --ibus.\n",
+            std::fprintf(stderr,
+                         "usage: %s [--ibus]\n"
+                         "The Zelvano input method engine; ibus-daemon starts it with --ibus.\n",
                          argv[0]);
             return 2;
         }

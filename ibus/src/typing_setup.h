@@ -33,8 +33,9 @@ TypingSetup BuiltinTypingSetup(const std::filesystem::path& standardsFolder);
 // profiles and default settings where there is no store of this version, or where the
 // store is damaged. Nothing when the store is there but could not be opened (the caller
 // keeps what it has).
-std::optional<TypingSetup> LoadTypingSetup(const std::filesystem::path& storePath, const std::filesystem::path& dataFolder,
-                            const std::filesystem::path& standardsFolder);
+std::optional<TypingSetup> LoadTypingSetup(const std::filesystem::path& storePath,
+                                           const std::filesystem::path& dataFolder,
+                                           const std::filesystem::path& standardsFolder);
 
 // What to type through: the current profile or the chosen standard, and the direction.
 // Nothing when typing is switched off or the standard cannot be read.

@@ -75,11 +75,11 @@ TEST_F(TypingSessionTest, SettledTextIsCommittedAndTheOpenTailIsPreedit) {
         std::u16string preedit;
     };
     const std::vector<Case> cases = {
-        {u"p", u"п", u""},                    // no key grows from "p"
-        {u"s", u"", u"с"},                    // "s" may become "sh"
-        {u"sh", u"", u"ш"},                   // "sh" may become "shch"
-        {u"sa", u"са", u""},                  // "a" decided the "s"
-        {u"Privet, mi", u"Привет, м", u"и"},  // "i" may become "i'"
+        {u"p", u"п", u""},                   // no key grows from "p"
+        {u"s", u"", u"с"},                   // "s" may become "sh"
+        {u"sh", u"", u"ш"},                  // "sh" may become "shch"
+        {u"sa", u"са", u""},                 // "a" decided the "s"
+        {u"Privet, mi", u"Привет, м", u"и"}, // "i" may become "i'"
         {u"Privet, mir", u"Привет, мир", u""},
         {u"Privet, mir! S", u"Привет, мир! ", u"С"},
         {u"*", u"", u"*"}, // the start of the marker "**"

@@ -137,7 +137,7 @@ TEST_F(TypingSetupTest, MenuItemsChooseWhatToTypeThrough) {
     const std::vector<Case> cases = {
         {"profile.3", Source::Profile, 3, Direction::TopToBottom, ""},
         {"profile.9", Source::Profile, 9, Direction::TopToBottom, ""},
-        {"standard.iso9", Source::Standard, std::nullopt, Direction::BottomToTop, "iso9"},       // reversible
+        {"standard.iso9", Source::Standard, std::nullopt, Direction::BottomToTop, "iso9"},         // reversible
         {"standard.gost779b", Source::Standard, std::nullopt, Direction::TopToBottom, "gost779b"}, // one way
         {"off", Source::Off, std::nullopt, Direction::TopToBottom, ""},
         {"direction.1", Source::Profile, std::nullopt, Direction::BottomToTop, ""},
