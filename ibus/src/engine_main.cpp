@@ -84,6 +84,7 @@ public:
             setup_ = std::move(*loaded);
         Watch(storePath_.parent_path());
         Watch(dataFolder_);
+        Refresh(true);
     }
 
     const TypingSetup& Setup() const { return setup_; }

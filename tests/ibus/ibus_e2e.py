@@ -13,6 +13,7 @@ import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -163,6 +164,33 @@ class IBusEngineTest(unittest.TestCase):
     def test_password_field_gets_the_keys_as_typed(self):
         self.assertEqual(self.zenity("--password"), TYPED)
         self.assertEqual(self.qt("--password"), TYPED)
+
+    def engine_processes(self):
+        """The engine programs ibus-daemon started."""
+        children = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    stat = f.read()
+                with open(f"/proc/{entry}/cmdline", "rb") as f:
+                    command = f.read().split(b"\0")[0]
+            except OSError:
+                continue
+            parent = int(stat.rsplit(")", 1)[1].split()[1])
+            if parent == self.daemon.pid and command.endswith(b"zelvano-ibus-engine"):
+                children.append(int(entry))
+        return children
+
+    def test_engine_started_anew_types_through_the_stored_profile(self):
+        self.choose("profile.4")
+        engines = self.engine_processes()
+        self.assertEqual(len(engines), 1)
+        os.kill(engines[0], signal.SIGTERM)
+        self.assertTrue(wait_for(lambda: not self.engine_processes(), timeout=20))
+        self.use_engine()  # ibus-daemon starts the engine again
+        self.assertEqual(self.zenity("--entry"), QWER)
 
     def client(self, *args):
         """What a bare input context of ibus-daemon got: see ibus_client.py."""
