@@ -22,7 +22,7 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "app"))
-from desktop_e2e import Desktop, wait_for  # noqa: E402
+from desktop_e2e import PATIENCE, Desktop, wait_for  # noqa: E402
 
 COMPONENT_DIR = None
 IME_TARGET = None
@@ -127,8 +127,9 @@ class IBusEngineTest(unittest.TestCase):
         self.assertTrue(wait_for(lambda: self.xdotool("windowactivate", "--sync", windows[0]) == ""
                                  and self.xdotool("getactivewindow") == windows[0], timeout=10),
                         f"{title} did not get the focus")
-        # The toolkit makes its input context once the window has the focus.
-        time.sleep(1.0)
+        # The toolkit makes its input context once the window has the focus; keys typed
+        # before it is there reach the field without the engine.
+        time.sleep(0.5 * PATIENCE)
         self.xdotool("type", "--delay", "40", text)
         time.sleep(0.5)
         self.xdotool("key", "Return")
