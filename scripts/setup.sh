@@ -19,7 +19,7 @@ packages=(
   # the end-to-end tests drive the program through the accessibility bus, as a screen reader does
   python3-gi gir1.2-atspi-2.0 at-spi2-core dbus-daemon
   # the standard transliterations' references and word lists
-  icu-devtools hunspell-ru hunspell-uk hunspell-bg hunspell-sr
+  liblingua-translit-perl icu-devtools hunspell-ru hunspell-uk hunspell-bg hunspell-sr
   # benchmarks
   libbenchmark-dev libicu-dev valgrind icu-devtools time
 )
