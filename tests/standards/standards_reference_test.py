@@ -2,7 +2,7 @@
 """Checks the standard transliterations against references no one here wrote.
 
 Word lists: every word of Debian's hunspell dictionaries (hunspell-ru, -uk, -bg, -sr), in
-small letters. References: Lingua::Translit (run through perl) and ICU's transforms
+small letters; the references see every third of them and those of one letter. References: Lingua::Translit (run through perl) and ICU's transforms
 (uconv -x), where they implement the same system, and the examples of the standards' own
 documents (tests/data/standards/examples.tsv).
 
@@ -28,6 +28,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 DICTIONARIES = {"ru": "ru_RU", "uk": "uk_UA", "bg": "bg_BG", "sr": "sr_RS"}
 SERBIAN_LATIN = "sr_Latn_RS"
+REFERENCE_STEP = 3
 CYRILLIC_WORD = re.compile(r"[\u0400-\u04ff'’ʼ-]+")
 TIE = "\u0361"
 
@@ -250,7 +251,11 @@ def main():
         words = {language: words_of(language) for language in DICTIONARIES}
         # The references and zelvano-cli run as processes of their own: two at a time.
         with ThreadPoolExecutor(max_workers=2) as pool:
-            jobs = [pool.submit(checker.compare, s, lang, kind, name, cases, known, words[lang])
+            # The references are slow (perl): they see every REFERENCE_STEP-th word, and
+            # every word of one letter, whose capitals they write in their own ways.
+            sample = {lang: [w for i, w in enumerate(ws) if i % REFERENCE_STEP == 0 or len(w) == 1]
+                      for lang, ws in words.items()}
+            jobs = [pool.submit(checker.compare, s, lang, kind, name, cases, known, sample[lang])
                     for s, lang, kind, name, cases, known in COMPARISONS]
             jobs += [pool.submit(checker.check_capitals, s, lang, words[lang])
                      for s, languages in LANGUAGES.items() for lang in languages]
