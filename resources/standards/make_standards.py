@@ -246,11 +246,12 @@ class System:
                         context.append(("-" if negated else "+", chars, a + k, lat.upper() + rest, ">"))
                 if is_multi(base):
                     plain.append((a + k, base.upper() + rest, ">"))
-        # An apostrophe or a hyphen inside a word in capitals keeps the capitals on both
-        # sides of it together (ПЛЕМ'Я PLEM'IA, Х'ЮЗ KH'IUZ, АЙ-Я-Я AI-IA-IA).
+        # An apostrophe inside a word in capitals keeps the capitals on both sides of it
+        # together (ПЛЕМ'Я PLEM'IA, Х'ЮЗ KH'IUZ). A hyphen joins words, and a word of one
+        # letter is written like one with a capital first ("Я-ОБРАЗ" Ya-OBRAZ).
         multi = [c.upper() for c in self.order if c.upper() != c and is_multi(self.letters[c])]
         single = [k for k in after_capital if len(k) == 1 and not any(j != k and j.startswith(k) for j in keys)]
-        for q in SEPARATORS:
+        for q in APOSTROPHES:
             own = [k for k in keys if k[0] == q and k[1:2] in self.upper]
             if not own and any(k[0] == q for k in keys):
                 continue
@@ -262,24 +263,20 @@ class System:
                         if rest is not None:
                             context.append(("+", self.upper, q + k, q + (rest.upper() if len(k) == 1 else rest), ">"))
             # Before it: the letter after the separator is a capital.
+            # A letter with rules on the letter before it starts a word or follows another
+            # letter, never an apostrophe: only the plain multi-letter capitals need rows.
             follow = own or [q + k for k in single]
-            for c in self.order:
-                a, base = c.upper(), self.letters[c]
-                variants = [v for v in self.variants(a) if is_multi(base) or is_multi(v[2])]
-                if a == c or not (is_multi(base) or variants):
+            for a in multi:
+                if self.variants(a):
                     continue
                 for k in follow:
                     rest = written(k, a) if own else q + (written(k[1:], q) or "").upper()
-                    if rest is None or a + k in taken:
-                        continue
-                    for negated, chars, lat in variants:
-                        context.append(("-" if negated else "+", chars, a + k, lat.upper() + rest, ">"))
-                    if is_multi(base):
-                        plain.append((a + k, base.upper() + rest, ">"))
+                    if rest is not None and a + k not in taken:
+                        plain.append((a + k, self.letters[a.lower()].upper() + rest, ">"))
 
 
 DICTIONARIES = pathlib.Path("/usr/share/hunspell")
-SEPARATORS = "'’ʼ-"  # characters that stand inside a word, between its letters
+APOSTROPHES = "'’ʼ"  # characters that stand inside a word, between its letters
 
 
 def split_file(system):

@@ -117,6 +117,18 @@ def words_of(language):
     return list(dict.fromkeys(w.lower() for w in stems if CYRILLIC_WORD.fullmatch(w)))
 
 
+def in_capitals(word, small):
+    """What a word in capitals converts to, given the conversion of the word in small letters.
+
+    A word of one letter in capitals is written like one with a capital first ("Я" Ya):
+    alone, it cannot tell which of the two it is. A hyphen joins words ("Я-ОБРАЗ" Ya-OBRAZ).
+    """
+    if word.count("-") != small.count("-"):
+        return small.upper()
+    parts = zip(word.split("-"), small.split("-"))
+    return "-".join(TITLE(s) if sum(ch.isalpha() for ch in w) == 1 else s.upper() for w, s in parts)
+
+
 class Checker:
     def __init__(self, cli, folder):
         self.cli = cli
@@ -170,14 +182,9 @@ class Checker:
 
     def check_capitals(self, standard, language, words):
         small = self.zelvano(standard, words)
-        wrong = []
-        # A word of one letter in capitals is written like one with a capital first ("Я"
-        # Ya): alone, it cannot tell which of the two it is.
-        several = [i for i, w in enumerate(words) if sum(ch.isalpha() for ch in w) > 1]
-        capitals = self.zelvano(standard, [words[i].upper() for i in several])
-        wrong += [f"{words[i].upper()}: {c} (small: {small[i]})"
-                  for i, c in zip(several, capitals) if c != small[i].upper()]
+        capitals = self.zelvano(standard, [w.upper() for w in words])
         firsts = self.zelvano(standard, [TITLE(w) for w in words])
+        wrong = [f"{w.upper()}: {c} (small: {s})" for w, s, c in zip(words, small, capitals) if c != in_capitals(w, s)]
         wrong += [f"{TITLE(w)}: {t} (small: {s})" for w, s, t in zip(words, small, firsts) if t != TITLE(s)]
         label = f"{standard} capitals of {len(words)} {language} words"
         if wrong:
@@ -200,7 +207,9 @@ class Checker:
                 # another dictionary word has too: Serbian words the dictionary spells both
                 # ways (конјугација, коњугација), and ISO 9's ʹ and ʺ, which have no case
                 # ("Ль" and "ЛЬ" are both Lʹ, "Ъгъл" and "ъгъл" both ʺgʺl).
-                if lat2 == lat and b.lower() in known and b.lower() != w.lower() or b in (w.lower(), w.upper()):
+                other_word = b.lower() != w.lower() and b.lower() in known
+                other_case = case == "capital first" and b in (w.lower(), w.upper())
+                if lat2 == lat and (other_word or other_case):
                     ambiguous += 1
                 else:
                     lost.append(f"{w} -> {lat} -> {b}")
