@@ -21,10 +21,13 @@ Rule lines (lower-case letters; capitals are derived):
   split-pairs DICTIONARY CYR...  the Cyrillic letter pairs (нј) whose Latin spelling (nj) is
                        also one letter's (њ): the word parts where they are two letters are
                        found in the hunspell dictionary DICTIONARY and kept in
-                       tables/ID.split, read back like reverse-only lines
+                       tables/TABLE.split (TABLE: the table's file name), read back like
+                       reverse-only lines
 
-Capitals: a letter whose transliteration has several letters is written with one capital
-("Zh") before a small letter, all in capitals ("ZH") next to another capital.
+Capitals: a word in capitals converts to the conversion of the word in small letters, in
+capitals; a word with a capital first to that conversion with a capital first. So a letter
+whose transliteration has several letters is written with one capital ("Zh") before a small
+letter, all in capitals ("ZH") next to another capital.
 """
 import pathlib
 import sys
@@ -192,7 +195,8 @@ class System:
         """
         signs = [(c.upper(), self.letters[c]) for c in self.order
                  if c.upper() != c and self.letters[c] and self.letters[c].upper() == self.letters[c].lower()]
-        small = [(c, self.letters[c]) for c in self.order if c.upper() != c and self.letters[c].lower() != self.letters[c].upper()]
+        small = [(c, self.letters[c]) for c in self.order
+                 if c.upper() != c and self.letters[c].lower() != self.letters[c].upper()]
         capital = [(c.upper(), title(lat)) for c, lat in small]
         upper_latin = "".join(sorted({ch for _, lat in capital for ch in lat if ch.isupper()}))
         # Everything a Latin letter is written with, combining marks included.
@@ -256,15 +260,16 @@ class System:
             if not own and any(k[0] == q for k in keys):
                 continue
             if not own:
-                # After it: a capital before the separator makes the letter a capital.
+                # After it: a capital before the apostrophe makes the letter a capital.
                 for k in after_capital:
                     if k[0] in multi and k == k.upper():
                         rest = written(k, q)
                         if rest is not None:
-                            context.append(("+", self.upper, q + k, q + (rest.upper() if len(k) == 1 else rest), ">"))
-            # Before it: the letter after the separator is a capital.
-            # A letter with rules on the letter before it starts a word or follows another
-            # letter, never an apostrophe: only the plain multi-letter capitals need rows.
+                            rest = rest.upper() if len(k) == 1 else rest
+                            context.append(("+", self.upper, q + k, q + rest, ">"))
+            # Before it: the letter after the apostrophe is a capital. A letter with rules on
+            # the letter before it starts a word or follows another letter, never an
+            # apostrophe: only the plain multi-letter capitals need rows.
             follow = own or [q + k for k in single]
             for a in multi:
                 if self.variants(a):
