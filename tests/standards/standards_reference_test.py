@@ -2,9 +2,10 @@
 """Checks the standard transliterations against references no one here wrote.
 
 Word lists: every word of Debian's hunspell dictionaries (hunspell-ru, -uk, -bg, -sr), in
-small letters; the references see every third of them and those of one letter. References: Lingua::Translit (run through perl) and ICU's transforms
-(uconv -x), where they implement the same system, and the examples of the standards' own
-documents (tests/data/standards/examples.tsv).
+small letters. References: Lingua::Translit (run through perl) and ICU's transforms
+(uconv -x), where they implement the same system, which see every third word and every word
+of one letter; and the examples of the standards' own documents
+(tests/data/standards/examples.tsv).
 
 Where a reference differs from the standard's document, the difference is one of the named
 KNOWN differences below (each explained in the README): the test undoes it in the
