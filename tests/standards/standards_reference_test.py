@@ -102,6 +102,22 @@ LANGUAGES = {
     "sr-latin": ["sr"],
 }
 
+# Faults once made, each with the words that showed it: (standard, reverse, input, output).
+REGRESSIONS = {
+    "a capital of several Latin letters swallowed the rule of the letter after it": [
+        ("gost779b", False, "РЕВОЛЮЦИЯ ЖЦЕ ЦИРК", "REVOLYUCIYA ZHCE CIRK"),
+        ("bg2009", False, "ПОЗИЦИЯ ЛЕКЦИЯ ЛЕКЦИЯТА", "POZITSIA LEKTSIA LEKTSIYATA"),
+    ],
+    "ISO 9's ʹ and ʺ came back small in words in capitals": [
+        ("iso9", True, "ZAGLOTNEŠʹ ʺGʺL OBʺEKT Lʹviv", "ЗАГЛОТНЕШЬ ЪГЪЛ ОБЪЕКТ Львив"),
+    ],
+    "Serbian nj, lj, dž standing for two letters came back as one": [
+        ("sr-latin", True, "konjektura injunkcija podžanr odžaliti odživeti predželudac ponjedeljak Andžej",
+         "конјектура инјункција поджанр оджалити одживети преджелудац понједељак Анджеј"),
+        ("sr-latin", True, "KONJEKTURA Podžanr", "КОНЈЕКТУРА Поджанр"),
+    ],
+}
+
 ROUND_TRIPS = [("iso9", "ru"), ("iso9", "uk"), ("iso9", "bg"), ("iso9", "sr"), ("sr-latin", "sr")]
 
 
@@ -235,6 +251,13 @@ class Checker:
             return self.fail(f"{label}: {len(unknown)} are no dictionary word, e.g. " + "; ".join(unknown[:5]))
         return f"ok   {label}"
 
+    def regressions(self):
+        for fault, cases in REGRESSIONS.items():
+            wrong = [f"{standard}: {text} -> {got} (not {expected})"
+                     for standard, reverse, text, expected in cases
+                     for got in self.zelvano(standard, [text], reverse) if got != expected]
+            print(self.fail(f"{fault}: " + "; ".join(wrong)) if wrong else f"ok   fixed: {fault}")
+
     def examples(self, path):
         by_standard = {}
         with open(path, encoding="utf-8") as f:
@@ -273,6 +296,7 @@ def main():
             jobs.append(pool.submit(checker.serbian_latin_words, words["sr"]))
             for job in jobs:
                 print(job.result(), flush=True)
+        checker.regressions()
         checker.examples(examples)
     return 1 if checker.failures else 0
 
