@@ -967,7 +967,7 @@ std::optional<std::string> UndoJournal::ReadRecords(int folder, std::vector<Reco
             if (line == kHeader)
                 continue;
             if (line.starts_with(kHeaderStem))
-                return listPath + ": written by another version of the program, which undoes it";
+                return listPath + ": written by another version of Zelvano; undo it with that version";
             return damaged();
         }
         if (line == kNotMade) {
