@@ -22,6 +22,8 @@ packages=(
   icu-devtools hunspell-ru hunspell-uk hunspell-bg hunspell-sr
   # benchmarks
   libbenchmark-dev libicu-dev valgrind icu-devtools time
+  # the cost of flushing to the disk, measured against runs whose flushes do nothing
+  eatmydata
 )
 
 missing=()
