@@ -260,6 +260,36 @@ timespec TimeOf(std::int64_t ns) {
     return time;
 }
 
+// `path` as the list keeps it: absolute, of plain names. The walk adds plain names to the
+// path it was given, so only that given part can be relative or hold "." or "..": it is
+// resolved as the system resolves it (it is short enough to be), the rest kept.
+std::optional<std::string> ListedPath(const std::string& path, const std::string& workingFolder) {
+    std::string full = path.starts_with('/') ? path : workingFolder + "/" + path;
+    std::size_t resolvedUpTo = 0; // the end of the last part that is not a plain name
+    for (std::size_t start = 1; start <= full.size();) {
+        auto slash = full.find('/', start);
+        if (slash == std::string::npos)
+            slash = full.size();
+        const std::string_view name(full.data() + start, slash - start);
+        if (name.empty() || name == "." || name == "..")
+            resolvedUpTo = slash;
+        start = slash + 1;
+    }
+    if (resolvedUpTo == 0)
+        return full;
+    char* resolved = ::realpath(full.substr(0, resolvedUpTo).c_str(), nullptr);
+    if (resolved == nullptr)
+        return std::nullopt;
+    std::string out = resolved;
+    std::free(resolved);
+    if (out == "/")
+        out.clear();
+    out += full.substr(resolvedUpTo);
+    if (!PlainPath(out))
+        return std::nullopt;
+    return out;
+}
+
 // Why the open item `fd` cannot be trusted as part of a journal: it is not the user's, or
 // others may write it (and so could have planted what it says or holds).
 std::optional<std::string> Untrusted(int fd, const std::string& path, bool folder) {
@@ -685,6 +715,8 @@ std::optional<std::string> UndoJournal::Begin() {
     if (auto problem = OpenFolder(true))
         return problem;
     std::error_code error;
+    // The walk's paths are relative to the working folder where the run was given one.
+    workingFolder_ = fs::current_path(error).string();
     folderPrefix_ = fs::weakly_canonical(folder_, error).string() + "/";
     givenPrefix_ = fs::absolute(folder_, error).lexically_normal().string() + "/";
     if (::access(folder_.c_str(), W_OK | X_OK) != 0) {
@@ -840,16 +872,20 @@ std::optional<std::string> UndoJournal::BeforeChange(const FileChange& change, C
         if (auto problem = Start())
             return "cannot keep the original for undo: " + *problem;
     }
+    Record record;
+    auto path = ListedPath(change.path, workingFolder_);
+    auto newPath = change.newPath.empty() ? std::optional<std::string>("") : ListedPath(change.newPath, workingFolder_);
+    if (!path || !newPath)
+        return std::string("cannot note the item for undo: its path cannot be resolved");
+    record.path = std::move(*path);
+    record.newPath = std::move(*newPath);
     // Paths come from the walk, which never follows a link into another folder, so a
     // comparison of the text is enough (and spares resolving every path).
-    if (change.path.starts_with(folderPrefix_) || change.path.starts_with(givenPrefix_))
+    if (record.path.starts_with(folderPrefix_) || record.path.starts_with(givenPrefix_))
         return std::string("left alone: it belongs to the undo journal");
-    const std::string asFolder = change.path + "/";
+    const std::string asFolder = record.path + "/";
     if (folderPrefix_.starts_with(asFolder) || givenPrefix_.starts_with(asFolder))
         return std::string("left alone: it holds the undo journal");
-    Record record;
-    record.path = change.path;
-    record.newPath = change.newPath;
     pendingKeptByUs_ = false;
     pendingBytes_ = 0;
     if (change.kind == FileChangeKind::Rename) {
@@ -887,11 +923,12 @@ std::optional<std::string> UndoJournal::BeforeChange(const FileChange& change, C
         return "cannot write the undo list: " + SystemError(error);
     }
     pending_ = std::move(record);
+    pendingChangePath_ = change.path;
     return std::nullopt;
 }
 
 void UndoJournal::AfterChange(const FileChange& change) {
-    if (!pending_ || pending_->path != change.path)
+    if (!pending_ || pendingChangePath_ != change.path)
         return;
     if (!pending_->modifiedKnown) {
         // The time the tag's write left, which Undo expects to find.

@@ -249,6 +249,28 @@ TEST(UndoTrust, ASecondRunWhileOneRunsIsRefusedAndLosesNothing) {
     next.End();
 }
 
+// A path given relative to the working folder, with "." and "..", is undone from anywhere.
+TEST(UndoPaths, ARunGivenARelativePathIsUndoneFromAnotherFolder) {
+    TempTree tree;
+    TempTree state;
+    tree.Write("music/dom.txt", "mat");
+    tree.MakeFolder("elsewhere");
+    const auto before = tree.Snapshot();
+    const fs::path working = fs::current_path();
+    fs::current_path(tree.Root() / "elsewhere");
+    FileTranslationRequest request;
+    request.path = "../music/./";
+    request.allFiles = request.name = request.entry = true;
+    UndoJournal journal(state.Root() / "undo");
+    const Outcome run = JournaledRun(request, journal);
+    fs::current_path("/");
+    const auto outcome = journal.Undo();
+    fs::current_path(working);
+    EXPECT_EQ(run.changes.size(), 2u);
+    EXPECT_TRUE(outcome.undone) << (outcome.problems.empty() ? "" : outcome.problems[0]);
+    EXPECT_EQ(tree.Snapshot(), before);
+}
+
 struct Unmount {
     fs::path folder;
     ~Unmount() {

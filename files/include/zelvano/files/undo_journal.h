@@ -118,6 +118,7 @@ private:
     std::filesystem::path folder_;
     std::string folderPrefix_; // the folder's real path and a slash: never translated
     std::string givenPrefix_;  // the folder's path as given, made absolute, and a slash
+    std::string workingFolder_; // the process's working folder when the run began
     int folderFd_ = -1;
     int lockFd_ = -1;
     int listFd_ = -1;
@@ -129,6 +130,7 @@ private:
     bool listBroken_ = false;
     // The change listed by BeforeChange and not yet confirmed by AfterChange.
     std::optional<Record> pending_;
+    std::string pendingChangePath_; // its path as the run gave it
     bool pendingKeptByUs_ = false; // its kept file was written by the journal, not by the change
     std::uintmax_t pendingBytes_ = 0;
     std::string line_;
