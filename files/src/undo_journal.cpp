@@ -1196,6 +1196,7 @@ UndoJournal::UndoOutcome UndoJournal::Undo() {
     // Every item must be as the run left it before anything is put back. An item met by
     // several changes (rewritten, then renamed) is named once.
     std::unordered_set<std::string> named;
+    std::vector<bool> isFolder(records.size()); // what each renamed item is, seen by the check
     const auto problemAt = [&](std::string path, const std::string& what) {
         if (named.insert(path).second)
             outcome.problems.push_back(std::move(path) + what);
@@ -1211,6 +1212,7 @@ UndoJournal::UndoOutcome UndoJournal::Undo() {
                 problemAt(Names::PathOf(node), ": moved or removed since the translation");
                 continue;
             }
+            isFolder[i] = S_ISDIR(st.st_mode);
             // The old name must be free by the time this rename is undone: free now, or held
             // by an item a later rename of the run put there, which goes back first.
             const std::string oldName(NameOf(record.path));
@@ -1238,11 +1240,8 @@ UndoJournal::UndoOutcome UndoJournal::Undo() {
         if (folder < 0) {
             problem = ": cannot open its folder: " + SystemError(errno);
         } else if (record.kind == 'R') {
-            struct stat st {};
-            const bool isFolder = ::fstatat(folder, node->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                                  S_ISDIR(st.st_mode);
             const std::string oldName(NameOf(record.path));
-            if (const int error = RenameNoReplace(folder, node->name, oldName, isFolder); error != 0) {
+            if (const int error = RenameNoReplace(folder, node->name, oldName, isFolder[i]); error != 0) {
                 problem = ": cannot rename back: " + SystemError(error);
             } else {
                 auto& siblings = node->parent->children;
