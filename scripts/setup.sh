@@ -25,6 +25,8 @@ packages=(
   libibus-1.0-dev ibus ibus-gtk3 gir1.2-ibus-1.0 libglib2.0-bin
   # benchmarks
   libbenchmark-dev libicu-dev valgrind icu-devtools time
+  # the cost of flushing to the disk, measured against runs whose flushes do nothing
+  eatmydata
 )
 
 missing=()

@@ -1,5 +1,6 @@
 // zelvano-cli translate-files, run in this process on temporary trees.
 #include "cli_runner.h"
+#include "zelvano/files/undo_journal.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,29 @@ TEST(CliTranslateFiles, UndoThatStopsHalfwaySaysWhatItPutBack) {
     EXPECT_EQ(rest.status, 0) << rest.err;
     EXPECT_EQ(dir.Read("f/a.txt"), "dom");
     EXPECT_EQ(dir.Read("f/b.mp3"), song);
+}
+
+// The desktop program's dialog runs a translation: a run or an undo from the command line
+// waits for it, and changes nothing.
+TEST(CliTranslateFiles, ARunWhileAnotherRunsIsRefused) {
+    TempDir dir;
+    dir.Write("f/a.txt", "dom");
+    {
+        files::UndoJournal running(files::UndoJournal::DefaultFolder());
+        ASSERT_FALSE(running.Begin());
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"translate-files", dir.Path("f"), "--all-files", "--entry"},
+              std::vector<std::string>{"translate-files", "--undo"}}) {
+            const Result refused = RunTool(args);
+            EXPECT_EQ(refused.status, 1) << args.back();
+            EXPECT_NE(refused.err.find("another translation is running"), std::string::npos) << refused.err;
+            EXPECT_EQ(dir.Read("f/a.txt"), "dom");
+        }
+        running.End();
+    }
+    const Result run = RunTool({"translate-files", dir.Path("f"), "--all-files", "--entry"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(dir.Read("f/a.txt"), "дом");
 }
 
 TEST(CliTranslateFiles, RunThatChangesNothingSaysSo) {

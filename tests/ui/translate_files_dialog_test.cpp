@@ -223,6 +223,24 @@ TEST_F(DialogTest, ResultListShowsEveryChangeAndFailureWithItsReason) {
     EXPECT_TRUE(MessageText().contains("2 items changed, 1 failed")) << MessageText().toStdString();
 }
 
+// Another window, or the command line, runs a translation on the same journal.
+TEST_F(DialogTest, ARunWhileAnotherRunsIsRefusedWithAMessage) {
+    tree_.Write("folder/dom.txt", "mat");
+    SetPath(tree_.Path("folder"));
+    for (int id : {Dialog::kAllFiles, Dialog::kName, Dialog::kEntry})
+        Box(id)->setChecked(true);
+    files::UndoJournal running(data_.Root() / "undo");
+    ASSERT_FALSE(running.Begin());
+    RunBy(Dialog::kTranslate);
+    EXPECT_TRUE(MessageText().contains("another translation is running")) << MessageText().toStdString();
+    EXPECT_EQ(dialog_->Message()->icon(), QMessageBox::Warning);
+    EXPECT_EQ(tree_.Read("folder/dom.txt"), "mat");
+    EXPECT_FALSE(tree_.Exists("folder/дом.txt"));
+    running.End();
+    RunBy(Dialog::kTranslate);
+    EXPECT_EQ(tree_.Read("folder/дом.txt"), "мат");
+}
+
 TEST_F(DialogTest, ResultListShowsItemsFromTheRunsFolder) {
     tree_.Write("folder/dom/mat.txt", "");
     tree_.Write("file/tom.txt", "");
