@@ -466,14 +466,15 @@ private:
             Fail(path, "cannot read the ID3v2 tag: " + SystemError(errno));
             return true;
         }
-        const auto converted = ConvertId3v2Tag(tag, tagStream_, legacy_);
-        if (!converted)
-            return false;
-        if (!Id3v2FramesIntact(tag)) {
+        const auto conversion = ConvertId3v2Tag(tag, tagStream_, legacy_);
+        if (!conversion.notConverted.empty()) {
             // Its ID3v1 tag, written in place, still may be.
-            Fail(path, "ID3v2 tag not converted: the tag is damaged, and a new one would lose what cannot be read");
+            Fail(path, "ID3v2 tag not converted: " + conversion.notConverted);
             return false;
         }
+        if (!conversion.tag)
+            return false;
+        const std::string* converted = &*conversion.tag;
         if (run_.dryRun) {
             if (::faccessat(folder.fd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
                 Fail(path, "cannot create a temporary file in the folder: " + SystemError(errno));
