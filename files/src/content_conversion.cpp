@@ -96,7 +96,6 @@ constexpr Signature kSignatures[] = {
     {"%PDF-", "a PDF document"},
     {"\x7F" "ELF", "an ELF program"},
     {"\x1F\x8B", "a gzip archive"},
-    {"BZh", "a bzip2 archive"},
     {std::string_view("\xFD" "7zXZ\0", 6), "an xz archive"},
     {"7z\xBC\xAF\x27\x1C", "a 7-Zip archive"},
     {"Rar!\x1A\x07", "a RAR archive"},
@@ -114,6 +113,8 @@ const char* BinarySignature(std::string_view start) {
         return "MPEG audio";
     if (start.size() >= 8 && start.substr(4, 4) == "ftyp")
         return "an MP4 or QuickTime file";
+    if (start.starts_with("BZh") && byte(3) >= '1' && byte(3) <= '9')
+        return "a bzip2 archive";
     for (const Signature& signature : kSignatures) {
         if (start.starts_with(signature.bytes))
             return signature.what;
