@@ -382,6 +382,10 @@ ContentConverter::Result ContentConverter::Convert(int source, off_t size, TextE
         switch (encoding) {
         case TextEncoding::Utf16Le:
         case TextEncoding::Utf16Be:
+            if (chunk.size() % 2 != 0) {
+                result.error = "the file changed while it was read";
+                return result;
+            }
             DecodeUtf16(chunk, encoding == TextEncoding::Utf16Be, decoded_);
             break;
         case TextEncoding::Utf8:

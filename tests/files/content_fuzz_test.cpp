@@ -304,13 +304,15 @@ std::string SeedTag(Rng& rng) {
             body += frame;
     }
     char flags = 0;
+    // Extended headers, with a checksum or without.
     if (version == 3 && rng.OneIn(4)) {
         flags |= 0x40;
-        body.insert(0, BigEndian(6, 4) + z + z + BigEndian(0, 4));
+        body.insert(0, rng.OneIn(2) ? BigEndian(6, 4) + z + z + BigEndian(0, 4)
+                                    : BigEndian(10, 4) + "\x80" + z + BigEndian(0, 4) + "\x12\x34\x56\x78");
     }
     if (version == 4 && rng.OneIn(4)) {
         flags |= 0x40;
-        body.insert(0, SyncSafe(6) + "\x01" + z);
+        body.insert(0, rng.OneIn(2) ? SyncSafe(6) + "\x01" + z : SyncSafe(14) + "\x01\x70" + z + "\x05\x01\x02\x03\x04\x05\x01\x00"s);
     }
     if (rng.OneIn(4))
         flags |= static_cast<char>(0x80); // unsynchronised (2.4: in the header only)
