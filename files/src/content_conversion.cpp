@@ -228,7 +228,7 @@ public:
     bool Feed(std::string_view data, std::uint64_t offset) {
         const std::size_t high = bigEndian_ ? 0 : 1;
         for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
-            const unsigned unit = static_cast<unsigned char>(data[i + high]) << 8 |
+            const unsigned unit = static_cast<unsigned>(static_cast<unsigned char>(data[i + high])) << 8 |
                                   static_cast<unsigned char>(data[i + 1 - high]);
             const std::uint64_t at = offset + i;
             if (pendingHigh_) {
