@@ -270,10 +270,22 @@ private:
 } // namespace
 
 ContentConverter::ContentConverter(ConversionStream& stream, platform::LegacyCodec& legacy)
-    : stream_(stream), legacy_(legacy), buffer_(kChunk) {}
+    : stream_(stream), legacy_(legacy) {}
+
+void ContentConverter::SizeBuffer(off_t size) {
+    // The whole file and a byte more, so that one read tells its end, up to a chunk: a run over
+    // small files never allocates (and clears) a whole chunk. Even, as UTF-16 units may not
+    // straddle two reads.
+    std::size_t want = kChunk;
+    if (size >= 0 && static_cast<std::size_t>(size) < kChunk)
+        want = std::min(kChunk, (static_cast<std::size_t>(size) + 2) & ~std::size_t{1});
+    if (buffer_.size() < want)
+        buffer_.resize(want);
+}
 
 TextKind ContentConverter::Classify(int source, off_t size) {
     TextKind kind;
+    SizeBuffer(size);
     std::size_t got = 0;
     if (!ReadFull(source, 0, size, buffer_, got, kind.error))
         return kind;
@@ -364,6 +376,7 @@ ContentConverter::Result ContentConverter::Convert(int source, off_t size, TextE
                                                    ReplacementFile* target) {
     Result result;
     ResetState();
+    SizeBuffer(size);
     off_t offset = 0;
     bool first = true;
     for (;;) {
