@@ -11,7 +11,7 @@ packages=(
   libcli11-dev libsqlite3-dev qt6-base-dev qt6-base-dev-tools libgl-dev libtag1-dev libxcb1-dev
   libqt6svg6 qt6-translations-l10n libatspi2.0-dev x11proto-dev libxcb-xtest0-dev libxkbcommon-dev
   # tests
-  libgtest-dev libgmock-dev python3 xvfb xauth openbox xdotool x11-utils trayer desktop-file-utils id3v2 eyed3
+  libgtest-dev libgmock-dev python3 xvfb xauth openbox xdotool x11-utils trayer desktop-file-utils id3v2 eyed3 python3-mutagen
   dbus at-spi2-core zenity xclip
   # a browser text area as a target of the hot keys
   chromium

@@ -2,11 +2,16 @@
 // The content step: converts the text of one file as a stream, so memory stays bounded by
 // the chunk size whatever the file's size.
 //
-// A file that starts with FF FE is UTF-16LE and keeps the mark; any other file is UTF-8 when
-// its text is valid UTF-8 (a UTF-8 byte-order mark is kept as it is) and the legacy code page
-// otherwise, and is written back in the same encoding. The text ends at the first NUL
-// character; from there on the bytes are copied unchanged, and holes of a sparse file stay
-// holes.
+// The encoding is decided once, from the whole file, before anything is converted: a file
+// that starts with FF FE is UTF-16LE, with FE FF UTF-16BE, with EF BB BF UTF-8 (each keeps its
+// mark); any other file is UTF-8 when all of it is valid UTF-8 and the legacy code page
+// otherwise. The whole file is then converted and written back in that one encoding. A file
+// that is not text, or whose bytes fit no single encoding, is left as it is: one that starts
+// with the signature of a binary format (audio, images, archives, programs), holds a NUL or a
+// control character text does not hold (UTF-16 with its mark holds zero bytes, but no NUL
+// character), is UTF-16 that does not decode (a lone surrogate, an odd byte at the end),
+// declares UTF-8 with its mark but holds a byte that is not UTF-8, or mixes UTF-8 letters with
+// bytes that are not UTF-8 (converting such a file in either reading damages the other part).
 
 #include "safe_replace.h"
 
@@ -20,34 +25,42 @@
 
 namespace zelvano::files {
 
+enum class TextEncoding { Utf16Le, Utf16Be, Utf8, Legacy };
+
+// What a file holds, read whole.
+struct TextKind {
+    TextEncoding encoding = TextEncoding::Utf8;
+    std::string notConverted; // why the file is no text to convert; empty when it is one
+    std::string error;        // a read failure
+};
+
 class ContentConverter {
 public:
     // `stream` converts with the run's profile, direction and switches.
     ContentConverter(ConversionStream& stream, platform::LegacyCodec& legacy);
+
+    // Reads the file open as `source` (of `size` bytes when opened) from its start to its end
+    // and decides its encoding.
+    TextKind Classify(int source, off_t size);
 
     struct Result {
         bool changed = false; // the converted text differs from the text read
         std::string error;    // a read or write failure; nothing was changed then
     };
 
-    // Reads the file open as `source` (of `size` bytes when opened) from its start. With a `target`, writes the
-    // complete new content there; the caller puts it in place only when the text changed. Without one only finds out
-    // whether the text changes, writing nothing and reading no further than the end of the text (and converting no
-    // further than the first difference): so a file with nothing to convert is never copied.
-    Result Convert(int source, off_t size, ReplacementFile* target);
+    // Converts the file open as `source`, which Classify found to be text in `encoding`. With a
+    // `target`, writes the complete new content there; the caller puts it in place only when the
+    // text changed. Without one only finds out whether the text changes, writing nothing and
+    // converting no further than the first difference.
+    Result Convert(int source, off_t size, TextEncoding encoding, ReplacementFile* target);
 
 private:
-    enum class Form { Detect, Utf16Le, Utf8, Legacy };
-    enum class PassEnd { Done, NotUtf8, Failed };
-
-    PassEnd Pass(Form form, int source, off_t size, ReplacementFile* target, Result& result);
     // Converts the decoded text, compares it with the converted text and appends the encoded
     // result to the output; `textEnds` when this was the text's last piece.
-    void Take(Form form, bool textEnds);
+    void Take(TextEncoding encoding, bool textEnds);
     bool Flush(ReplacementFile* target, Result& result);
-    // Copies the bytes from `from` to `size` after the text as they are, leaving out holes.
-    bool CopyTail(int source, off_t from, off_t size, ReplacementFile& target, Result& result);
     void ResetState();
+    void SizeBuffer(off_t size);
 
     ConversionStream& stream_;
     platform::LegacyCodec& legacy_;
@@ -55,7 +68,6 @@ private:
     std::u16string decoded_;
     std::u16string converted_;
     std::string output_;
-    off_t written_ = 0; // what the target holds so far
     Utf8StreamDecoder utf8Decoder_;
     Utf8StreamEncoder utf8Encoder_;
 

@@ -407,9 +407,14 @@ private:
 
     void RewriteContent(Folder& folder, const std::string& path, const std::string& name, UniqueFd& file,
                         const struct stat& st) {
+        const TextKind kind = content_.Classify(file.Get(), st.st_size);
+        if (!kind.error.empty() || !kind.notConverted.empty()) {
+            Fail(path, kind.error.empty() ? kind.notConverted : kind.error);
+            return;
+        }
         // First a pass that writes nothing: a file with nothing to convert is never copied,
         // and a temporary file is made only for one whose text changes.
-        const auto probe = content_.Convert(file.Get(), st.st_size, nullptr);
+        const auto probe = content_.Convert(file.Get(), st.st_size, kind.encoding, nullptr);
         if (!probe.error.empty()) {
             Fail(path, probe.error);
             return;
@@ -430,7 +435,7 @@ private:
             Fail(path, error);
             return;
         }
-        const auto result = content_.Convert(file.Get(), st.st_size, &*replacement);
+        const auto result = content_.Convert(file.Get(), st.st_size, kind.encoding, &*replacement);
         if (!result.error.empty()) {
             Fail(path, result.error);
         } else if (ChangeSite site = RewriteSite(folder, name, file.Get(), st, replacement->Fd());
@@ -461,14 +466,15 @@ private:
             Fail(path, "cannot read the ID3v2 tag: " + SystemError(errno));
             return true;
         }
-        const auto converted = ConvertId3v2Tag(tag, tagStream_, legacy_);
-        if (!converted)
-            return false;
-        if (!Id3v2FramesIntact(tag)) {
+        const auto conversion = ConvertId3v2Tag(tag, tagStream_, legacy_);
+        if (!conversion.notConverted.empty()) {
             // Its ID3v1 tag, written in place, still may be.
-            Fail(path, "ID3v2 tag not converted: the tag is damaged, and a new one would lose what cannot be read");
+            Fail(path, "ID3v2 tag not converted: " + conversion.notConverted);
             return false;
         }
+        if (!conversion.tag)
+            return false;
+        const std::string* converted = &*conversion.tag;
         if (run_.dryRun) {
             if (::faccessat(folder.fd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
                 Fail(path, "cannot create a temporary file in the folder: " + SystemError(errno));

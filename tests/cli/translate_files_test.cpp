@@ -263,6 +263,37 @@ TEST(CliTranslateFiles, ProgressOnlyOnATerminal) {
     EXPECT_EQ(Lines(terminal.out).size(), 6u) << "progress never reaches standard output";
 }
 
+// --entry used to rewrite any file as text: MPEG audio from its fourth byte on, and a CP1251
+// file holding a NUL half in UTF-8. Both are left as they are, and the dry run lists what the
+// run then does.
+TEST(CliTranslateFiles, EntryLeavesBinaryFilesAloneAndListsThem) {
+    using namespace std::string_literals;
+    TempDir dir;
+    std::string audio = "\xFF\xFB\x90\x64";
+    for (unsigned i = 0; audio.size() < 4096; ++i)
+        audio += static_cast<char>(0x20 + (i * 37) % 0xE0); // audio bytes, none of them zero
+    dir.Write("music/song.mp3", audio);
+    const std::string notes = "mir\0\n\xEC\xE8\xF0"s;
+    dir.Write("music/notes.txt", notes);
+    dir.Write("music/dom.txt", "dom");
+    const std::string music = dir.Path("music");
+    for (const bool dryRun : {true, false}) {
+        SCOPED_TRACE(dryRun ? "dry run" : "run");
+        std::vector<std::string> args = {"translate-files", music, "--all-files", "--entry", "--codepage", "CP1251"};
+        if (dryRun)
+            args.push_back("--dry-run");
+        const Result r = RunTool(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, dryRun ? "rewrite " + music + "/dom.txt\nDone\n" : "Done\n");
+        EXPECT_NE(r.err.find(music + "/song.mp3: not a text file: it is MPEG audio\n"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(music + "/notes.txt: not a text file: a NUL byte at offset 3\n"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(dir.Read("music/song.mp3"), audio);
+        EXPECT_EQ(dir.Read("music/notes.txt"), notes);
+    }
+    EXPECT_EQ(dir.Read("music/dom.txt"), "дом");
+}
+
 // A real MP3: tagged with id3v2 from Debian's packages, converted, read back with id3v2.
 TEST(CliTranslateFiles, RealMp3TagReadBackByTheTaggingTool) {
     if (::system("command -v id3v2 > /dev/null 2>&1") != 0)

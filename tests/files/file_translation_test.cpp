@@ -652,43 +652,15 @@ TEST(TranslatePath, AFileWithNothingToConvertIsNeverCopied) {
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
 
-    EXPECT_TRUE(outcome.failures.empty()) << outcome.failures.front().path << ": " << outcome.failures.front().reason;
+    // The hole reads as NUL bytes: not text, and found so at its first byte.
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_EQ(outcome.failures[0].path, tree.Path("f/sparse.txt"));
+    EXPECT_EQ(outcome.failures[0].reason, "not a text file: a NUL byte at offset 3");
     EXPECT_TRUE(outcome.changes.empty());
     EXPECT_EQ(InodeOf(tree.Path("f/same.txt")), same);
     EXPECT_EQ(InodeOf(tree.Path("f/sparse.txt")), sparse);
     EXPECT_EQ(std::distance(fs::directory_iterator(tree.Path("f")), fs::directory_iterator()), 2)
         << "no temporary file";
-}
-
-// A converted sparse file used to become fully allocated.
-TEST(TranslatePath, HolesOfAConvertedFileStayHoles) {
-    TempTree tree;
-    constexpr off_t kSize = off_t{64} << 20;
-    tree.Write("f/sparse.txt", "dom");
-    const std::string path = tree.Path("f/sparse.txt");
-    {
-        const int fd = ::open(path.c_str(), O_WRONLY);
-        ASSERT_EQ(::pwrite(fd, "tail", 4, kSize - 4), 4);
-        ::close(fd);
-    }
-    FileTranslationRequest request;
-    request.path = path;
-    request.entry = true;
-    const auto outcome = Translate(request);
-    ASSERT_EQ(outcome.changes.size(), 1u);
-    struct stat st {};
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_size, kSize + 3); // "дом" is three bytes longer in UTF-8
-    EXPECT_LT(st.st_blocks * 512, off_t{1} << 20);
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    std::string head(7, '\0'), tail(4, '\0'), middle(4096, 'x');
-    EXPECT_EQ(::pread(fd, head.data(), head.size(), 0), 7);
-    EXPECT_EQ(::pread(fd, middle.data(), middle.size(), kSize / 2), 4096);
-    EXPECT_EQ(::pread(fd, tail.data(), tail.size(), kSize - 1), 4);
-    ::close(fd);
-    EXPECT_EQ(head, std::string("дом\0", 7));
-    EXPECT_EQ(middle, std::string(4096, '\0'));
-    EXPECT_EQ(tail, "tail");
 }
 
 } // namespace

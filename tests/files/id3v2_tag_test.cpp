@@ -12,9 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <unistd.h>
 
 namespace zelvano::files::testing {
 namespace {
+
+using namespace std::string_literals;
 
 // Ten silent MPEG-1 layer III frames (128 kbit/s, 44.1 kHz): enough for taggers to take
 // the file for an MP3.
@@ -202,6 +205,159 @@ TEST(Id3v2DamagedTag, ConvertedOnlyWhenEveryFrameIsReadAndElseReported) {
             EXPECT_NE(run.failures[0].reason.find("damaged"), std::string::npos) << run.failures[0].reason;
             EXPECT_EQ(tree.Read("song.mp3"), file);
         }
+    }
+}
+
+// ---- Frames, byte by byte ----------------------------------------------------------------
+
+std::string Flags(unsigned flags) {
+    return {static_cast<char>(flags >> 8), static_cast<char>(flags & 0xFF)};
+}
+std::string Frame22(const std::string& name, const std::string& data) {
+    return name + BigEndian(data.size()).substr(1) + data;
+}
+std::string Frame23(const std::string& name, unsigned flags, const std::string& data) {
+    return name + BigEndian(data.size()) + Flags(flags) + data;
+}
+std::string Frame24(const std::string& name, unsigned flags, const std::string& data) {
+    return name + SyncSafe(data.size()) + Flags(flags) + data;
+}
+// UTF-16 with its mark, little-endian.
+std::string U16(std::u16string_view text) {
+    return Utf16Le(text);
+}
+const std::string kZ(1, '\0');
+const std::string kZZ(2, '\0');
+
+// A tag of `size` body bytes: the frames, then zero padding.
+std::string Padded(char version, char flags, const std::string& frames, std::size_t size) {
+    return Tag(version, flags, frames + std::string(size - frames.size(), '\0'));
+}
+
+// Debian's python3-mutagen serves Debian's own interpreter, whatever else is on the path.
+std::string Python() {
+    return ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+}
+
+// mutagen, a reader independent of the program, reads the whole tag.
+bool MutagenReads(const std::string& path) {
+    return Shell(Python() + " -c 'import sys, mutagen.id3; mutagen.id3.ID3(sys.argv[1])' '" + path + "'") == 0;
+}
+
+// Each frame of a rewritten tag is either converted as a text meant for people, or keeps every
+// byte. Each case was damaged before: descriptions and codes converted, the last frame of a
+// tag with a footer lost, flagged frames rewritten or dropped, extended headers and 2.2 tags
+// skipped, header-only unsynchronisation called damage, malformed frames re-encoded.
+TEST(Id3v2Frames, ConvertedAsTextForPeopleOrKeptByteForByte) {
+    const std::string mbid = "f1e2d3c4-b5a6-4789-9012-3456789abcde";
+    const std::string latinDom = kZ + "dom";
+    const std::string converted23Dom = "\x01" + U16(u"дом");
+    struct Case {
+        const char* what;
+        std::string tag;
+        std::string expected;
+    };
+    const std::string userTexts = Frame23("TXXX", 0, kZ + "data" + kZ + "mama") +
+                                  Frame23("TXXX", 0, kZ + "MusicBrainz Album Id" + kZ + mbid) +
+                                  Frame23("TXXX", 0, kZ + "replaygain_track_gain" + kZ + "-6.54 dB") +
+                                  Frame23("TXXX", 0, kZ + "note" + kZ + mbid) +
+                                  Frame23("COMM", 0, kZ + "eng" + "iTunNORM" + kZ + " 00000A2B 00000B3C 0000DA7A") +
+                                  Frame23("COMM", 0, kZ + "eng" + kZ + "tom") +
+                                  Frame23("TCON", 0, kZ + "(17)") + Frame23("TSRC", 0, kZ + "ADMOT0001234") +
+                                  Frame23("WXXX", 0, kZ + "data" + kZ + "http://dom.tom/mama");
+    const std::string userTextsConverted =
+        Frame23("TXXX", 0, "\x01" + U16(u"data") + kZZ + U16(u"мама")) +
+        Frame23("TXXX", 0, kZ + "MusicBrainz Album Id" + kZ + mbid) +
+        Frame23("TXXX", 0, kZ + "replaygain_track_gain" + kZ + "-6.54 dB") + Frame23("TXXX", 0, kZ + "note" + kZ + mbid) +
+        Frame23("COMM", 0, kZ + "eng" + "iTunNORM" + kZ + " 00000A2B 00000B3C 0000DA7A") +
+        Frame23("COMM", 0, "\x01" "eng" + U16(u"") + kZZ + U16(u"том")) + Frame23("TCON", 0, kZ + "(17)") +
+        Frame23("TSRC", 0, kZ + "ADMOT0001234") + Frame23("WXXX", 0, kZ + "data" + kZ + "http://dom.tom/mama");
+
+    // Flagged frames: grouped (a group byte first), compressed (the size first), encrypted (the
+    // method first).
+    const std::string flagged23 = Frame23("TPE1", 0x0020, "\x07" + latinDom) +
+                                  Frame23("TALB", 0x0080, BigEndian(4) + "x\x9C+\xC9\xCF\x05\0\x04\x5F\x01\xB6") +
+                                  Frame23("TIT3", 0x0040, "\x81" + latinDom);
+    const std::string flagged24 = Frame24("TPE1", 0x0040, "\x07" + latinDom) +
+                                  Frame24("TALB", 0x0009, SyncSafe(4) + "x\x9C+\xC9\xCF\x05\0\x04\x5F\x01\xB6") +
+                                  Frame24("TIT3", 0x0004, "\x81" + latinDom);
+
+    const std::string utf8Dom = "\x03" "dom";
+    const std::string utf8DomConverted = "\x03" "дом";
+    const std::string footerFrames = Frame24("TIT2", 0, utf8Dom) + Frame24("TPE1", 0, "\x03" "tom");
+    const std::string footerConverted = Frame24("TIT2", 0, utf8DomConverted) + Frame24("TPE1", 0, "\x03" "том");
+    const auto withFooter = [](const std::string& frames) {
+        const std::string header = "ID3\x04" + kZ + "\x10" + SyncSafe(frames.size());
+        return header + frames + "3DI" + header.substr(3);
+    };
+
+    // 2.3 extended header: size 6, no flags, 64 bytes of padding.
+    const std::string extended23 = BigEndian(6) + kZZ + BigEndian(64);
+    const std::string title23 = Frame23("TIT2", 0, latinDom);
+    const std::string title23Converted = Frame23("TIT2", 0, converted23Dom);
+
+    // 2.4, unsynchronisation marked in the tag header only: every frame's data is
+    // unsynchronised ("\xFF\xFE" is stored "\xFF\0\xFE").
+    const auto unsync = [](std::string data) {
+        std::string out;
+        for (std::size_t i = 0; i < data.size(); ++i) {
+            out += data[i];
+            if (data[i] == '\xFF' && (i + 1 == data.size() || data[i + 1] == '\0' ||
+                                      static_cast<unsigned char>(data[i + 1]) >= 0xE0))
+                out += '\0';
+        }
+        return out;
+    };
+    const std::string unsyncFrames = Frame24("TIT2", 0, utf8Dom) + Frame24("TPE1", 0, unsync("\x01" + U16(u"tom")));
+    const std::string unsyncConverted =
+        Frame24("TIT2", 0x0002, utf8DomConverted) + Frame24("TPE1", 0x0002, unsync("\x01" + U16(u"том")));
+
+    const std::string malformed = Frame23("APIC", 0, latinDom) + Frame23("WXXX", 0, latinDom) +
+                                  Frame23("TIT1", 0, "\x05" "dom") + Frame23("TIT3", 0, "\x01\xFF\xFE" "d") +
+                                  Frame23("TPE1", 0, kZ + "tom");
+    const std::string malformedConverted = Frame23("APIC", 0, latinDom) + Frame23("WXXX", 0, latinDom) +
+                                           Frame23("TIT1", 0, "\x05" "dom") + Frame23("TIT3", 0, "\x01\xFF\xFE" "d") +
+                                           Frame23("TPE1", 0, "\x01" + U16(u"том"));
+
+    const Case cases[] = {
+        {"user texts, comments and codes", Padded('\x03', 0, userTexts, 600),
+         Padded('\x03', 0, userTextsConverted, 600)},
+        {"2.4 genre codes and words", Padded('\x04', 0, Frame24("TCON", 0, "\x03" "17\0RX\0dom"s), 40),
+         Padded('\x04', 0, Frame24("TCON", 0, "\x03" "17\0RX\0дом"s), 40)},
+        {"2.4 with a footer", withFooter(footerFrames), withFooter(footerConverted)},
+        {"2.3 grouped, compressed and encrypted frames", Padded('\x03', 0, flagged23 + title23, 200),
+         Padded('\x03', 0, flagged23 + title23Converted, 200)},
+        {"2.4 grouped, compressed and encrypted frames",
+         Padded('\x04', 0, flagged24 + Frame24("TIT2", 0, utf8Dom), 200),
+         Padded('\x04', 0, flagged24 + Frame24("TIT2", 0, utf8DomConverted), 200)},
+        {"2.3 discard-if-altered on a converted frame", Padded('\x03', 0, Frame23("TPE1", 0x8000, latinDom), 40),
+         Padded('\x03', 0, Frame23("TPE1", 0x8000, converted23Dom), 40)},
+        {"2.4 discard-if-altered on a converted frame",
+         Padded('\x04', 0, Frame24("TPE1", 0x4000, utf8Dom) + Frame24("TIT2", 0, utf8Dom), 40),
+         Padded('\x04', 0, Frame24("TPE1", 0x4000, utf8DomConverted) + Frame24("TIT2", 0, utf8DomConverted), 40)},
+        {"2.3 extended header", Padded('\x03', '\x40', extended23 + title23, extended23.size() + title23.size() + 64),
+         Padded('\x03', '\x40', BigEndian(6) + kZZ + BigEndian(64 + title23.size() - title23Converted.size()) +
+                                    title23Converted,
+                extended23.size() + title23.size() + 64)},
+        {"2.2", Padded('\x02', 0, Frame22("TT2", latinDom) + Frame22("TP1", kZ + "xyz"), 40),
+         Padded('\x02', 0, Frame22("TT2", converted23Dom) + Frame22("TP1", kZ + "xyz"), 40)},
+        {"2.4 unsynchronised in the tag header only", Padded('\x04', '\x80', unsyncFrames, 60),
+         Padded('\x04', '\x80', unsyncConverted, 60)},
+        {"malformed frames", Padded('\x03', 0, malformed, 120), Padded('\x03', 0, malformedConverted, 120)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempTree tree;
+        tree.Write("song.mp3", c.tag + SilentAudio());
+        FileTranslationRequest request;
+        request.path = tree.Path("song.mp3");
+        request.mp3TagV2 = true;
+        const Outcome run = Translate(request);
+        for (const auto& failure : run.failures)
+            ADD_FAILURE() << failure.reason;
+        EXPECT_EQ(run.changes.size(), 1u);
+        EXPECT_EQ(tree.Read("song.mp3"), c.expected + SilentAudio());
+        EXPECT_TRUE(MutagenReads(tree.Path("song.mp3")));
     }
 }
 

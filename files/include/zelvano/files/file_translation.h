@@ -9,8 +9,9 @@
 // its own contents were processed. Contents are rewritten through a temporary file in the
 // same folder that replaces the original in one rename (keeping its permissions, owner where
 // allowed, and extended attributes), so an interrupted run leaves every file either untouched
-// or completely converted; a file whose text does not change is not rewritten at all. A text
-// ends at its first NUL character; the bytes from there on are kept as they are. No item is
+// or completely converted; a file whose text does not change is not rewritten at all. A file
+// is converted whole, in the one encoding read from all of it, or not at all: a binary file, or
+// one whose bytes fit no single encoding, is left as it is and reported. No item is
 // ever renamed onto another, and symbolic links are renamed but never followed or written
 // through.
 

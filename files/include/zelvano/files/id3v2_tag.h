@@ -1,15 +1,21 @@
 #pragma once
-// ID3v2 tags (versions 2.3 and 2.4) at the start of an MP3 file, read and rendered by
-// TagLib.
+// ID3v2 tags (versions 2.2, 2.3 and 2.4) at the start of an MP3 file.
 //
-// Every text frame is converted: the text information frames (titles, artists, album and
-// the like, but not the numbers, dates and codes), user text (TXXX values), comments
-// (COMM) and lyrics (USLT). A frame stored as Latin-1 is taken as 8-bit text the way the
-// program reads it everywhere (UTF-8 when valid, else the legacy code page), since that is
-// how tags written by programs of a Cyrillic or Greek Windows look. A frame whose text
-// reads differently after that (converted, or mis-encoded text put right) is written back as
-// Unicode in the tag's own version (UTF-8 in 2.4, UTF-16 in 2.3); every other frame keeps
-// its content.
+// Only text meant for people is converted: titles, artists, album, composer, lyricist,
+// publisher and the like, the genre when it is a word (not a number or a code), comments
+// without a description, lyrics, and the values of user texts that are neither a known machine
+// field (MusicBrainz ids, ReplayGain, barcodes, ...) nor look like one (numbers, dates, hex
+// codes, ids, URLs). Descriptions, languages and every other frame (pictures, links, counters,
+// private data, ...) are never converted.
+//
+// A tag is rewritten frame by frame: a frame that is not converted keeps every byte, its
+// flags included, and the converted frames keep their place and flags. Frames that are
+// compressed, encrypted or grouped are kept as they are, as is a frame that does not parse as
+// its type. A frame stored as Latin-1 is taken as 8-bit text the way the program reads it
+// everywhere (UTF-8 when valid, else the legacy code page), since that is how tags written by
+// programs of a Cyrillic or Greek Windows look; a converted frame is written in the encoding
+// it had, a Latin-1 one as Unicode (UTF-8 in 2.4, UTF-16 before). A tag keeps its size when
+// the new frames fit in its padding.
 
 #include "zelvano/core/engine.h"
 #include "zelvano/platform/legacy_codepage.h"
@@ -27,14 +33,14 @@ inline constexpr std::size_t kId3v2HeaderSize = 10;
 // footer), or 0 when they do not start an ID3v2 tag.
 std::size_t Id3v2TagSize(std::string_view header);
 
-// Whether every byte of the tag `tag` is in a frame that can be read, or is zero padding:
-// frames laid end to end, each with a valid name and a size that ends inside the tag. A tag
-// rendered anew keeps only the frames that were read, so a damaged one would lose the rest.
-bool Id3v2FramesIntact(std::string_view tag);
+struct Id3v2Conversion {
+    std::optional<std::string> tag; // the new tag, when a frame changed
+    // Why the tag is left as it is, when it cannot be read whole (damaged, an unknown version
+    // or layout): a new tag would lose what could not be read.
+    std::string notConverted;
+};
 
-// Converts the tag held in `tag` (exactly its bytes). The new tag's bytes, or nothing when
-// no text changes, the tag cannot be read, or its version is not 2.3 or 2.4.
-std::optional<std::string> ConvertId3v2Tag(std::string_view tag, ConversionStream& stream,
-                                           platform::LegacyCodec& legacy);
+// Converts the tag held in `tag` (exactly its bytes).
+Id3v2Conversion ConvertId3v2Tag(std::string_view tag, ConversionStream& stream, platform::LegacyCodec& legacy);
 
 } // namespace zelvano::files
