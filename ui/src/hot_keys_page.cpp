@@ -159,7 +159,7 @@ HotKeysPage::HotKeysPage(const storage::PersistentState& live, storage::Settings
     // As in the system's hot-key fields, Backspace or Delete alone clears the field.
     field->onClear = [this] {
         field_->clear();
-        note_->hide();
+        showNote({});
     };
     field->onFocus = [this](bool focused) {
         if (focused && !editing_)
@@ -200,6 +200,7 @@ void HotKeysPage::setGlobalKeysAvailable(bool available) {
 void HotKeysPage::fill(const OptionsWorkingCopy& working) {
     entries_ = working.settings.hotKeys;
     bindings_.fill(working);
+    showNote({});
     showEntry();
 }
 
