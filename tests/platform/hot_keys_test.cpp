@@ -36,7 +36,7 @@ TEST(HotKeyService, UnregistersAllThenRegistersSetSlotsInOrder) {
     const std::array<HotKeyBinding, kHotKeySlotCount> chords = {{
         {'X', kHotKeyControl | kHotKeyShift},
         {'C', kHotKeyControl | kHotKeyShift},
-        {0, 0},                    // not set: never registered
+        {0, 0}, // not set: never registered
         {'Q', kHotKeyWin | kHotKeyShift},
         {0x70, 0},
     }};
@@ -61,17 +61,17 @@ TEST(HotKeyService, BareKeysAreNeverRegistered) {
         bool registered;
     };
     const Case cases[] = {
-        {{0x1B, 0}, false},                // Esc
-        {{'X', 0}, false},                 // a letter
-        {{'X', kHotKeyShift}, false},      // Shift only types a capital
-        {{0x0D, kHotKeyShift}, false},     // Shift+Return
-        {{0, kHotKeyAlt}, false},          // modifiers without a key
-        {{0x70, 0}, true},                 // F1
-        {{0x7B, kHotKeyShift}, true},      // Shift+F12
-        {{0x7C, 0}, false},                // F13: only F1 to F12 may stand alone
-        {{0x1B, kHotKeyAlt}, true},        // Alt+Esc
+        {{0x1B, 0}, false},            // Esc
+        {{'X', 0}, false},             // a letter
+        {{'X', kHotKeyShift}, false},  // Shift only types a capital
+        {{0x0D, kHotKeyShift}, false}, // Shift+Return
+        {{0, kHotKeyAlt}, false},      // modifiers without a key
+        {{0x70, 0}, true},             // F1
+        {{0x7B, kHotKeyShift}, true},  // Shift+F12
+        {{0x7C, 0}, false},            // F13: only F1 to F12 may stand alone
+        {{0x1B, kHotKeyAlt}, true},    // Alt+Esc
         {{'X', kHotKeyControl}, true},
-        {{'X', kHotKeyWin}, true},         // Super+X
+        {{'X', kHotKeyWin}, true}, // Super+X
     };
     for (const Case& c : cases) {
         FakeHotKeyService service;

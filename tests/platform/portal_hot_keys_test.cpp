@@ -213,12 +213,12 @@ TEST_F(PortalHotKeysTest, SuspendingClosesTheSessionAndResumingBindsTheSameKeysA
     ASSERT_TRUE(WaitForBinds(portal, 1));
     const QJsonObject first = portal.Calls(QStringLiteral("BindShortcuts")).at(0);
     const QString session = first[QStringLiteral("session")].toString();
-    EXPECT_EQ(first[QStringLiteral("shortcuts")].toArray()[2].toArray()[1][QStringLiteral("preferred_trigger")].toString(),
-              "CTRL+LOGO+q");
+    EXPECT_EQ(
+        first[QStringLiteral("shortcuts")].toArray()[2].toArray()[1][QStringLiteral("preferred_trigger")].toString(),
+        "CTRL+LOGO+q");
 
     service->SetSuspended(true);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return portal.Calls(QStringLiteral("Session.Close")).size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return portal.Calls(QStringLiteral("Session.Close")).size() == 1; }, 5000));
     EXPECT_EQ(portal.Calls(QStringLiteral("Session.Close")).at(0)[QStringLiteral("session")].toString(), session);
     portal.PressOn(session, QStringLiteral("1000"));
     EXPECT_TRUE(WaitForActivations(0)) << "a key acted while suspended";

@@ -62,7 +62,7 @@ private:
     storage::SettingsChanges& changes_;
     OptionBindings bindings_;
     std::array<storage::HotKeyBinding, storage::kHotKeyCount> entries_{};
-    int selected_ = -1;  // at first no action is selected
+    int selected_ = -1;      // at first no action is selected
     QKeySequence atFocusIn_; // what the field showed when it took the focus
     bool refilling_ = false;
     bool editing_ = false;
