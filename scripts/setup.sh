@@ -18,6 +18,8 @@ packages=(
   clang libclang-rt-14-dev
   # the end-to-end tests drive the program through the accessibility bus, as a screen reader does
   python3-gi gir1.2-atspi-2.0 at-spi2-core dbus-daemon
+  # docs/take_screenshots.py captures the windows with ImageMagick's import
+  imagemagick
   # the standard transliterations' references and word lists
   liblingua-translit-perl icu-devtools hunspell-ru hunspell-uk hunspell-bg hunspell-sr
   # the IBus input method engine, and its end-to-end test: the GTK 3 input module, the IBus

@@ -109,6 +109,7 @@ MainWindow::~MainWindow() {
     // would then reach actions already destroyed (a crash before the state is saved): it
     // goes first, before the panes give up the focus while the base class deletes them.
     disconnect(qApp, nullptr, this, nullptr);
+    StopHotKeys();
     // The dialog's run may still use the undo journal: end it first.
     delete translateFiles_;
 }

@@ -121,6 +121,8 @@ private:
     static void ShowWindowState(QAction& action, bool windowVisible);
     PaneEdit* FocusedPane() const;
     void StartHotKeys();
+    // Before the service goes: the Options dialog, deleted later, must no longer reach it.
+    void StopHotKeys();
     void InstallHotKeyService(std::unique_ptr<platform::HotKeyService> service);
     void RegisterHotKeys();
     void ConvertForeignText(HotKeyAction action);

@@ -74,11 +74,25 @@ void MainWindow::InstallHotKeyService(std::unique_ptr<platform::HotKeyService> s
         if (const auto action = HotKeyActionFromId(id))
             RunHotKeyAction(*action);
     });
+    // While the Hot Keys page's field takes keys, the program's own keys are released, so
+    // the user can type a chord that is already one of them (to move it to another action).
+    if (auto* page = dynamic_cast<ui::HotKeysPage*>(&options_->page(ui::kHotKeysPage))) {
+        page->setEditingHandler([this](bool editing) {
+            if (hotKeys_)
+                hotKeys_->SetSuspended(editing);
+        });
+        hotKeys_->SetSuspended(page->editing());
+    }
 }
 
 void MainWindow::UseHotKeyService(std::unique_ptr<platform::HotKeyService> service) {
     InstallHotKeyService(std::move(service));
     RegisterHotKeys();
+}
+
+void MainWindow::StopHotKeys() {
+    if (auto* page = dynamic_cast<ui::HotKeysPage*>(&options_->page(ui::kHotKeysPage)))
+        page->setEditingHandler({});
 }
 
 void MainWindow::RegisterHotKeys() {

@@ -49,20 +49,40 @@ std::optional<X11KeyChord> X11ChordFromHotKey(const HotKeyBinding& chord) {
         x11.modifiers |= kX11ControlMask;
     if (chord.modifiers & kHotKeyShift)
         x11.modifiers |= kX11ShiftMask;
+    if (chord.modifiers & kHotKeyWin)
+        x11.modifiers |= kX11Mod4Mask;
     return x11;
 }
 
 std::array<bool, kHotKeySlotCount>
 HotKeyService::RegisterAll(const std::array<HotKeyBinding, kHotKeySlotCount>& chords) {
+    chords_ = chords;
     for (int slot = 0; slot < kHotKeySlotCount; ++slot)
         Unregister(kFirstHotKeyId + slot);
     std::array<bool, kHotKeySlotCount> registered{};
+    if (suspended_)
+        return registered;
     for (int slot = 0; slot < kHotKeySlotCount; ++slot) {
+        // Settings written by another version may still hold a bare key (Esc, a letter):
+        // taking it would take it from every program on the desktop.
         const HotKeyBinding& chord = chords[static_cast<std::size_t>(slot)];
-        if (chord.isSet())
+        if (IsSystemWideChord(chord))
             registered[static_cast<std::size_t>(slot)] = Register(kFirstHotKeyId + slot, chord);
     }
     return registered;
+}
+
+void HotKeyService::SetSuspended(bool suspended) {
+    if (suspended == suspended_)
+        return;
+    if (suspended) {
+        suspended_ = true;
+        for (int slot = 0; slot < kHotKeySlotCount; ++slot)
+            Unregister(kFirstHotKeyId + slot);
+    } else {
+        suspended_ = false;
+        RegisterAll(chords_);
+    }
 }
 
 } // namespace zelvano::platform

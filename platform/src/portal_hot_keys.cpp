@@ -159,6 +159,8 @@ private:
             trigger += QStringLiteral("ALT+");
         if (chord.modifiers & kHotKeyShift)
             trigger += QStringLiteral("SHIFT+");
+        if (chord.modifiers & kHotKeyWin)
+            trigger += QStringLiteral("LOGO+");
         return trigger + QString::fromLatin1(name);
     }
 

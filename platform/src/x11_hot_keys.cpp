@@ -17,7 +17,7 @@ namespace zelvano::platform {
 namespace {
 
 // The modifiers a binding is made of; any lock modifiers on top are ignored.
-constexpr std::uint16_t kBindingModifiers = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+constexpr std::uint16_t kBindingModifiers = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
 
 class X11HotKeyService final : public HotKeyService, public QAbstractNativeEventFilter {
 public:

@@ -4,6 +4,7 @@
 Usage: atspi_drive.py APPLICATION COMMAND [ARGS...]
   click WINDOW ROLE NAME...   press each named control (role: "radio button", "push button",
                               "check box") in the window whose name is WINDOW
+  centre WINDOW ROLE NAME     prints the screen position of the named control's centre, "X Y"
   checked WINDOW ROLE NAME    prints "1" when the control is checked, else "0"
   unnamed WINDOW              prints the role of every control of the window that has no name
   text WINDOW ROLE [NAME]     prints the text of the window's first object of that role
@@ -83,6 +84,14 @@ def main(argv):
                 print(f"no {role} {name}", file=sys.stderr)
                 return 3
             Atspi.Action.do_action(control, 0)
+        return 0
+    if command == "centre":
+        control = find_control(window, argv[4], argv[5])
+        if control is None:
+            print(f"no {argv[4]} {argv[5]}", file=sys.stderr)
+            return 3
+        box = Atspi.Component.get_extents(control, Atspi.CoordType.SCREEN)
+        print(box.x + box.width // 2, box.y + box.height // 2)
         return 0
     if command == "checked":
         control = find_control(window, argv[4], argv[5])

@@ -12,6 +12,7 @@ import json
 import os
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -348,6 +349,68 @@ class HotKeysTest(unittest.TestCase):
         shown = wait_for(notes, timeout=10, interval=0.5)
         self.assertTrue(shown, "the Hot Keys page has no note")
         self.assertEqual(len(shown), 1, shown)
+
+    def drive(self, *args):
+        """Runs an atspi_drive.py command against this run's Zelvano; its output lines."""
+        python = python_with_atspi()
+        if python is None:
+            self.skipTest("the AT-SPI bindings (python3-gi, gir1.2-atspi-2.0) are missing")
+        result = subprocess.run([python, ATSPI_DRIVE, "Zelvano", *args], env=self.env, capture_output=True,
+                                text=True, timeout=30)
+        self.assertEqual(result.returncode, 0, f"{args}: {result.stderr}")
+        return result.stdout.splitlines()
+
+    def click(self, role, name):
+        """Clicks the middle of a control of the Options window, as the user would."""
+        x, y = self.drive("centre", "Options", role, name)[0].split()
+        self.xdotool("mousemove", "--sync", x, y)
+        self.xdotool("click", "1")
+        time.sleep(0.3)
+
+    def test_a_chord_that_is_a_hot_key_reaches_the_hot_key_field_and_moves(self):
+        # The program's own grab must not take a chord typed into its Hot Keys field.
+        zelvano = self.start_zelvano()
+        self.activate("^Zelvano")
+        self.keys("F2")
+        self.activate("^Options$")
+        self.keys("Home", "Down", "Down")  # the page list: General, View, Hot Keys
+        self.click("combo box", "Action:")
+        self.keys("Escape")  # the click opened the list: close it, the focus stays
+        self.keys("Down", "Down", "Down", "Down")  # from no action to the fourth: Show/Hide
+        self.click("text", "Hot Key:")
+
+        def field():
+            return self.atspi_text("Zelvano", "Options", "text", "Hot Key:")
+        self.expect(field, "Ctrl+Shift+S", "Show/Hide is not selected")
+        self.keys("ctrl+shift+s")  # Show/Hide's own chord: the window stays
+        time.sleep(0.5)
+        self.assertTrue(self.xdotool("search", "--onlyvisible", "--name", "^Zelvano"),
+                        "the chord ran Show/Hide instead of reaching the field")
+        self.keys("ctrl+shift+x")  # the chord of "Translit -> Cyrillic"
+        self.expect(field, "Ctrl+Shift+X", "the chord did not reach the field")
+        notes = [n for n in self.drive("showing", "Options", "label") if "moves to this action" in n]
+        self.assertEqual(notes, ['Ctrl+Shift+X is the hot key of "Translit -> Cyrillic": it moves to this action, '
+                                 'and "Translit -> Cyrillic" will have no hot key.'])
+        self.keys("Escape")  # the first Esc only leaves the field, with what it had
+        self.expect(field, "Ctrl+Shift+S", "Esc did not put the chord back")
+        self.click("text", "Hot Key:")
+        self.keys("ctrl+shift+x")
+        self.expect(field, "Ctrl+Shift+X", "the chord did not reach the field")
+        self.drive("click", "Options", "push button", "OK")
+        self.assertTrue(wait_for(lambda: not self.xdotool("search", "--onlyvisible", "--name", "^Options$")),
+                        "OK did not hide the dialog")
+
+        # The keys are taken again, as applied: Ctrl+Shift+X is Show/Hide now.
+        self.keys("ctrl+shift+x")
+        self.assertTrue(wait_for(lambda: not self.xdotool("search", "--onlyvisible", "--name", "^Zelvano")),
+                        "Ctrl+Shift+X did not hide the window")
+        zelvano.send_signal(signal.SIGTERM)
+        self.assertEqual(zelvano.wait(20), 0)
+        from desktop_e2e import APP_KEY, Store
+        options = Store(self.env["ZELVANO_REGISTRY"]).value(APP_KEY, "Options")[1]
+        keys = [struct.unpack_from("<2H", options, 280 + 4 * slot) for slot in range(5)]
+        self.assertEqual(keys[0], (0, 0), "the chord was left on its old action too")
+        self.assertEqual(keys[3], (ord("X"), 6))
 
     def test_action_needs_a_running_copy_and_a_known_name(self):
         result = self.action("auto")

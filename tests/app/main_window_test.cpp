@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QKeySequenceEdit>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -811,6 +812,35 @@ TEST_F(MainWindowHotKeysTest, ShowHideAndCopyIgnoreKeys) {
     keys->Press(1005);
     EXPECT_TRUE(window->isVisible());
     EXPECT_NE(state.settings.copyIgnore != 0, copyIgnore);
+}
+
+// A chord typed into the Hot Keys field must reach the field, not run the action that has it.
+TEST_F(MainWindowHotKeysTest, TheKeysAreReleasedWhileTheHotKeyFieldTakesKeys) {
+    ui::OptionsDialog& options = window->Options();
+    auto& page = dynamic_cast<ui::HotKeysPage&>(options.page(ui::kHotKeysPage));
+    QTest::keyClick(window.get(), Qt::Key_F2);
+    ASSERT_TRUE(options.isVisible());
+    options.showPage(ui::kHotKeysPage);
+    options.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&options] { return QApplication::activeWindow() == &options; }));
+    page.actions().setCurrentIndex(storage::kHotKeyShowHide);
+    page.actions().setFocus();
+    ASSERT_FALSE(keys->Suspended());
+    registrations.clear();
+
+    page.hotKeyField().setFocus();
+    EXPECT_TRUE(keys->Suspended());
+    ASSERT_EQ(registrations.size(), 1u);
+    EXPECT_TRUE(registrations[0].empty()) << "a key was registered while the field takes keys";
+    keys->Press(1003);
+    EXPECT_TRUE(window->isVisible()) << "Show/Hide ran while the field took keys";
+
+    page.actions().setFocus();
+    EXPECT_FALSE(keys->Suspended());
+    ASSERT_EQ(registrations.size(), 2u);
+    EXPECT_EQ(registrations[1], (std::vector<int>{1000, 'X', 1001, 'C', 1002, 'Z', 1003, 'S', 1004, 'D'}));
+    keys->Press(1003);
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(MainWindowHotKeysTest, TheFocusedOwnPaneIsConvertedAndTheOtherFollows) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -35,21 +36,90 @@ TEST(HotKeyService, UnregistersAllThenRegistersSetSlotsInOrder) {
     const std::array<HotKeyBinding, kHotKeySlotCount> chords = {{
         {'X', kHotKeyControl | kHotKeyShift},
         {'C', kHotKeyControl | kHotKeyShift},
-        {0, 0},          // not set: never registered
-        {0, kHotKeyAlt}, // modifiers alone still count as set
+        {0, 0}, // not set: never registered
+        {'Q', kHotKeyWin | kHotKeyShift},
         {0x70, 0},
     }};
     const auto registered = service.RegisterAll(chords);
     EXPECT_EQ(service.calls,
               (std::vector<std::string>{"unregister 1000", "unregister 1001", "unregister 1002", "unregister 1003",
                                         "unregister 1004", "register 1000 88/6", "register 1001 67/6",
-                                        "register 1003 0/1", "register 1004 112/0"}));
+                                        "register 1003 81/12", "register 1004 112/0"}));
     EXPECT_EQ(registered, (std::array<bool, kHotKeySlotCount>{true, false, false, true, true}));
 
     std::vector<int> pressed;
     service.SetActivationHandler([&](int id) { pressed.push_back(id); });
     service.Press(1004);
     EXPECT_EQ(pressed, std::vector<int>{1004});
+}
+
+// Settings of another version may hold a key without Ctrl, Alt or Super; taken for the
+// whole desktop, a bare Esc would close no dialog anywhere.
+TEST(HotKeyService, BareKeysAreNeverRegistered) {
+    struct Case {
+        HotKeyBinding chord;
+        bool registered;
+    };
+    const Case cases[] = {
+        {{0x1B, 0}, false},            // Esc
+        {{'X', 0}, false},             // a letter
+        {{'X', kHotKeyShift}, false},  // Shift only types a capital
+        {{0x0D, kHotKeyShift}, false}, // Shift+Return
+        {{0, kHotKeyAlt}, false},      // modifiers without a key
+        {{0x70, 0}, true},             // F1
+        {{0x7B, kHotKeyShift}, true},  // Shift+F12
+        {{0x7C, 0}, false},            // F13: only F1 to F12 may stand alone
+        {{0x1B, kHotKeyAlt}, true},    // Alt+Esc
+        {{'X', kHotKeyControl}, true},
+        {{'X', kHotKeyWin}, true}, // Super+X
+    };
+    for (const Case& c : cases) {
+        FakeHotKeyService service;
+        std::array<HotKeyBinding, kHotKeySlotCount> chords{};
+        chords[2] = c.chord;
+        const auto registered = service.RegisterAll(chords);
+        EXPECT_EQ(registered[2], c.registered) << "vk " << c.chord.virtualKey << " modifiers " << c.chord.modifiers;
+        EXPECT_EQ(service.calls.size(), c.registered ? 6u : 5u);
+    }
+}
+
+TEST(HotKeyService, SuspendedKeysAreReleasedAndTheNewestChordsComeBack) {
+    FakeHotKeyService service;
+    std::vector<int> pressed;
+    service.SetActivationHandler([&](int id) { pressed.push_back(id); });
+    std::array<HotKeyBinding, kHotKeySlotCount> chords{};
+    chords[0] = {'X', kHotKeyControl | kHotKeyShift};
+    chords[3] = {'S', kHotKeyControl | kHotKeyShift};
+    service.RegisterAll(chords);
+
+    service.calls.clear();
+    service.SetSuspended(true);
+    EXPECT_TRUE(service.Suspended());
+    EXPECT_EQ(service.calls, (std::vector<std::string>{"unregister 1000", "unregister 1001", "unregister 1002",
+                                                       "unregister 1003", "unregister 1004"}));
+    // A press already on its way when the keys were released does nothing.
+    service.Press(1000);
+    EXPECT_TRUE(pressed.empty());
+    // Suspending twice releases nothing more.
+    service.calls.clear();
+    service.SetSuspended(true);
+    EXPECT_TRUE(service.calls.empty());
+
+    // Options applied meanwhile are kept for later, not registered now.
+    chords[0] = {};
+    chords[3] = {'X', kHotKeyControl | kHotKeyShift};
+    EXPECT_EQ(service.RegisterAll(chords), (std::array<bool, kHotKeySlotCount>{}));
+    EXPECT_EQ(std::count_if(service.calls.begin(), service.calls.end(),
+                            [](const std::string& call) { return call.starts_with("register"); }),
+              0);
+
+    service.calls.clear();
+    service.SetSuspended(false);
+    EXPECT_FALSE(service.Suspended());
+    EXPECT_EQ(service.calls, (std::vector<std::string>{"unregister 1000", "unregister 1001", "unregister 1002",
+                                                       "unregister 1003", "unregister 1004", "register 1003 88/6"}));
+    service.Press(1003);
+    EXPECT_EQ(pressed, std::vector<int>{1003});
 }
 
 TEST(HotKeyTable, MapsVirtualKeysAndModifiers) {
@@ -60,6 +130,7 @@ TEST(HotKeyTable, MapsVirtualKeysAndModifiers) {
     const Case cases[] = {
         {{'X', kHotKeyControl | kHotKeyShift}, X11KeyChord{XK_x, kX11ControlMask | kX11ShiftMask}},
         {{'A', kHotKeyAlt}, X11KeyChord{XK_a, kX11Mod1Mask}},
+        {{'Q', kHotKeyWin | kHotKeyShift}, X11KeyChord{XK_q, kX11Mod4Mask | kX11ShiftMask}},
         {{'Z', kHotKeyAlt | kHotKeyControl | kHotKeyShift},
          X11KeyChord{XK_z, kX11Mod1Mask | kX11ControlMask | kX11ShiftMask}},
         {{'0', kHotKeyControl}, X11KeyChord{XK_0, kX11ControlMask}},

@@ -201,6 +201,39 @@ TEST_F(PortalHotKeysTest, ChangedBindingsGetANewSessionAndTheOldOneNoLongerCount
     EXPECT_EQ(activations, std::vector<int>{1000});
 }
 
+// While a hot-key field takes keys, the desktop must not take the program's chords.
+TEST_F(PortalHotKeysTest, SuspendingClosesTheSessionAndResumingBindsTheSameKeysAgain) {
+    FakePortal portal;
+    ASSERT_TRUE(portal.Ready());
+    auto service = Start();
+    ASSERT_NE(service, nullptr);
+    Chords chords = kFiveChords;
+    chords[2] = {'Q', kHotKeyControl | kHotKeyWin};
+    service->RegisterAll(chords);
+    ASSERT_TRUE(WaitForBinds(portal, 1));
+    const QJsonObject first = portal.Calls(QStringLiteral("BindShortcuts")).at(0);
+    const QString session = first[QStringLiteral("session")].toString();
+    EXPECT_EQ(
+        first[QStringLiteral("shortcuts")].toArray()[2].toArray()[1][QStringLiteral("preferred_trigger")].toString(),
+        "CTRL+LOGO+q");
+
+    service->SetSuspended(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return portal.Calls(QStringLiteral("Session.Close")).size() == 1; }, 5000));
+    EXPECT_EQ(portal.Calls(QStringLiteral("Session.Close")).at(0)[QStringLiteral("session")].toString(), session);
+    portal.PressOn(session, QStringLiteral("1000"));
+    EXPECT_TRUE(WaitForActivations(0)) << "a key acted while suspended";
+    EXPECT_EQ(portal.Calls(QStringLiteral("CreateSession")).size(), 1u) << "no session while suspended";
+
+    service->SetSuspended(false);
+    ASSERT_TRUE(WaitForBinds(portal, 2));
+    const QJsonObject again = portal.Calls(QStringLiteral("BindShortcuts")).at(1);
+    EXPECT_NE(again[QStringLiteral("session")].toString(), session);
+    EXPECT_EQ(again[QStringLiteral("shortcuts")], first[QStringLiteral("shortcuts")]);
+    portal.Press(QStringLiteral("1000"));
+    EXPECT_TRUE(WaitForActivations(1));
+    EXPECT_EQ(activations, std::vector<int>{1000});
+}
+
 TEST_F(PortalHotKeysTest, ASessionHandleSentAsAnObjectPathWorksToo) {
     FakePortal portal({QStringLiteral("--session-handle-type"), QStringLiteral("o")});
     ASSERT_TRUE(portal.Ready());

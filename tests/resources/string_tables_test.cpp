@@ -26,7 +26,7 @@ const std::vector<std::uint16_t> kMessageIds = {
     61184, 61185, 61186, 61187, 61188, 61189, 61190, 61202, 61203, 61215, 61402, 62000, 62001, 62002, 62003,
     62004, 62005, 62006, 62007, 62008, 62009, 62010, 62011, 62012, 62013, 62014, 62015, 62016, 62017, 62018,
     62019, 62020, 62100, 62101, 62102, 62103, 62104, 62105, 62106, 62107, 62108, 62109, 62110, 62111, 62112,
-    62400, 62401, 62402, 62403, 62500, 62501, 62502, 62503, 62504};
+    62400, 62401, 62402, 62403, 62500, 62501, 62502, 62503, 62504, 62510, 62511, 62512};
 const std::vector<std::uint16_t> kControlIds = {
     1,     2,     201,   202,   203,   204,   1005,  1007,  1008,  1010,  1011,  1012,  1013,  1014,  1015,
     1016,  1018,  1019,  1020,  1021,  1022,  1023,  1024,  1025,  1026,  1027,  1028,  1029,  1030,  1032,
@@ -62,7 +62,7 @@ const std::u16string& Text(LanguageId language, StringSet set, std::uint16_t id)
 }
 
 TEST(StringTables, EveryLanguageHoldsExactlyTheListedIds) {
-    ASSERT_EQ(kMessageIds.size(), 99u);
+    ASSERT_EQ(kMessageIds.size(), 102u);
     ASSERT_EQ(kControlIds.size(), 131u);
     for (const LanguageId language : kTableLanguages) {
         SCOPED_TRACE(language);

@@ -33,6 +33,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace zelvano::ui {
@@ -392,31 +394,213 @@ TEST_F(OptionsDialogTest, HotKeyOfAnActionIsStoredWhenAnotherActionIsSelected) {
     EXPECT_EQ(state.settings.autoDirection, 1u);
 }
 
+// One chord as the keyboard sends it to the focused field: its press, then its release.
+void Type(QKeySequenceEdit& field, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent down(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(&field, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(&field, &up);
+}
+
+// What the field shows the user.
+QString FieldText(QKeySequenceEdit& field) {
+    auto* line = field.findChild<QLineEdit*>();
+    return line != nullptr ? line->text() : QString();
+}
+
+// The note the Hot Keys group shows under the field, or an empty string.
+QString ShownNote(HotKeysPage& page) {
+    QString shown;
+    for (QLabel* label : Control<QGroupBox>(&page, 1048)->findChildren<QLabel*>()) {
+        if (!ControlId(label) && label->isVisible())
+            shown += label->text();
+    }
+    return shown;
+}
+
 TEST_F(OptionsDialogTest, TheFieldShowsTheKeyAsItWillBeStored) {
     dialog->showPage(kHotKeysPage);
     HotKeys().actions().setCurrentIndex(0);
     QKeySequenceEdit& field = HotKeys().hotKeyField();
-    field.setFocus();
-    // The field takes a key as finished a moment after its release.
-    auto press = [&field](Qt::Key key, Qt::KeyboardModifiers modifiers) {
-        QSignalSpy finished(&field, &QKeySequenceEdit::editingFinished);
-        QKeyEvent down(QEvent::KeyPress, key, modifiers);
-        QApplication::sendEvent(&field, &down);
-        QKeyEvent up(QEvent::KeyRelease, key, modifiers);
-        QApplication::sendEvent(&field, &up);
-        ASSERT_TRUE(finished.wait(5000));
-    };
     // Shift+1 arrives as "!": shown and stored as Shift+1.
-    press(Qt::Key_Exclam, Qt::ShiftModifier | Qt::ControlModifier);
+    Type(field, Qt::Key_Exclam, Qt::ShiftModifier | Qt::ControlModifier);
     EXPECT_EQ(field.keySequence(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_1))
         << field.keySequence().toString().toStdString();
     // A key without a virtual-key code changes nothing.
-    press(Qt::Key_Hangul, Qt::ControlModifier);
+    Type(field, Qt::Key_Hangul, Qt::ControlModifier);
     EXPECT_EQ(field.keySequence(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_1))
         << field.keySequence().toString().toStdString();
     Click(Button(kApplyId));
     EXPECT_EQ(state.settings.hotKeys[0], (storage::HotKeyBinding{'1', 6}));
     EXPECT_TRUE(state.changes.hotKeysChanged);
+}
+
+// Qt's own field waits a second for up to three more chords ("Ctrl+Alt+Q, ...") and keeps
+// a sequence, of which only one chord could be stored.
+TEST_F(OptionsDialogTest, TheFieldTakesOneChordAtOnceAndANextOneReplacesIt) {
+    dialog->showPage(kHotKeysPage);
+    HotKeys().actions().setCurrentIndex(2);
+    QKeySequenceEdit& field = HotKeys().hotKeyField();
+    Type(field, Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(FieldText(field), "Ctrl+Alt+Q");
+    Type(field, Qt::Key_W, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(FieldText(field), "Ctrl+Alt+W");
+    EXPECT_EQ(field.keySequence(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_W));
+    Click(Button(kApplyId));
+    EXPECT_EQ(state.settings.hotKeys[2], (storage::HotKeyBinding{'W', storage::kHotKeyAlt | storage::kHotKeyControl}));
+}
+
+TEST_F(OptionsDialogTest, TheFieldsPromptIsInTheInterfaceLanguage) {
+    dialog->showPage(kHotKeysPage);
+    auto* line = HotKeys().hotKeyField().findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    const auto translit = loadStringUtf16(storage::kLanguageTranslit, StringSet::Message, 62510);
+    ASSERT_TRUE(translit.has_value());
+    const std::pair<storage::LanguageId, QString> cases[] = {
+        {storage::kLanguageRussian, QString::fromUtf8("Нажмите сочетание клавиш")},
+        {storage::kLanguageTranslit, QString::fromStdU16String(*translit)},
+        {storage::kLanguageEnglish, QStringLiteral("Press a hot key")},
+    };
+    for (const auto& [language, prompt] : cases) {
+        state.interfaceLanguage = language;
+        dialog->relocalize();
+        EXPECT_EQ(line->placeholderText(), prompt) << language;
+    }
+}
+
+// Taken for the whole desktop, a bare key (Esc, a letter) would be lost to every program.
+TEST_F(OptionsDialogTest, AChordWithoutCtrlAltOrSuperIsRefusedWithANote) {
+    dialog->showPage(kHotKeysPage);
+    HotKeys().actions().setCurrentIndex(1);
+    QKeySequenceEdit& field = HotKeys().hotKeyField();
+    const QKeySequence before(Qt::CTRL | Qt::ALT | Qt::Key_K);
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::optional<storage::HotKeyBinding> stored; // nothing: refused
+    };
+    const Case cases[] = {
+        {Qt::Key_Q, Qt::NoModifier, std::nullopt},
+        {Qt::Key_Q, Qt::ShiftModifier, std::nullopt},
+        {Qt::Key_Return, Qt::NoModifier, std::nullopt},
+        {Qt::Key_Space, Qt::ShiftModifier, std::nullopt},
+        {Qt::Key_F13, Qt::NoModifier, std::nullopt},
+        {Qt::Key_5, Qt::KeypadModifier, std::nullopt},
+        {Qt::Key_F5, Qt::NoModifier, storage::HotKeyBinding{0x74, 0}},
+        {Qt::Key_F12, Qt::ShiftModifier, storage::HotKeyBinding{0x7B, storage::kHotKeyShift}},
+        {Qt::Key_Q, Qt::MetaModifier, storage::HotKeyBinding{'Q', kHotKeyWin}},
+        {Qt::Key_Escape, Qt::AltModifier, storage::HotKeyBinding{0x1B, storage::kHotKeyAlt}},
+        {Qt::Key_5, Qt::KeypadModifier | Qt::ControlModifier, storage::HotKeyBinding{0x65, storage::kHotKeyControl}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QKeySequence(QKeyCombination(c.modifiers, c.key)).toString().toStdString());
+        field.setKeySequence(before);
+        Click(Button(kApplyId));
+        Type(field, c.key, c.modifiers);
+        Click(Button(kApplyId));
+        if (c.stored) {
+            EXPECT_EQ(state.settings.hotKeys[1], *c.stored);
+            EXPECT_EQ(ShownNote(HotKeys()), "");
+        } else {
+            EXPECT_EQ(field.keySequence(), before);
+            EXPECT_EQ(state.settings.hotKeys[1],
+                      (storage::HotKeyBinding{'K', storage::kHotKeyAlt | storage::kHotKeyControl}));
+            EXPECT_TRUE(ShownNote(HotKeys()).contains("Ctrl, Alt or Super")) << ShownNote(HotKeys()).toStdString();
+        }
+    }
+    // Nor can such a chord be stored by setting the field some other way.
+    field.setKeySequence(before);
+    Click(Button(kApplyId));
+    field.setKeySequence(QKeySequence(Qt::Key_Escape));
+    Click(Button(kApplyId));
+    EXPECT_EQ(state.settings.hotKeys[1], (storage::HotKeyBinding{'K', storage::kHotKeyAlt | storage::kHotKeyControl}));
+}
+
+TEST_F(OptionsDialogTest, EscLeavesTheFieldWithTheChordItHadBefore) {
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    dialog->showPage(kHotKeysPage);
+    QComboBox& actions = HotKeys().actions();
+    actions.setCurrentIndex(0);
+    QKeySequenceEdit& field = HotKeys().hotKeyField();
+    field.setFocus();
+    ASSERT_TRUE(field.hasFocus());
+    QTest::keyClick(&field, Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(field.keySequence(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Q));
+    QTest::keyClick(&field, Qt::Key_Escape);
+    EXPECT_EQ(field.keySequence(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X));
+    EXPECT_EQ(FieldText(field), "Ctrl+Shift+X");
+    EXPECT_TRUE(actions.hasFocus()) << "the field keeps the focus";
+    Click(Button(kApplyId));
+    EXPECT_EQ(state.settings.hotKeys[0], (storage::HotKeyBinding{'X', 6}));
+    EXPECT_FALSE(state.changes.hotKeysChanged);
+}
+
+// The usual key-binding editor's way: the chord moves to the action being edited, and the
+// note says which action loses it, so Apply never leaves one chord on two actions.
+TEST_F(OptionsDialogTest, AChordAnotherActionHasMovesHereWithANote) {
+    dialog->showPage(kHotKeysPage);
+    QComboBox& actions = HotKeys().actions();
+    QKeySequenceEdit& field = HotKeys().hotKeyField();
+    actions.setCurrentIndex(storage::kHotKeyShowHide);
+    Type(field, Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(field.keySequence(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X));
+    EXPECT_EQ(ShownNote(HotKeys()), "Ctrl+Shift+X is the hot key of \"Translit -> Cyrillic\": it moves to this action, "
+                                    "and \"Translit -> Cyrillic\" will have no hot key.");
+    // Its own chord again: no note.
+    Type(field, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(ShownNote(HotKeys()), "");
+    Type(field, Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier);
+    Click(Button(kApplyId));
+    EXPECT_EQ(state.settings.hotKeys[storage::kHotKeyShowHide], (storage::HotKeyBinding{'X', 6}));
+    EXPECT_EQ(state.settings.hotKeys[storage::kHotKeyTopToBottom], (storage::HotKeyBinding{}));
+    EXPECT_TRUE(state.changes.hotKeysChanged);
+    actions.setCurrentIndex(storage::kHotKeyTopToBottom);
+    EXPECT_TRUE(field.keySequence().isEmpty());
+    EXPECT_EQ(ShownNote(HotKeys()), "");
+
+    // Moved back by selecting another action, in Russian.
+    state.interfaceLanguage = storage::kLanguageRussian;
+    dialog->relocalize();
+    Type(field, Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier);
+    const QString showHide = actions.itemText(storage::kHotKeyShowHide);
+    EXPECT_TRUE(ShownNote(HotKeys()).contains(QString::fromUtf8("сочетание действия «") + showHide + "»"))
+        << ShownNote(HotKeys()).toStdString();
+    Type(field, Qt::Key_Q);
+    EXPECT_TRUE(ShownNote(HotKeys()).contains(QString::fromUtf8("Ctrl, Alt или Super")))
+        << ShownNote(HotKeys()).toStdString();
+    actions.setCurrentIndex(storage::kHotKeyCopyIgnore);
+    actions.setCurrentIndex(storage::kHotKeyShowHide);
+    EXPECT_TRUE(field.keySequence().isEmpty());
+    Click(Button(kApplyId));
+    EXPECT_EQ(state.settings.hotKeys[storage::kHotKeyTopToBottom], (storage::HotKeyBinding{'X', 6}));
+    EXPECT_EQ(state.settings.hotKeys[storage::kHotKeyShowHide], (storage::HotKeyBinding{}));
+}
+
+// While the field takes keys, the main window releases its own system-wide keys.
+TEST_F(OptionsDialogTest, TheFieldSaysWhenItTakesKeys) {
+    std::vector<bool> told;
+    HotKeys().setEditingHandler([&told](bool editing) { told.push_back(editing); });
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    dialog->showPage(kHotKeysPage);
+    QComboBox& actions = HotKeys().actions();
+    QKeySequenceEdit& field = HotKeys().hotKeyField();
+    actions.setCurrentIndex(0);
+    actions.setFocus();
+    EXPECT_TRUE(told.empty());
+    field.setFocus();
+    EXPECT_EQ(told, std::vector<bool>{true});
+    EXPECT_TRUE(HotKeys().editing());
+    actions.setFocus();
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    field.setFocus();
+    QTest::keyClick(&field, Qt::Key_Escape);
+    EXPECT_EQ(told, (std::vector<bool>{true, false, true, false}));
+    field.setFocus();
+    dialog->hide();
+    EXPECT_EQ(told, (std::vector<bool>{true, false, true, false, true, false}));
+    EXPECT_FALSE(HotKeys().editing());
 }
 
 // Runs `act` on the font chooser once it is open.

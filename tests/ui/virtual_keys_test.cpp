@@ -125,7 +125,8 @@ TEST(VirtualKeys, ModifiersMapToTheStoredMask) {
         {Qt::ALT | Qt::Key_F4, {0x73, kHotKeyAlt}},
         {Qt::SHIFT | Qt::ALT | Qt::CTRL | Qt::Key_Space, {0x20, 7}},
         {QKeyCombination(Qt::Key_Pause), {0x13, 0}},
-        {Qt::META | Qt::CTRL | Qt::Key_A, {'A', kHotKeyControl}}, // Meta has no bit
+        {Qt::META | Qt::CTRL | Qt::Key_A, {'A', kHotKeyControl | kHotKeyWin}}, // Meta is the Super key
+        {Qt::META | Qt::Key_F5, {0x74, kHotKeyWin}},
         {Qt::CTRL | Qt::Key_Exclam, {'1', kHotKeyControl | kHotKeyShift}},
         {QKeyCombination(Qt::KeypadModifier | Qt::AltModifier, Qt::Key_5), {0x65, kHotKeyAlt}},
     };
@@ -145,8 +146,9 @@ TEST(VirtualKeys, KeySequencesOfStoredBindings) {
     EXPECT_TRUE(keySequenceOfHotKey({0, 0}).isEmpty());
     EXPECT_TRUE(keySequenceOfHotKey({0, 3}).isEmpty());
     EXPECT_TRUE(keySequenceOfHotKey({0xFF, 3}).isEmpty());
-    // Mask bits above shift are not modifiers of any key.
-    EXPECT_EQ(keySequenceOfHotKey({'A', 0xFFF8 | kHotKeyAlt}), QKeySequence(Qt::ALT | Qt::Key_A));
+    EXPECT_EQ(keySequenceOfHotKey({'Q', kHotKeyWin | kHotKeyControl}), QKeySequence(Qt::META | Qt::CTRL | Qt::Key_Q));
+    // Mask bits above Super are not modifiers of any key.
+    EXPECT_EQ(keySequenceOfHotKey({'A', 0xFFF0 | kHotKeyAlt}), QKeySequence(Qt::ALT | Qt::Key_A));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "zelvano/ui/virtual_keys.h"
 
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -17,14 +18,81 @@
 namespace zelvano::ui {
 namespace {
 
+// Message ids of the page's own texts.
+constexpr std::uint16_t kFieldPrompt = 62510;
+constexpr std::uint16_t kBareKeyRefused = 62511;
+constexpr std::uint16_t kChordMoves = 62512;
+
 QString Label(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// The combination `back` places before the end of a sequence (1 is the newest).
-QKeyCombination FromEnd(const QKeySequence& sequence, int back) {
-    return sequence[static_cast<uint>(sequence.count() - back)];
-}
+// A QKeySequenceEdit that takes exactly one chord and hands it over at once, where Qt's
+// own edit waits a second for up to three more ("Ctrl+Alt+Q, ..."). Esc, Tab, Backspace
+// and Delete alone are the field's own keys, as in the desktops' key-binding editors.
+class HotKeyField final : public QKeySequenceEdit {
+public:
+    using QKeySequenceEdit::QKeySequenceEdit;
+
+    std::function<void(QKeyCombination)> onChord;
+    std::function<void()> onCancel;
+    std::function<void()> onClear;
+    std::function<void(bool)> onFocus;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        event->accept();
+        const int key = event->key();
+        switch (key) {
+        case Qt::Key_Control:
+        case Qt::Key_Shift:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+        case Qt::Key_Hyper_L:
+        case Qt::Key_Hyper_R:
+        case Qt::Key_unknown:
+            return; // a chord is made when its key comes
+        default:
+            break;
+        }
+        const Qt::KeyboardModifiers held = event->modifiers() & ~Qt::KeypadModifier;
+        if (held == Qt::NoModifier || (held == Qt::ShiftModifier && key == Qt::Key_Backtab)) {
+            switch (key) {
+            case Qt::Key_Escape:
+                onCancel();
+                return;
+            case Qt::Key_Backspace:
+            case Qt::Key_Delete:
+                onClear();
+                return;
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab:
+                focusNextPrevChild(key == Qt::Key_Tab);
+                return;
+            default:
+                break;
+            }
+        }
+        onChord(QKeyCombination(event->modifiers(), static_cast<Qt::Key>(key)));
+    }
+    // Qt's edit starts its wait for a further chord here.
+    void keyReleaseEvent(QKeyEvent* event) override { event->accept(); }
+    void focusInEvent(QFocusEvent* event) override {
+        QKeySequenceEdit::focusInEvent(event);
+        onFocus(true);
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QKeySequenceEdit::focusOutEvent(event);
+        onFocus(false);
+    }
+    void hideEvent(QHideEvent* event) override {
+        QKeySequenceEdit::hideEvent(event);
+        onFocus(false);
+    }
+};
 
 } // namespace
 
@@ -40,10 +108,13 @@ HotKeysPage::HotKeysPage(const storage::PersistentState& live, storage::Settings
     SetControlId(actions_, 1050);
     auto* keyLabel = new QLabel(keysGroup);
     SetControlId(keyLabel, 1053);
-    field_ = new QKeySequenceEdit(keysGroup);
+    auto* field = new HotKeyField(keysGroup);
+    field_ = field;
     SetControlId(field_, 1051);
-    // As in the system's hot-key fields, Backspace or Delete alone clears the field.
-    field_->installEventFilter(this);
+    note_ = new QLabel(keysGroup);
+    note_->setWordWrap(true);
+    note_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    note_->hide();
     actionLabel->setBuddy(actions_);
     keyLabel->setBuddy(field_);
     auto* keysLayout = new QGridLayout(keysGroup);
@@ -51,6 +122,7 @@ HotKeysPage::HotKeysPage(const storage::PersistentState& live, storage::Settings
     keysLayout->addWidget(actions_, 0, 1);
     keysLayout->addWidget(keyLabel, 1, 0);
     keysLayout->addWidget(field_, 1, 1);
+    keysLayout->addWidget(note_, 2, 0, 1, 2);
     keysLayout->setColumnStretch(1, 1);
 
     auto* autoGroup = new QGroupBox(this);
@@ -82,8 +154,43 @@ HotKeysPage::HotKeysPage(const storage::PersistentState& live, storage::Settings
         if (!refilling_)
             selectAction(index);
     });
-    connect(field_, &QKeySequenceEdit::editingFinished, this, &HotKeysPage::normaliseField);
+    field->onChord = [this](QKeyCombination combination) { chordTyped(combination); };
+    field->onCancel = [this] { cancelEditing(); };
+    // As in the system's hot-key fields, Backspace or Delete alone clears the field.
+    field->onClear = [this] {
+        field_->clear();
+        showNote({});
+    };
+    field->onFocus = [this](bool focused) {
+        if (focused && !editing_)
+            atFocusIn_ = field_->keySequence();
+        // Focus events come only to a widget of the active window.
+        setEditing(focused && field_->isVisible() && field_->isEnabled());
+    };
     field_->setEnabled(false);
+}
+
+void HotKeysPage::setEditingHandler(std::function<void(bool)> handler) {
+    editingHandler_ = std::move(handler);
+}
+
+void HotKeysPage::setEditing(bool editing) {
+    if (editing == editing_)
+        return;
+    editing_ = editing;
+    if (editingHandler_)
+        editingHandler_(editing);
+}
+
+QString HotKeysPage::message(std::uint16_t id, const char* fallback) const {
+    const auto text = loadStringUtf16(language_, StringSet::Message, id);
+    return text ? QString::fromStdU16String(*text) : QString::fromUtf8(fallback);
+}
+
+void HotKeysPage::showNote(const QString& text) {
+    note_->setText(text);
+    note_->setVisible(!text.isEmpty());
+    field_->setAccessibleDescription(text);
 }
 
 void HotKeysPage::setGlobalKeysAvailable(bool available) {
@@ -93,6 +200,7 @@ void HotKeysPage::setGlobalKeysAvailable(bool available) {
 void HotKeysPage::fill(const OptionsWorkingCopy& working) {
     entries_ = working.settings.hotKeys;
     bindings_.fill(working);
+    showNote({});
     showEntry();
 }
 
@@ -103,6 +211,10 @@ void HotKeysPage::store(OptionsWorkingCopy& working, storage::SettingsChanges&) 
 }
 
 void HotKeysPage::relocalize(storage::LanguageId language) {
+    language_ = language;
+    if (auto* line = field_->findChild<QLineEdit*>())
+        line->setPlaceholderText(message(kFieldPrompt, "Press a hot key"));
+    showNote({});
     refilling_ = true;
     localizeWindow(this, kHotKeysPageId, language);
     refilling_ = false;
@@ -135,6 +247,7 @@ void HotKeysPage::selectAction(int index) {
     if (selected_ >= 0)
         storeField();
     selected_ = index >= 0 && index < static_cast<int>(storage::kHotKeyCount) ? index : -1;
+    showNote({});
     showEntry();
 }
 
@@ -148,52 +261,63 @@ void HotKeysPage::storeField() {
         return;
     storage::HotKeyBinding binding;
     if (!typed.isEmpty()) {
-        const auto converted = hotKeyOfCombination(FromEnd(typed, 1));
-        if (!converted)
+        const auto converted = hotKeyOfCombination(typed[static_cast<uint>(typed.count() - 1)]);
+        // The field only takes such chords from the keyboard; one set otherwise (say,
+        // through the accessibility bus) is not stored either.
+        if (!converted || !IsSystemWideChord(*converted))
             return;
         binding = *converted;
     }
-    if (binding != entry) {
-        entry = binding;
-        changes_.hotKeysChanged = true;
+    if (binding == entry)
+        return;
+    if (binding.isSet()) {
+        for (std::size_t other = 0; other < entries_.size(); ++other) {
+            if (other != static_cast<std::size_t>(selected_) && entries_[other] == binding)
+                entries_[other] = {};
+        }
     }
+    entry = binding;
+    changes_.hotKeysChanged = true;
 }
 
 void HotKeysPage::showEntry() {
     refilling_ = true;
-    shown_ = selected_ >= 0 ? keySequenceOfHotKey(entries_[static_cast<std::size_t>(selected_)]) : QKeySequence();
-    field_->setKeySequence(shown_);
+    field_->setKeySequence(selected_ >= 0 ? keySequenceOfHotKey(entries_[static_cast<std::size_t>(selected_)])
+                                          : QKeySequence());
     refilling_ = false;
     field_->setEnabled(selected_ >= 0);
 }
 
-bool HotKeysPage::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == field_ && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete) &&
-            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            shown_ = QKeySequence();
-            field_->clear();
-            return true;
+void HotKeysPage::chordTyped(QKeyCombination combination) {
+    if (selected_ < 0)
+        return;
+    const auto binding = hotKeyOfCombination(combination);
+    // A key without a virtual-key code (most media keys) cannot be kept: nothing changes.
+    if (!binding)
+        return;
+    const QKeySequence shown = keySequenceOfHotKey(*binding);
+    if (!IsSystemWideChord(*binding)) {
+        showNote(message(kBareKeyRefused, "A hot key needs Ctrl, Alt or Super; only F1 to F12 may be used alone."));
+        return;
+    }
+    field_->setKeySequence(shown);
+    // Whose chord this was: it moves to this action when the entry is stored.
+    QString note;
+    for (std::size_t other = 0; other < entries_.size(); ++other) {
+        if (static_cast<int>(other) != selected_ && entries_[other] == *binding) {
+            note = message(kChordMoves, "%1 is the hot key of \"%2\": it moves to this action, and \"%2\" will have "
+                                        "no hot key.")
+                       .arg(shown.toString(QKeySequence::NativeText), actions_->itemText(static_cast<int>(other)));
+            break;
         }
     }
-    return OptionsPage::eventFilter(watched, event);
+    showNote(note);
 }
 
-void HotKeysPage::normaliseField() {
-    const QKeySequence typed = field_->keySequence();
-    // One combination, shown as it will be stored: the newest key replaces the ones before,
-    // a key that cannot be stored puts back what was shown, and Meta is dropped.
-    QKeySequence normalised = shown_;
-    if (typed.isEmpty()) {
-        normalised = typed;
-    } else if (const auto binding = hotKeyOfCombination(FromEnd(typed, 1))) {
-        normalised = keySequenceOfHotKey(*binding);
-    }
-    shown_ = normalised;
-    if (normalised == typed)
-        return;
-    field_->setKeySequence(normalised);
+void HotKeysPage::cancelEditing() {
+    field_->setKeySequence(atFocusIn_);
+    showNote({});
+    actions_->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace zelvano::ui

@@ -149,6 +149,8 @@ std::optional<storage::HotKeyBinding> hotKeyOfCombination(QKeyCombination combin
         binding.modifiers |= storage::kHotKeyControl;
     if (modifiers.testFlag(Qt::ShiftModifier) || key->impliesShift)
         binding.modifiers |= storage::kHotKeyShift;
+    if (modifiers.testFlag(Qt::MetaModifier))
+        binding.modifiers |= kHotKeyWin;
     return binding;
 }
 
@@ -163,6 +165,8 @@ QKeySequence keySequenceOfHotKey(const storage::HotKeyBinding& binding) {
         modifiers |= Qt::ControlModifier;
     if ((binding.modifiers & storage::kHotKeyShift) != 0)
         modifiers |= Qt::ShiftModifier;
+    if ((binding.modifiers & kHotKeyWin) != 0)
+        modifiers |= Qt::MetaModifier;
     return QKeySequence(QKeyCombination(modifiers, key->key()));
 }
 

@@ -20,6 +20,7 @@ inline constexpr int kFirstHotKeyId = 1000;
 inline constexpr std::uint16_t kX11ShiftMask = 1 << 0;
 inline constexpr std::uint16_t kX11ControlMask = 1 << 2;
 inline constexpr std::uint16_t kX11Mod1Mask = 1 << 3; // Alt
+inline constexpr std::uint16_t kX11Mod4Mask = 1 << 6; // Super
 
 // The X11 form of a binding: a key symbol and core modifier masks.
 struct X11KeyChord {
@@ -40,8 +41,16 @@ public:
 
     // Releases ids 1000 to 1004, then registers each set chord in slot order with the id
     // 1000 + slot. A chord that cannot be had (another program holds it, or the key does
-    // not exist here) stays unregistered; the result says which slots were registered.
+    // not exist here) stays unregistered, and so does a key without Ctrl, Alt or Super
+    // (IsSystemWideChord); the result says which slots were registered. While suspended,
+    // the chords are only kept for the resumption.
     std::array<bool, kHotKeySlotCount> RegisterAll(const std::array<HotKeyBinding, kHotKeySlotCount>& chords);
+
+    // While the user types a chord into a hot-key field, the program's own keys must reach
+    // that field: suspending releases every registered key, resuming registers the chords
+    // of the last RegisterAll again. Activations that arrive while suspended are dropped.
+    void SetSuspended(bool suspended);
+    bool Suspended() const { return suspended_; }
 
     // Whether this desktop lets the program have system-wide keys at all.
     virtual bool GlobalHotKeysAvailable() const = 0;
@@ -59,7 +68,7 @@ protected:
     virtual bool Register(int id, const HotKeyBinding& chord) = 0;
     virtual void Unregister(int id) = 0;
     void Activate(int id) const {
-        if (handler_)
+        if (handler_ && !suspended_)
             handler_(id);
     }
     const std::string& Description(int slot) const { return descriptions_.at(static_cast<std::size_t>(slot)); }
@@ -67,6 +76,8 @@ protected:
 private:
     std::function<void(int id)> handler_;
     std::array<std::string, kHotKeySlotCount> descriptions_;
+    std::array<HotKeyBinding, kHotKeySlotCount> chords_{};
+    bool suspended_ = false;
 };
 
 // For a desktop without system-wide keys: nothing registers; `zelvano --action` still works.

@@ -5,9 +5,11 @@
 #include "zelvano/ui/option_bindings.h"
 #include "zelvano/ui/options_page.h"
 
+#include <QKeyCombination>
 #include <QKeySequence>
 
 #include <array>
+#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -29,35 +31,49 @@ public:
     // portal's global shortcuts), the page says so once and points to `zelvano --action`.
     void setGlobalKeysAvailable(bool available);
 
+    // Told whenever the hot-key field starts or stops taking keys (it has the focus in the
+    // active window): meanwhile the program's own system-wide keys must be released, or
+    // they would take the very chords the user types.
+    void setEditingHandler(std::function<void(bool editing)> handler);
+    bool editing() const { return editing_; }
+
     QComboBox& actions() { return *actions_; }
     QKeySequenceEdit& hotKeyField() { return *field_; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Items 0 and 1 of the action list and the two radio buttons: the current profile's
     // direction labels. The list keeps its selection.
     void initialise();
     void selectAction(int index);
-    // The field into the selected action's entry; sets hotKeysChanged on a real change.
+    // The field into the selected action's entry; sets hotKeysChanged on a real change. A
+    // chord another action had moves here, and that action is left without one.
     void storeField();
     void showEntry();
-    // A key the user finished typing, as it will be stored.
-    void normaliseField();
+    // A chord typed into the field: shown as it will be stored, or refused with a note.
+    void chordTyped(QKeyCombination combination);
+    // Esc: the field gets back what it showed when it took the focus, and gives the focus
+    // to the action list, so a further Esc closes the dialog.
+    void cancelEditing();
+    void setEditing(bool editing);
+    void showNote(const QString& text);
+    QString message(std::uint16_t id, const char* fallback) const;
 
     const storage::PersistentState& live_;
     storage::SettingsChanges& changes_;
     OptionBindings bindings_;
     std::array<storage::HotKeyBinding, storage::kHotKeyCount> entries_{};
-    int selected_ = -1;  // at first no action is selected
-    QKeySequence shown_; // what the field showed after the last finished key
+    int selected_ = -1;      // at first no action is selected
+    QKeySequence atFocusIn_; // what the field showed when it took the focus
     bool refilling_ = false;
+    bool editing_ = false;
+    std::function<void(bool)> editingHandler_;
+    storage::LanguageId language_ = storage::kDefaultLanguage;
     QComboBox* actions_ = nullptr;
     QKeySequenceEdit* field_ = nullptr;
     QRadioButton* topToBottom_ = nullptr;
     QRadioButton* bottomToTop_ = nullptr;
     QLabel* globalKeysNote_ = nullptr;
+    QLabel* note_ = nullptr;
 };
 
 } // namespace zelvano::ui

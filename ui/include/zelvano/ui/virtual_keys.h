@@ -1,6 +1,6 @@
 #pragma once
 // Hot-key bindings are stored as Windows virtual-key codes with the modifier mask alt 1,
-// control 2, shift 4. This is the one table between those codes and Qt's keys.
+// control 2, shift 4, Super 8. This is the one table between those codes and Qt's keys.
 
 #include "zelvano/storage/settings.h"
 
@@ -26,8 +26,8 @@ std::optional<VirtualKey> virtualKeyOfQtKey(Qt::Key key, bool keypad);
 // a code without a key.
 std::optional<QKeyCombination> qtKeyOfVirtualKey(std::uint16_t code);
 
-// A key combination as a stored binding (Meta has no bit and is dropped); nothing when the
-// key has no virtual-key code.
+// A key combination as a stored binding (Meta, the Super key, is kHotKeyWin); nothing when
+// the key has no virtual-key code.
 std::optional<storage::HotKeyBinding> hotKeyOfCombination(QKeyCombination combination);
 // The key sequence of a stored binding: empty for an unset binding or an unknown code.
 QKeySequence keySequenceOfHotKey(const storage::HotKeyBinding& binding);
