@@ -46,7 +46,7 @@ std::string Footer(std::initializer_list<const char*> variables) {
 int WriteText(const CliIo& io, const std::string& text) {
     OutputFile out(io.out);
     out.Write(text);
-    return out.Flush() || out.Closed() ? kExitOk : kExitFailed;
+    return out.Finish() ? kExitOk : kExitFailed;
 }
 
 } // namespace

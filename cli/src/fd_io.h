@@ -49,6 +49,8 @@ public:
     bool Failed() const { return failed_; }
     // The reader went away (a closed pipe): not an error for a filter, only its end.
     bool Closed() const { return closed_; }
+    // Flushes; true when everything was written or the reader went away.
+    bool Finish() { return Flush() || closed_; }
 
 private:
     void WriteOut(std::string_view bytes);

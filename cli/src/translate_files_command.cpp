@@ -125,7 +125,7 @@ int RunUndo(files::UndoJournal& journal, const CliIo& io) {
     }
     OutputFile output(io.out);
     output.Write("Undone: " + std::to_string(outcome.restored) + " changes put back\n");
-    return output.Flush() ? kExitOk : kExitFailed;
+    return output.Finish() ? kExitOk : kExitFailed;
 }
 
 } // namespace
@@ -242,7 +242,7 @@ int RunTranslateFiles(const TranslateFilesOptions& options, const CliSettings& s
     if (changes == 0)
         Message(io) << (options.dryRun ? "nothing would be changed\n" : "nothing was changed\n");
     output.Write("Done\n");
-    if (!output.Flush()) {
+    if (!output.Finish()) {
         Message(io) << "cannot write the output\n";
         return kExitFailed;
     }

@@ -318,8 +318,12 @@ TEST(CliConvertStream, AClosedPipeEndsTheFilterQuietly) {
     TempDir dir;
     const std::string input = Repeat("Privet, mir!\n", 200000);
     const auto file = dir.Write("long.txt", input);
+    // The other commands' output ends the same way.
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"convert"}, std::vector<std::string>{"convert", file, file}}) {
+         {std::vector<std::string>{"convert"}, std::vector<std::string>{"convert", file, file},
+          std::vector<std::string>{"standards"}, std::vector<std::string>{"profiles"},
+          std::vector<std::string>{"profiles", "show", "all", "--view", "all"},
+          std::vector<std::string>{"convert", "--help"}, std::vector<std::string>{"--version"}}) {
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
         ::close(fds[0]);
@@ -330,8 +334,8 @@ TEST(CliConvertStream, AClosedPipeEndsTheFilterQuietly) {
         const int status = RunCli(args, {::fileno(in), fds[1], err});
         ::close(fds[1]);
         std::fclose(in);
-        EXPECT_EQ(status, 0) << args.size();
-        EXPECT_EQ(err.str(), "") << args.size();
+        EXPECT_EQ(status, 0) << args[0] << " " << args.size();
+        EXPECT_EQ(err.str(), "") << args[0] << " " << args.size();
     }
     std::signal(SIGPIPE, previous);
 }
