@@ -292,7 +292,8 @@ TEST(CliConvertStream, EndlessInputCreatesNoFile) {
     int status = 0;
     ::waitpid(child, &status, 0);
     ::close(out[0]);
-    EXPECT_EQ(received, 16u << 20) << "the tool stopped writing";
+    // The last read may take more than was asked for: the pipe holds whole writes of any size.
+    EXPECT_GE(received, 16u << 20) << "the tool stopped writing";
     EXPECT_TRUE(onlyNuls);
     EXPECT_TRUE(std::filesystem::is_empty(scratch.Path("tmp")));
     EXPECT_TRUE(std::filesystem::is_empty(scratch.Path("home")));
