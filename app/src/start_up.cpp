@@ -2,6 +2,7 @@
 
 #include "application_icon.h"
 #include "command_ids.h"
+#include "command_line.h"
 #include "hot_key_action.h"
 #include "instance_server.h"
 #include "main_window.h"
@@ -13,6 +14,7 @@
 #include "zelvano/platform/registry_store.h"
 #include "zelvano/platform/single_instance_lock.h"
 #include "zelvano/platform/xdg_dirs.h"
+#include "zelvano/resources/product_info.h"
 #include "zelvano/resources/string_tables.h"
 #include "zelvano/ui/toolkit_translation.h"
 
@@ -95,14 +97,9 @@ bool DisplayAvailable() {
 constexpr std::chrono::milliseconds kChannelTimeout{2000};
 
 // zelvano --action NAME: hands the action to the running copy. Needs no display.
-int SendAction(int argc, char** argv) {
-    const auto action = argc == 3 ? HotKeyActionFromName(argv[2]) : std::nullopt;
-    if (!action) {
-        std::fputs("usage: zelvano --action top-to-bottom|bottom-to-top|auto|show-hide|copy-ignore\n", stderr);
-        return 2;
-    }
+int SendAction(const QString& name) {
     const auto socket = platform::InstanceSocketPath(platform::SingleInstanceLock::DefaultPath());
-    const auto reply = platform::SendToRunningCopy(socket, std::string("action ") + argv[2], kChannelTimeout);
+    const auto reply = platform::SendToRunningCopy(socket, "action " + name.toStdString(), kChannelTimeout);
     if (!reply) {
         // A folder someone else controls holds no copy of ours, running or not.
         const auto problem = platform::SingleInstanceLock::FolderProblem(platform::SingleInstanceLock::DefaultPath());
@@ -128,23 +125,27 @@ QString HandleInstanceRequest(MainWindow& window, const QString& request) {
 
 } // namespace
 
-std::optional<std::uint32_t> ShowCommandFromArgument(std::optional<std::string_view> arg) {
-    if (!arg)
-        return std::nullopt;
-    if (*arg == "-min")
-        return kMinimize;
-    if (*arg == "-max")
-        return kShowMaximized;
-    if (*arg == "-hide")
-        return kShowHide;
-    return std::nullopt;
-}
-
 int RunDesktop(int argc, char** argv) {
-    if (argc > 1 && std::string_view(argv[1]) == "--action")
-        return SendAction(argc, argv);
-    const auto showOverride =
-        ShowCommandFromArgument(argc > 1 ? std::optional<std::string_view>(argv[1]) : std::nullopt);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine line = ParseCommandLine(arguments);
+    switch (line.request) {
+    case CommandLine::Request::Help:
+        std::fputs(CommandLineHelp().toLocal8Bit().constData(), stdout);
+        return 0;
+    case CommandLine::Request::Version:
+        std::printf("zelvano %s\n", std::string(kProductVersion).c_str());
+        return 0;
+    case CommandLine::Request::UsageError:
+        std::fprintf(stderr, "zelvano: %s\nRun 'zelvano --help' for usage.\n", line.error.toLocal8Bit().constData());
+        return 2;
+    case CommandLine::Request::Action:
+        return SendAction(line.actionName);
+    case CommandLine::Request::Start:
+        break;
+    }
+    const auto showOverride = line.showCommand;
 
     // Without a display Qt would abort; say why instead.
     if (!DisplayAvailable()) {

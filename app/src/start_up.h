@@ -10,10 +10,6 @@
 
 namespace zelvano::app {
 
-// The show command a first argument asks for: "-min", "-max" or "-hide", compared exactly;
-// nothing for any other argument or none.
-std::optional<std::uint32_t> ShowCommandFromArgument(std::optional<std::string_view> firstArgument);
-
 int RunDesktop(int argc, char** argv);
 
 } // namespace zelvano::app

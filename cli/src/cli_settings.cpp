@@ -19,17 +19,20 @@ CliSettings DefaultCliSettings() {
     return settings;
 }
 
-CliSettings LoadCliSettings(std::ostream& err) {
+CliSettings LoadCliSettings(std::ostream& err, bool verbose) {
     using platform::RegistryStore;
     const auto path = platform::UserRegistryPath();
-    const auto useDefaults = [&err](const std::string& why) {
-        err << "zelvano-cli: " << why << "; using the built-in profiles and default settings\n";
+    // A store that is missing is the usual state before the desktop program first ends, so
+    // only -v says so; a store that is there but unusable is said every time.
+    const auto useDefaults = [&err, verbose](const std::string& why, bool always = true) {
+        if (verbose || always)
+            err << "zelvano-cli: " << why << "; using the built-in profiles and default settings\n";
         return DefaultCliSettings();
     };
     const auto opened = RegistryStore::Open(path, RegistryStore::Mode::ReadOnly);
     if (!opened.store) {
         if (opened.missing)
-            return useDefaults("no settings store at " + path.string());
+            return useDefaults("no settings store at " + path.string(), false);
         if (opened.damaged)
             return useDefaults("the settings store " + path.string() + " is damaged");
         return useDefaults("cannot open the settings store " + path.string());

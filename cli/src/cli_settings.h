@@ -29,8 +29,8 @@ CliSettings DefaultCliSettings();
 
 // The settings the tool works with: the user's settings store (platform::UserRegistryPath)
 // read without changing it. Without a store, or with a store of another version, the
-// defaults serve and one line on `err` says so.
-CliSettings LoadCliSettings(std::ostream& err);
+// defaults serve and one line on `err` says so (for a missing store, only when `verbose`).
+CliSettings LoadCliSettings(std::ostream& err, bool verbose);
 
 // A slot by its name as stored (case-sensitive) or by its number 1 to 10.
 std::optional<std::size_t> FindProfileSlot(const CliSettings& settings, std::string_view nameOrNumber);

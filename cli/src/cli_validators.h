@@ -14,4 +14,12 @@ inline CLI::Validator ProfileNameValidator() {
         "NAME|N");
 }
 
+// A value that must not be empty: an empty standard id or file name would otherwise fall
+// back silently to a default.
+inline CLI::Validator NonEmptyValidator(const char* what, const char* name) {
+    return CLI::Validator(
+        [what](std::string& value) { return value.empty() ? std::string(what) + " is required" : std::string(); },
+        name);
+}
+
 } // namespace zelvano::cli

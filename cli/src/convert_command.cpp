@@ -28,9 +28,9 @@ constexpr std::size_t kChunk = 64 * 1024;
 // as the converter and are reused for every piece and every input.
 class InputConverter {
 public:
-    InputConverter(const ConvertOptions& options, const Profile& profile, const CliSettings& settings,
-                   OutputFile& output)
-        : options_(options), profile_(profile), settings_(settings), output_(output),
+    InputConverter(const ConvertOptions& options, const InputEncoding& encoding, const Profile& profile,
+                   const CliSettings& settings, OutputFile& output)
+        : options_(options), encoding_(encoding), profile_(profile), settings_(settings), output_(output),
           bytes_(std::make_unique_for_overwrite<char[]>(kChunk)),
           decoded_(std::make_unique_for_overwrite<char16_t[]>(TextDecoder::Room(kChunk + kUtf16LeMark.size()))) {}
 
@@ -57,9 +57,10 @@ public:
             std::string_view piece(bytes_.get(), got);
             if (!state) {
                 head.append(piece);
-                if (!ended && !DecidesTextForm(head))
+                const auto kind = DecideTextKind(encoding_, head, ended);
+                if (!kind)
                     continue;
-                state.emplace(DetectTextForm(head), options_.replace);
+                state.emplace(*kind, options_.replace, encoding_.legacyName);
                 piece = head;
             }
             if (!Convert(*state, piece, ended, outcome.error))
@@ -72,7 +73,8 @@ public:
 
 private:
     struct InputState {
-        InputState(TextForm form, bool replace) : decoder(form, replace), encoder(form) {}
+        InputState(TextKind kind, bool replace, const std::string& legacyName)
+            : decoder(kind, replace, legacyName), encoder(kind) {}
         TextDecoder decoder;
         TextEncoder encoder;
         std::optional<ConversionStream> stream;
@@ -166,6 +168,7 @@ private:
     }
 
     const ConvertOptions& options_;
+    const InputEncoding& encoding_;
     const Profile& profile_;
     const CliSettings& settings_;
     OutputFile& output_;
@@ -189,9 +192,11 @@ void AddConvertOptions(CLI::App& command, ConvertOptions& options) {
                         "Use the profile in this profile file (.ini form); parts it lacks are those of an empty user "
                         "profile")
             ->excludes(profile);
+    profileFile->check(NonEmptyValidator("a profile file", "PATH"));
     command
         .add_option("--standard", options.standard,
                     "Use a standard transliteration ('zelvano-cli standards' lists them; Cyrillic is the top side)")
+        ->check(NonEmptyValidator("a standard id", "ID"))
         ->excludes(profile)
         ->excludes(profileFile);
     auto* reverse = command.add_flag("-r,--reverse", options.reverse, "Convert bottom language to top");
@@ -204,6 +209,19 @@ void AddConvertOptions(CLI::App& command, ConvertOptions& options) {
     command.add_flag("--copy-ignore", options.copyIgnore, "Write the markers of ignored passages to the output");
     command.add_flag("--replace", options.replace,
                      "Write U+FFFD for each invalid sequence of the input and go on, instead of stopping there");
+    command
+        .add_option("-f,--from-code", options.fromCode,
+                    "The input's encoding by iconv's name: UTF-8, UTF-16, UTF-16LE, UTF-16BE, CP1251, KOI8-R, "
+                    "CP866... (default: UTF-8, or UTF-16 by its byte-order mark)")
+        ->check(CLI::Validator(
+            [](std::string& value) {
+                return InputEncodingNamed(value) ? std::string() : "unknown encoding '" + value + "'";
+            },
+            "ENCODING"));
+    command
+        .add_option("-o,--output", options.outputPath,
+                    "Write FILE (a new file renamed into place) instead of standard output")
+        ->check(NonEmptyValidator("an output file", "FILE"));
     command.add_option("FILE", options.files, "Files to convert in turn (default: standard input)");
 }
 
@@ -242,9 +260,18 @@ int RunConvert(const ConvertOptions& given, const CliSettings& settings, const C
         slot = *found;
     }
     const Profile& profile = options.profileFile.empty() ? settings.profiles.profiles[slot] : fromFile;
+    const InputEncoding encoding =
+        options.fromCode.empty() ? InputEncoding{} : InputEncodingNamed(options.fromCode).value_or(InputEncoding{});
 
-    OutputFile output(io.out);
-    InputConverter converter(options, profile, settings, output);
+    std::string createError;
+    std::optional<ReplacementFile> replacement =
+        options.outputPath.empty() ? std::nullopt : ReplacementFile::Create(options.outputPath, createError);
+    if (!options.outputPath.empty() && !replacement) {
+        Message(io) << options.outputPath << ": " << createError << "\n";
+        return kExitFailed;
+    }
+    OutputFile output(replacement ? replacement->Descriptor() : io.out);
+    InputConverter converter(options, encoding, profile, settings, output);
     int status = kExitOk;
     const std::vector<std::string> files = options.files.empty() ? std::vector<std::string>{"-"} : options.files;
     for (const auto& path : files) {
@@ -266,7 +293,23 @@ int RunConvert(const ConvertOptions& given, const CliSettings& settings, const C
             status = kExitFailed;
         }
         if (!output.Flush()) {
-            Message(io) << "cannot write the output\n";
+            // A reader that has gone (`| head`) ends a filter quietly, as it ends any other.
+            if (output.Closed())
+                return kExitOk;
+            Message(io) << (replacement ? options.outputPath + ": cannot write" : std::string("cannot write the output"))
+                        << "\n";
+            return kExitFailed;
+        }
+    }
+    if (replacement) {
+        // A failed input leaves the file as it was: half a conversion is not put in its place.
+        if (status != kExitOk) {
+            Message(io) << options.outputPath << ": left unchanged\n";
+            return status;
+        }
+        std::string error;
+        if (!replacement->Commit(error)) {
+            Message(io) << options.outputPath << ": " << error << "\n";
             return kExitFailed;
         }
     }

@@ -24,6 +24,8 @@ struct ConvertOptions {
     bool noIgnoreText = false;
     bool copyIgnore = false;
     bool replace = false; // invalid input becomes U+FFFD instead of ending that input
+    std::string fromCode;   // the input's encoding by iconv's name; empty: UTF-8 or by its mark
+    std::string outputPath; // a file written in place of standard output
     std::vector<std::string> files;
 };
 

@@ -47,11 +47,44 @@ public:
     void WriteThrough(std::string_view bytes);
     bool Flush();
     bool Failed() const { return failed_; }
+    // The reader went away (a closed pipe): not an error for a filter, only its end.
+    bool Closed() const { return closed_; }
+    // Flushes; true when everything was written or the reader went away.
+    bool Finish() { return Flush() || closed_; }
 
 private:
+    void WriteOut(std::string_view bytes);
+
     int fd_;
     std::string buffer_;
     bool failed_ = false;
+    bool closed_ = false;
+};
+
+// A file written in place of another as a whole: the content goes to a new file in the same
+// folder, which Commit() flushes to disk and renames over the target, so the target is
+// either untouched or holds all of it. Dropped without Commit(), the new file goes away.
+class ReplacementFile {
+public:
+    // A target that is a folder, a device, a pipe or a socket is refused; a symbolic link
+    // is replaced by the file, never written through. An existing file's permissions are
+    // kept; a new one gets the umask's.
+    static std::optional<ReplacementFile> Create(const std::string& target, std::string& error);
+    ReplacementFile(ReplacementFile&& other) noexcept;
+    ReplacementFile& operator=(ReplacementFile&&) = delete;
+    ReplacementFile(const ReplacementFile&) = delete;
+    ~ReplacementFile();
+
+    int Descriptor() const { return fd_; }
+    bool Commit(std::string& error);
+
+private:
+    ReplacementFile(int fd, std::string target, std::string temporary)
+        : fd_(fd), target_(std::move(target)), temporary_(std::move(temporary)) {}
+
+    int fd_ = -1;
+    std::string target_;
+    std::string temporary_;
 };
 
 } // namespace zelvano::cli

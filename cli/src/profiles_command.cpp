@@ -53,7 +53,7 @@ int RunProfilesList(const CliSettings& settings, const CliIo& io) {
                            (rows == 1 ? " row" : " rows") + (slot == settings.profiles.current ? "  (current)" : "");
         out.Write(line + "\n");
     }
-    return out.Flush() ? kExitOk : kExitFailed;
+    return out.Finish() ? kExitOk : kExitFailed;
 }
 
 void AddProfilesShowOptions(CLI::App& command, ProfilesOptions& options) {
@@ -88,7 +88,7 @@ int RunProfilesShow(const ProfilesOptions& options, const CliSettings& settings,
     }
     OutputFile out(io.out);
     out.Write(text);
-    return out.Flush() ? kExitOk : kExitFailed;
+    return out.Finish() ? kExitOk : kExitFailed;
 }
 
 } // namespace zelvano::cli

@@ -1,5 +1,6 @@
 #include "profiles_import_command.h"
 
+#include "cli_validators.h"
 #include "standards_command.h"
 
 #include "zelvano/platform/registry_store.h"
@@ -17,8 +18,10 @@ using platform::RegistryStore;
 void AddProfilesImportOptions(CLI::App& command, ProfilesImportOptions& options) {
     command.add_option("PATH", options.path, "The profile file (\".ini\" is appended unless the path ends with it)");
     command.add_option("PROFILE", options.profile, "Slot name or number 1 to 10");
-    command.add_option("--standard", options.standard,
-                       "Import this standard transliteration instead of a file ('zelvano-cli standards' lists them)");
+    command
+        .add_option("--standard", options.standard,
+                    "Import this standard transliteration instead of a file ('zelvano-cli standards' lists them)")
+        ->check(NonEmptyValidator("a standard id", "ID"));
 }
 
 int RunProfilesImport(const ProfilesImportOptions& given, const CliSettings& settings, const CliIo& io) {

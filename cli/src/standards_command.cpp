@@ -31,7 +31,7 @@ int RunStandardsList(const CliIo& io) {
         out.Write(indent + s.language + ": " + s.description + "\n");
         out.Write(indent + "Source: " + s.source + "\n");
     }
-    return out.Flush() ? kExitOk : kExitFailed;
+    return out.Finish() ? kExitOk : kExitFailed;
 }
 
 std::optional<std::filesystem::path> StandardProfileFile(const std::string& id, const CliIo& io, int& status) {

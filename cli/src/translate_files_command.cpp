@@ -9,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 #include <chrono>
+#include <functional>
 
 namespace zelvano::cli {
 namespace {
@@ -124,7 +125,7 @@ int RunUndo(files::UndoJournal& journal, const CliIo& io) {
     }
     OutputFile output(io.out);
     output.Write("Undone: " + std::to_string(outcome.restored) + " changes put back\n");
-    return output.Flush() ? kExitOk : kExitFailed;
+    return output.Finish() ? kExitOk : kExitFailed;
 }
 
 } // namespace
@@ -160,6 +161,11 @@ int RunTranslateFiles(const TranslateFilesOptions& options, const CliSettings& s
         return kExitUsage;
     }
 
+    if (!options.name && !options.entry && !options.mp3TagV1 && !options.mp3TagV2) {
+        Message(io) << "translate-files needs at least one operation: --name (file names), --entry (text contents), "
+                       "--mp3-tag-v1, --mp3-tag-v2 (MP3 tags)\n";
+        return kExitUsage;
+    }
     request.path = options.path;
     request.direction = options.reverse ? Direction::BottomToTop : Direction::TopToBottom;
     request.applyIgnore = options.useIgnore;
@@ -183,8 +189,10 @@ int RunTranslateFiles(const TranslateFilesOptions& options, const CliSettings& s
         progress.Clear();
         Message(io) << failure.path << ": " << failure.reason << "\n";
     };
-    if (options.dryRun) {
-        run.onChange = [&](const files::FileChange& change) {
+    // A dry run lists what it would do; a run with -v lists what it did, in the same words.
+    std::function<void(const files::FileChange&)> report;
+    if (options.dryRun || options.verbose) {
+        report = [&](const files::FileChange& change) {
             switch (change.kind) {
             case files::FileChangeKind::Rename:
                 output.Write("rename " + change.path + " -> " + change.newPath + "\n");
@@ -208,9 +216,10 @@ int RunTranslateFiles(const TranslateFilesOptions& options, const CliSettings& s
         run.beforeChange = [&](const files::FileChange& change, files::ChangeSite& site) {
             return journal.BeforeChange(change, site);
         };
-        run.onChange = [&](const files::FileChange& change) { journal.AfterChange(change); };
     }
-    run.onChange = [&changes, report = std::move(run.onChange)](const files::FileChange& change) {
+    run.onChange = [&](const files::FileChange& change) {
+        if (journaled)
+            journal.AfterChange(change);
         ++changes;
         if (report)
             report(change);
@@ -233,7 +242,7 @@ int RunTranslateFiles(const TranslateFilesOptions& options, const CliSettings& s
     if (changes == 0)
         Message(io) << (options.dryRun ? "nothing would be changed\n" : "nothing was changed\n");
     output.Write("Done\n");
-    if (!output.Flush()) {
+    if (!output.Finish()) {
         Message(io) << "cannot write the output\n";
         return kExitFailed;
     }

@@ -32,6 +32,7 @@ struct TranslateFilesOptions {
     bool undo = false;      // put back what the last run changed
     bool noUndo = false;    // keep no undo journal for this run
     std::string undoFolder; // the undo journal (empty: the user's)
+    bool verbose = false;   // a real run lists each change as a dry run does
 };
 
 void AddTranslateFilesOptions(CLI::App& command, TranslateFilesOptions& options);

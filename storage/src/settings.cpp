@@ -3,7 +3,9 @@
 #include "zelvano/core/builtin_profiles.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <type_traits>
 
 namespace zelvano::storage {
@@ -75,6 +77,19 @@ std::array<std::string, kProfileSlotCount> StorageSettings::defaultProfileNames(
 bool isKnownLanguage(LanguageId language) {
     return language == kLanguageEnglish || language == kLanguageRussian || language == kLanguageBelarusian ||
            language == kLanguageTranslit;
+}
+
+LanguageId localeLanguage() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value == nullptr || *value == '\0')
+            continue;
+        const std::string_view locale(value);
+        const bool russian = locale.starts_with("ru") && (locale.size() == 2 || locale[2] == '_' ||
+                                                          locale[2] == '.' || locale[2] == '@');
+        return russian ? kLanguageRussian : kLanguageEnglish;
+    }
+    return kLanguageEnglish;
 }
 
 } // namespace zelvano::storage

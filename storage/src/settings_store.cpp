@@ -128,6 +128,7 @@ bool load(StorageEnvironment& env, PersistentState& state, const ResetQuestion& 
         return false;
 
     PersistentState loaded = defaultState();
+    loaded.interfaceLanguage = 0; // none stored yet
     std::optional<RegistryStore::Snapshot> snapshot;
     std::optional<Key> appKey;
     if (useStore) {
@@ -155,8 +156,10 @@ bool load(StorageEnvironment& env, PersistentState& state, const ResetQuestion& 
     // Never outside the ten slots or the offered languages.
     if (loaded.settings.currentProfile >= kProfileSlotCount)
         loaded.settings.currentProfile = 0;
+    // Until a language is stored (a first start), the locale's decides: a Russian desktop
+    // starts in Russian. Once stored, the stored one holds.
     if (!isKnownLanguage(loaded.interfaceLanguage))
-        loaded.interfaceLanguage = kDefaultLanguage;
+        loaded.interfaceLanguage = localeLanguage();
     loaded.profiles.current = loaded.settings.currentProfile;
     loaded.changes = SettingsChanges::atLoad();
     loaded.storageAtLoad = loaded.storage;

@@ -33,16 +33,29 @@ std::vector<std::string> SplitFields(std::string_view line) {
 fs::path standardsFolder() {
     if (const char* chosen = std::getenv("ZELVANO_STANDARDS"); chosen != nullptr && *chosen != '\0')
         return HoldsIndex(chosen) ? fs::path(chosen) : fs::path();
+    const fs::path relative = fs::path("zelvano") / "standards";
+    // The share folder beside the program's own bin/ comes first: whatever the prefix (a
+    // package, ~/.local, a package unpacked anywhere, the build folder), a program uses the
+    // data installed with it, not another copy's.
     std::error_code error;
     const fs::path program = fs::read_symlink("/proc/self/exe", error);
     if (!error) {
-        const fs::path installed =
-            (program.parent_path() / ".." / "share" / "zelvano" / "standards").lexically_normal();
-        if (HoldsIndex(installed))
-            return installed;
+        const fs::path beside = (program.parent_path() / ".." / "share" / relative).lexically_normal();
+        if (HoldsIndex(beside))
+            return beside;
     }
-    const fs::path source = ZELVANO_SOURCE_STANDARDS_DIR;
-    return HoldsIndex(source) ? source : fs::path();
+    // Then the system's data folders, as the XDG base directories say: absolute entries
+    // only, /usr/local/share and /usr/share when the variable is unset or empty.
+    const char* dirs = std::getenv("XDG_DATA_DIRS");
+    std::string_view list = dirs != nullptr && *dirs != '\0' ? dirs : "/usr/local/share/:/usr/share/";
+    while (!list.empty()) {
+        const auto colon = list.find(':');
+        const std::string_view entry = list.substr(0, colon);
+        list.remove_prefix(colon == std::string_view::npos ? list.size() : colon + 1);
+        if (entry.starts_with('/') && HoldsIndex(fs::path(entry) / relative))
+            return fs::path(entry) / relative;
+    }
+    return {};
 }
 
 std::vector<StandardEntry> readStandardsIndex(const fs::path& folder) {

@@ -452,7 +452,7 @@ class DesktopProgramTest(unittest.TestCase):
         self.assertEqual(self.close_window(second, window), 0)
         self.assertEqual(self.store.placement()["showCmd"], 3, "the maximised state was not saved again")
 
-    def test_min_starts_minimised_and_other_switches_are_ignored(self):
+    def test_min_starts_minimised_and_other_switches_are_refused(self):
         p = self.start("-min")
         def iconic():
             for window in subprocess.run(["xdotool", "search", "--name", "^Zelvano"], env=self.env,
@@ -466,8 +466,11 @@ class DesktopProgramTest(unittest.TestCase):
         p.send_signal(signal.SIGTERM)
         self.assertEqual(self.finish(p), 0)
         self.assertEqual(self.store.placement()["showCmd"], 2, "the minimised state was not saved")
-        # Written in capitals the switch is not one: the saved show state (minimised) applies.
-        q = self.start("-HIDE")
+        # Written in capitals the switch is not one: a usage error, not a silent start.
+        refused = self.start("-HIDE")
+        self.assertEqual(self.finish(refused), 2)
+        # Without a switch the saved show state (minimised) applies.
+        q = self.start()
         self.assertTrue(wait_for(iconic, timeout=20), "the saved minimised state was not used")
         q.send_signal(signal.SIGTERM)
         self.assertEqual(self.finish(q), 0)

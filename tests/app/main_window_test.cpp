@@ -2,6 +2,7 @@
 
 #include "about_box.h"
 #include "command_ids.h"
+#include "command_line.h"
 #include "main_window.h"
 #include "pane_edit.h"
 #include "profile_details_window.h"
@@ -680,13 +681,45 @@ TEST(WindowGeometry, FontsFromStoredRecords) {
     EXPECT_EQ(back.faceNameText(), "Verdana");
 }
 
-TEST(StartUp, OnlyTheExactFirstArgumentChoosesTheShowState) {
-    EXPECT_EQ(ShowCommandFromArgument("-min"), 6u);
-    EXPECT_EQ(ShowCommandFromArgument("-max"), 3u);
-    EXPECT_EQ(ShowCommandFromArgument("-hide"), 0u);
-    EXPECT_FALSE(ShowCommandFromArgument("-HIDE").has_value());
-    EXPECT_FALSE(ShowCommandFromArgument("hide").has_value());
-    EXPECT_FALSE(ShowCommandFromArgument(std::nullopt).has_value());
+// The command line as a Linux program takes it: the show switches exactly as written, an
+// unknown option or a stray argument a usage error instead of a silent start.
+TEST(StartUp, CommandLine) {
+    using Request = CommandLine::Request;
+    const struct {
+        QStringList arguments;
+        Request request;
+        std::optional<std::uint32_t> show;
+    } cases[] = {
+        {{}, Request::Start, std::nullopt},
+        {{QStringLiteral("-min")}, Request::Start, 6u},
+        {{QStringLiteral("-max")}, Request::Start, 3u},
+        {{QStringLiteral("-hide")}, Request::Start, 0u},
+        {{QStringLiteral("-HIDE")}, Request::UsageError, std::nullopt},
+        {{QStringLiteral("hide")}, Request::UsageError, std::nullopt},
+        {{QStringLiteral("--bogus")}, Request::UsageError, std::nullopt},
+        {{QStringLiteral("-min"), QStringLiteral("-max")}, Request::UsageError, std::nullopt},
+        {{QStringLiteral("--help")}, Request::Help, std::nullopt},
+        {{QStringLiteral("-h")}, Request::Help, std::nullopt},
+        {{QStringLiteral("--version")}, Request::Version, std::nullopt},
+        {{QStringLiteral("--action"), QStringLiteral("auto")}, Request::Action, std::nullopt},
+        {{QStringLiteral("--action"), QStringLiteral("sideways")}, Request::UsageError, std::nullopt},
+        {{QStringLiteral("--action")}, Request::UsageError, std::nullopt},
+        {{QStringLiteral("-hide"), QStringLiteral("--action"), QStringLiteral("auto")}, Request::UsageError,
+         std::nullopt},
+        // Qt's own options stay Qt's: a session manager restarts the program with -session.
+        {{QStringLiteral("-session"), QStringLiteral("1234"), QStringLiteral("-hide")}, Request::Start, 0u},
+        {{QStringLiteral("-platform"), QStringLiteral("offscreen")}, Request::Start, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = ParseCommandLine(QStringList{QStringLiteral("zelvano")} + c.arguments);
+        const std::string name = c.arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(line.request, c.request) << name;
+        EXPECT_EQ(line.showCommand, c.show) << name;
+        EXPECT_EQ(line.error.isEmpty(), c.request != Request::UsageError) << name;
+    }
+    EXPECT_EQ(ParseCommandLine({QStringLiteral("zelvano"), QStringLiteral("--action"), QStringLiteral("copy-ignore")})
+                  .action,
+              HotKeyAction::CopyIgnore);
 }
 
 TEST(MainWindowStart, ASavedRectangleOffEveryScreenIsCentred) {

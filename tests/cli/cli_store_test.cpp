@@ -77,11 +77,20 @@ TEST_F(CliStore, ConvertUsesTheStoredCurrentProfileSwitchesAndNames) {
 }
 
 TEST_F(CliStore, DefaultsServeWithoutAUsableStoreAndTheStoreIsLeftAlone) {
+    // A missing store is the usual state before the desktop program first ends: only -v
+    // says that the defaults serve, before or after the command.
     const auto missing = RunTool({"convert"}, "mir");
     EXPECT_EQ(missing.status, 0);
     EXPECT_EQ(missing.out, "мир");
-    EXPECT_EQ(missing.err, "zelvano-cli: no settings store at " + storePath.string() +
-                               "; using the built-in profiles and default settings\n");
+    EXPECT_EQ(missing.err, "");
+    const std::string says =
+        "zelvano-cli: no settings store at " + storePath.string() + "; using the built-in profiles and default settings\n";
+    for (const auto& args : std::vector<std::vector<std::string>>{{"-v", "convert"}, {"convert", "--verbose"}}) {
+        const auto verbose = RunTool(args, "mir");
+        EXPECT_EQ(verbose.status, 0);
+        EXPECT_EQ(verbose.out, "мир");
+        EXPECT_EQ(verbose.err, says);
+    }
     EXPECT_FALSE(fs::exists(storePath));
 
     storage::PersistentState state = storage::defaultState();

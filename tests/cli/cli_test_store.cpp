@@ -24,6 +24,8 @@ public:
         ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
         ::setenv("XDG_STATE_HOME", (folder_ / "state").c_str(), 1);
+        ::setenv("XDG_DATA_DIRS", ZELVANO_TEST_DATA_DIRS, 1);
+        ::unsetenv("ZELVANO_STANDARDS");
         using zelvano::platform::RegistryStore;
         auto opened = RegistryStore::Open(folder_ / "registry.db", RegistryStore::Mode::ReadWrite);
         zelvano::storage::StorageEnvironment env;

@@ -3,6 +3,7 @@
 // the pipe open; invalid input ends that input after the text before it; nothing touches
 // the disk.
 #include "cli_runner.h"
+#include "text_codec.h"
 
 #include "zelvano/core/builtin_profiles.h"
 #include "zelvano/core/engine.h"
@@ -291,7 +292,8 @@ TEST(CliConvertStream, EndlessInputCreatesNoFile) {
     int status = 0;
     ::waitpid(child, &status, 0);
     ::close(out[0]);
-    EXPECT_EQ(received, 16u << 20) << "the tool stopped writing";
+    // The last read may take more than was asked for: the pipe holds whole writes of any size.
+    EXPECT_GE(received, 16u << 20) << "the tool stopped writing";
     EXPECT_TRUE(onlyNuls);
     EXPECT_TRUE(std::filesystem::is_empty(scratch.Path("tmp")));
     EXPECT_TRUE(std::filesystem::is_empty(scratch.Path("home")));
@@ -301,6 +303,98 @@ TEST(CliConvertStream, AutoDirectionIsDecidedByTheFirstCharacterOfTheStream) {
     const Result r = ConvertThroughPipe({"convert", "--auto"}, "\xEF\xBB\xBF" + Repeat("Щука ", 100000));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "\xEF\xBB\xBF" + Repeat("SCH'uka ", 100000));
+}
+
+} // namespace
+} // namespace zelvano::cli
+
+namespace zelvano::cli {
+namespace {
+
+// A reader that has gone (`zelvano-cli convert | head -c 10`) used to end the tool with
+// "cannot write the output" and status 1; a filter ends quietly then.
+TEST(CliConvertStream, AClosedPipeEndsTheFilterQuietly) {
+    // The program ignores SIGPIPE, so a write into a closed pipe fails with EPIPE.
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    TempDir dir;
+    const std::string input = Repeat("Privet, mir!\n", 200000);
+    const auto file = dir.Write("long.txt", input);
+    // The other commands' output ends the same way.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"convert"}, std::vector<std::string>{"convert", file, file},
+          std::vector<std::string>{"standards"}, std::vector<std::string>{"profiles"},
+          std::vector<std::string>{"profiles", "show", "all", "--view", "all"},
+          std::vector<std::string>{"convert", "--help"}, std::vector<std::string>{"--version"}}) {
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        ::close(fds[0]);
+        std::FILE* in = std::tmpfile();
+        std::fwrite(input.data(), 1, input.size(), in);
+        std::rewind(in);
+        std::ostringstream err;
+        const int status = RunCli(args, {::fileno(in), fds[1], err});
+        ::close(fds[1]);
+        std::fclose(in);
+        EXPECT_EQ(status, 0) << args[0] << " " << args.size();
+        EXPECT_EQ(err.str(), "") << args[0] << " " << args.size();
+    }
+    std::signal(SIGPIPE, previous);
+}
+
+// A lone UTF-16 surrogate used to pass as valid text (with --replace too), though the same
+// surrogate encoded in UTF-8 was refused.
+TEST(CliConvertStream, ALoneUtf16SurrogateIsInvalidInput) {
+    const auto le = [](std::u16string_view units) {
+        std::string bytes(kUtf16LeMark);
+        for (const char16_t u : units) {
+            bytes += static_cast<char>(u & 0xFF);
+            bytes += static_cast<char>(u >> 8);
+        }
+        return bytes;
+    };
+    const auto be = [](std::u16string_view units) {
+        std::string bytes(kUtf16BeMark);
+        for (const char16_t u : units) {
+            bytes += static_cast<char>(u >> 8);
+            bytes += static_cast<char>(u & 0xFF);
+        }
+        return bytes;
+    };
+    struct Case {
+        std::u16string input;
+        std::size_t offset; // of the surrogate, in bytes from the start, the mark included
+        std::u16string replaced;
+    };
+    const Case cases[] = {
+        {u"mi\xD800r", 6, u"ми\xFFFDр"},   // a high surrogate followed by a letter
+        {u"mir\xDC00", 8, u"мир\xFFFD"},   // a low surrogate on its own
+        {u"mir\xD83D", 8, u"мир\xFFFD"},   // a high surrogate at the end
+        {u"\xD800\xD800\xDC00", 2, u"\xFFFD\xD800\xDC00"}, // the second high one has its low one
+        {u"m\xDC00\xD800", 4, u"м\xFFFD\xFFFD"},
+    };
+    for (const auto& c : cases) {
+        for (const bool bigEndian : {false, true}) {
+            const std::string input = bigEndian ? be(c.input) : le(c.input);
+            const std::string what = (bigEndian ? "BE " : "LE ") + std::to_string(c.offset);
+            for (const bool piped : {false, true}) {
+                const Result r = piped ? ConvertThroughPipe({"convert"}, input, 3) : RunTool({"convert"}, input);
+                EXPECT_EQ(r.status, 1) << what;
+                EXPECT_EQ(r.err.find("standard input: invalid UTF-16 at byte offset " + std::to_string(c.offset) +
+                                     " (lone surrogate)"),
+                          13u)
+                    << what << r.err;
+            }
+            const Result replaced = RunTool({"convert", "--replace"}, input);
+            EXPECT_EQ(replaced.status, 0) << what;
+            EXPECT_EQ(replaced.out, bigEndian ? be(c.replaced) : le(c.replaced)) << what;
+            EXPECT_NE(replaced.err.find("replaced with U+FFFD"), std::string::npos) << what;
+        }
+    }
+    // A whole pair is one character, wherever the pieces of the stream split it.
+    const std::string pair = le(u"mir \xD83D\xDE00");
+    const Result whole = ConvertThroughPipe({"convert"}, pair, 1);
+    EXPECT_EQ(whole.status, 0) << whole.err;
+    EXPECT_EQ(whole.out, le(u"мир \xD83D\xDE00"));
 }
 
 } // namespace

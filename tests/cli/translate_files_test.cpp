@@ -88,6 +88,33 @@ TEST(CliTranslateFiles, DryRunListsExactlyWhatTheRunThenDoes) {
     EXPECT_EQ(dir.Snapshot(), after);
 }
 
+// A real run with -v lists each change in the words of the dry run.
+TEST(CliTranslateFiles, VerboseRunListsWhatTheDryRunListed) {
+    const auto listing = [](const std::vector<std::string>& extra) {
+        TempDir dir;
+        dir.Write("tam/dom.txt", "mama");
+        dir.Write("tam/mod/tot.txt", "tat");
+        std::vector<std::string> args = {"translate-files", dir.Path("tam"), "--all-files", "--all-folders",
+                                         "--all-subfolders", "--name", "--entry"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const Result r = RunTool(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        // The folders differ from run to run: the lines are compared below them.
+        auto lines = Lines(r.out);
+        for (auto& line : lines) {
+            for (std::size_t at; (at = line.find(dir.Path())) != std::string::npos;)
+                line.replace(at, dir.Path().size(), "ROOT");
+        }
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    const auto dry = listing({"--dry-run"});
+    EXPECT_EQ(dry.size(), 6u);
+    EXPECT_EQ(listing({"-v"}), dry);
+    EXPECT_EQ(listing({"--verbose", "--no-undo"}), dry);
+    EXPECT_EQ(listing({}), std::vector<std::string>{"Done"});
+}
+
 TEST(CliTranslateFiles, OptionsReachTheRequest) {
     struct Case {
         std::vector<std::string> options;
@@ -141,7 +168,8 @@ TEST(CliTranslateFiles, RefusalsAndUsageErrors) {
     };
     const Case cases[] = {
         {{"translate-files", dir.Path("missing"), "--name"}, 1, "zelvano-cli: Cannot translate\n"},
-        {{"translate-files", dir.Path("f"), "--all-files"}, 1, "zelvano-cli: Cannot translate\n"},
+        // No operation: the message names them, instead of a bare "Cannot translate".
+        {{"translate-files", dir.Path("f"), "--all-files"}, 2, "--name (file names), --entry (text contents)"},
         {{"translate-files", dir.Path("f"), "--name", "--entry"}, 1, "zelvano-cli: Cannot translate\n"},
         {{"translate-files", dir.Path("f"), "--all-files", "--name", "-p", "Nope"}, 2, "unknown profile"},
         {{"translate-files", dir.Path("f"), "--all-files", "--entry", "--codepage", "NO-SUCH"}, 2, "unknown code page"},

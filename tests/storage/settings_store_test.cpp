@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <sys/stat.h>
 
 namespace zelvano::storage {
@@ -122,6 +123,74 @@ TEST(SettingsStore, AnotherVersionAsksFirst) {
     EXPECT_FALSE(f.store->OpenKey(RegistryStore::kRoot, kApplicationKeyPath));
     EXPECT_TRUE(f.store->OpenKey(RegistryStore::kRoot, kVendorKeyPath));
     EXPECT_EQ(accepted.interfaceLanguage, kLanguageEnglish);
+}
+
+// The locale variables of one test; the rest of the tests run in the locale they were given.
+class LocaleOverride {
+public:
+    explicit LocaleOverride(const char* lcAll, const char* lang = nullptr) {
+        for (const char* name : kNames) {
+            if (const char* old = std::getenv(name))
+                saved_.emplace_back(name, old);
+            ::unsetenv(name);
+        }
+        if (lcAll != nullptr)
+            ::setenv("LC_ALL", lcAll, 1);
+        if (lang != nullptr)
+            ::setenv("LANG", lang, 1);
+    }
+    ~LocaleOverride() {
+        for (const char* name : kNames)
+            ::unsetenv(name);
+        for (const auto& [name, value] : saved_)
+            ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    LocaleOverride(const LocaleOverride&) = delete;
+    LocaleOverride& operator=(const LocaleOverride&) = delete;
+
+private:
+    static constexpr const char* kNames[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+    std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+// With no language stored, the first start follows the locale (a Russian one gives
+// Russian, any other English); once stored, the stored language holds in any locale.
+TEST(SettingsStore, FirstStartLanguageFollowsTheLocaleUntilOneIsStored) {
+    const struct {
+        const char* lcAll;
+        const char* lang;
+        LanguageId expected;
+    } cases[] = {
+        {"ru_RU.UTF-8", nullptr, kLanguageRussian},
+        {"ru_UA", nullptr, kLanguageRussian},
+        {"ru", nullptr, kLanguageRussian},
+        {nullptr, "ru_RU.UTF-8", kLanguageRussian},
+        {"", "ru_RU.UTF-8", kLanguageRussian}, // an empty variable counts as unset
+        {"en_US.UTF-8", "ru_RU.UTF-8", kLanguageEnglish},
+        {"uk_UA.UTF-8", nullptr, kLanguageEnglish},
+        {"be_BY.UTF-8", nullptr, kLanguageEnglish},
+        {"rue_SK", nullptr, kLanguageEnglish}, // Rusyn, not Russian
+        {"C", nullptr, kLanguageEnglish},
+        {nullptr, nullptr, kLanguageEnglish},
+    };
+    for (const auto& c : cases) {
+        const LocaleOverride locale(c.lcAll, c.lang);
+        Fixture f;
+        EXPECT_EQ(f.Load().interfaceLanguage, c.expected) << (c.lcAll ? c.lcAll : "-") << " " << (c.lang ? c.lang : "-");
+    }
+    Fixture f;
+    {
+        const LocaleOverride russian("ru_RU.UTF-8");
+        PersistentState state = f.Load();
+        state.interfaceLanguage = kLanguageEnglish;
+        ASSERT_TRUE(save(f.env, state));
+        EXPECT_EQ(f.Load().interfaceLanguage, kLanguageEnglish);
+    }
+    const LocaleOverride english("en_GB.UTF-8");
+    PersistentState state = f.Load();
+    state.interfaceLanguage = kLanguageTranslit;
+    ASSERT_TRUE(save(f.env, state));
+    EXPECT_EQ(f.Load().interfaceLanguage, kLanguageTranslit);
 }
 
 TEST(SettingsStore, AMalformedVersionResetsWithoutAQuestion) {

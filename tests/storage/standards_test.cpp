@@ -13,26 +13,30 @@ namespace {
 
 using zelvano::testing::TempDir;
 
-// Sets ZELVANO_STANDARDS for one test.
-class StandardsFolderOverride {
+// Sets an environment variable for one test.
+class EnvironmentOverride {
 public:
-    explicit StandardsFolderOverride(const std::string& value) {
-        if (const char* old = std::getenv("ZELVANO_STANDARDS"))
+    EnvironmentOverride(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name))
             saved_ = old;
-        ::setenv("ZELVANO_STANDARDS", value.c_str(), 1);
+        ::setenv(name, value.c_str(), 1);
     }
-    ~StandardsFolderOverride() {
+    ~EnvironmentOverride() {
         if (saved_)
-            ::setenv("ZELVANO_STANDARDS", saved_->c_str(), 1);
+            ::setenv(name_, saved_->c_str(), 1);
         else
-            ::unsetenv("ZELVANO_STANDARDS");
+            ::unsetenv(name_);
     }
-    StandardsFolderOverride(const StandardsFolderOverride&) = delete;
-    StandardsFolderOverride& operator=(const StandardsFolderOverride&) = delete;
+    EnvironmentOverride(const EnvironmentOverride&) = delete;
+    EnvironmentOverride& operator=(const EnvironmentOverride&) = delete;
 
 private:
+    const char* name_;
     std::optional<std::string> saved_;
 };
+
+// The folder the build stages the standards in, as an installed system's data folder.
+const std::string kBuildDataDirs = ZELVANO_TEST_DATA_DIRS;
 
 TEST(Standards, IndexLinesWithoutAllSevenFieldsAreLeftOut) {
     TempDir dir;
@@ -54,20 +58,43 @@ TEST(Standards, IndexLinesWithoutAllSevenFieldsAreLeftOut) {
 
 TEST(Standards, TheEnvironmentNamesTheFolderAndAFolderWithoutIndexIsNone) {
     TempDir dir;
-    {
-        const StandardsFolderOverride set(dir.Path().string());
-        EXPECT_EQ(standardsFolder(), std::filesystem::path()); // no index there
-        dir.Write("index.txt", "");
-        EXPECT_EQ(standardsFolder(), dir.Path());
+    const EnvironmentOverride system("XDG_DATA_DIRS", kBuildDataDirs);
+    const EnvironmentOverride set("ZELVANO_STANDARDS", dir.Path().string());
+    EXPECT_EQ(standardsFolder(), std::filesystem::path()); // no index there, and no other is looked for
+    dir.Write("index.txt", "");
+    EXPECT_EQ(standardsFolder(), dir.Path());
+}
+
+// Beyond the program's own share folder (none beside a test executable), the data folders
+// of XDG_DATA_DIRS are searched in order; an entry that is not absolute is none, and an
+// empty ZELVANO_STANDARDS counts as unset.
+TEST(Standards, DataFoldersAreSearchedInOrder) {
+    TempDir first;
+    TempDir second;
+    std::filesystem::create_directories(first / "zelvano/standards");
+    std::filesystem::create_directories(second / "zelvano/standards");
+    second.Write("zelvano/standards/index.txt", "");
+    first.Write("zelvano/standards/profile.ini", ""); // no index: not a standards folder
+    const EnvironmentOverride unset("ZELVANO_STANDARDS", "");
+    const struct {
+        std::string dirs;
+        std::filesystem::path expected;
+    } cases[] = {
+        {first.Path().string() + ":" + second.Path().string(), second / "zelvano/standards"},
+        {second.Path().string() + "/:" + kBuildDataDirs, second / "zelvano/standards"},
+        {kBuildDataDirs + ":" + second.Path().string(), std::filesystem::path(kBuildDataDirs) / "zelvano/standards"},
+        {"relative/share:" + first.Path().string(), {}},
+        {first.Path().string(), {}},
+    };
+    for (const auto& c : cases) {
+        const EnvironmentOverride dirs("XDG_DATA_DIRS", c.dirs);
+        EXPECT_EQ(standardsFolder().lexically_normal(), c.expected.lexically_normal()) << c.dirs;
     }
-    // An empty variable counts as none: a program in the build folder finds the source
-    // tree's folder.
-    const StandardsFolderOverride empty("");
-    EXPECT_TRUE(std::filesystem::exists(standardsFolder() / "index.txt"));
 }
 
 TEST(Standards, EveryListedStandardIsAWholeProfileFile) {
-    const StandardsFolderOverride unset("");
+    const EnvironmentOverride unset("ZELVANO_STANDARDS", "");
+    const EnvironmentOverride system("XDG_DATA_DIRS", kBuildDataDirs);
     const auto folder = standardsFolder();
     const auto standards = readStandardsIndex(folder);
     ASSERT_GE(standards.size(), 10u);

@@ -191,6 +191,11 @@ inline constexpr LanguageId kDefaultLanguage = kLanguageEnglish;
 // True for the four identifiers the program offers.
 bool isKnownLanguage(LanguageId language);
 
+// The interface language while none is stored: Russian when the locale is Russian (the
+// first of LC_ALL, LC_MESSAGES and LANG that is set and not empty begins with "ru"),
+// English for any other.
+LanguageId localeLanguage();
+
 // What the settings dialog changed since the main window last applied the settings.
 struct SettingsChanges {
     bool controlsChanged = false; // word wrap or scrolling: the panes must be rebuilt

@@ -22,8 +22,8 @@ struct StandardEntry {
 };
 
 // The installed standards folder: the one ZELVANO_STANDARDS names, else
-// ../share/zelvano/standards beside the running program, else the source tree's
-// resources/standards (a program run from its build folder). Empty when none exists.
+// ../share/zelvano/standards beside the running program, else zelvano/standards in the
+// first folder of XDG_DATA_DIRS that holds it. Empty when none exists.
 std::filesystem::path standardsFolder();
 
 // The standards listed in `folder`'s index.txt; lines that do not hold all seven fields
