@@ -470,7 +470,9 @@ IgnoreTab::IgnoreTab(QWidget* parent) : ProfileListTab(kIgnoreTabId, kIgnoreText
     bottomLabel_ = NewControl<QLabel>(markerGroup, kBottomLanguageLabel);
     for (std::size_t i = 0; i < markers_.size(); ++i) {
         markers_[i] = NewTextBox(markerGroup, kMarkerBoxes[i]);
-        connect(markers_[i], &QLineEdit::textEdited, this, [this, i] { markerEdited(i); });
+        // Every change of the text, not only typing: an input method, an accessibility tool
+        // or the program's own hot key over the accessibility bus sets the text as a whole.
+        connect(markers_[i], &QLineEdit::textChanged, this, [this, i] { markerEdited(i); });
     }
     auto* markerLayout = new QGridLayout(markerGroup);
     markerLayout->addWidget(beginLabel_, 0, 1);
@@ -605,8 +607,12 @@ void IgnoreTab::remove() {
 
 void IgnoreTab::markerEdited(std::size_t index) {
     // A marker edit goes into the working profile at once, like every other edit, so that
-    // Export, a Reset of other parts and Apply all see it.
-    profile().markers[index] = ToUtf16(markers_[index]->text());
+    // Export, Copy Profile, a Reset of other parts and Apply all see what the boxes show.
+    // Loading the boxes from the profile changes nothing.
+    std::u16string text = ToUtf16(markers_[index]->text());
+    if (profile().markers[index] == text)
+        return;
+    profile().markers[index] = std::move(text);
     emit profileChanged();
 }
 
