@@ -113,6 +113,36 @@ TEST_F(OptionsDialogTest, ThePageListChoosesThePageShown) {
     EXPECT_FALSE(dialog->isModal());
 }
 
+// Tab goes from the page list through the shown page's controls, then OK, Cancel, Apply:
+// the buttons are last, also after the profile editor is put in.
+TEST_F(OptionsDialogTest, TabGoesThroughThePageThenOkCancelApply) {
+    dialog->setProfilePage(new ProfileEditorPage(state.interfaceLanguage));
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    auto* list = Find<QListWidget>(kPageListId);
+    const std::vector<QWidget*> buttons = {Button(kOkId), Button(kCancelId), Button(kApplyId)};
+    for (int page : {kGeneralPage, kViewPage, kHotKeysPage, kProfilePage}) {
+        SCOPED_TRACE(page);
+        dialog->showPage(page);
+        list->setFocus();
+        std::vector<QWidget*> order;
+        for (int i = 0; i < 100; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focus = QApplication::focusWidget();
+            if (focus == list)
+                break;
+            order.push_back(focus);
+        }
+        ASSERT_GT(order.size(), buttons.size());
+        const std::vector<QWidget*> tail(order.end() - static_cast<std::ptrdiff_t>(buttons.size()), order.end());
+        EXPECT_EQ(tail, buttons);
+        for (std::size_t i = 0; i + buttons.size() < order.size(); ++i) {
+            EXPECT_TRUE(dialog->page(page).isAncestorOf(order[i]))
+                << i << ": " << order[i]->metaObject()->className() << " is not on the page";
+        }
+    }
+}
+
 TEST_F(OptionsDialogTest, TheProfilePagePlugsInAndStoresLastOnApply) {
     dialog->showPage(kProfilePage);
     auto* profilePage = new RecordingPage;

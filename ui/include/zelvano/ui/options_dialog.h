@@ -74,6 +74,7 @@ protected:
 private:
     void reloadWorkingCopy();
     void setPage(int index, OptionsPage* page);
+    void orderButtonsLast();
     void localizePageList();
     void nameDropDownLists();
 
