@@ -175,7 +175,7 @@ TEST_F(OptionsWindowTest, RussianAndOkRetextTheMainWindowAndTheDialog) {
     const auto menus = window->menuBar()->actions();
     ASSERT_FALSE(menus.isEmpty());
     EXPECT_EQ(menus[0]->text(), QString::fromUtf8("Главная"));
-    EXPECT_EQ(Control<QPushButton>(&Options(), ui::kApplyId)->text(), QString::fromUtf8("Применить"));
+    EXPECT_EQ(Control<QPushButton>(&Options(), ui::kApplyId)->text(), QString::fromUtf8("&Применить"));
     EXPECT_EQ(Options().currentPage(), ui::kGeneralPage);
     EXPECT_TRUE(Control<QRadioButton>(&Options(), 1045)->isChecked()) << "the dialog holds the applied state";
 

@@ -113,12 +113,21 @@ TEST(StringTables, TellingRowsInAllThreeLanguages) {
          u"sbrosit'\nIspol'zovat' e`tu versiyu?"},
         {StringSet::Control, 32781, u"Insert\tAlt+Shift+I", u"Вставить\tAlt+Shift+I", u"Vstavit'\tAlt+Shift+I"},
     };
+    // The words, whichever letter is the control's Alt+letter.
+    const auto words = [](std::u16string text) {
+        std::erase(text, u'&');
+        return text;
+    };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.id);
-        EXPECT_EQ(Text(kLanguageEnglish, row.set, row.id), row.english);
-        EXPECT_EQ(Text(kLanguageRussian, row.set, row.id), row.russian);
-        EXPECT_EQ(Text(kLanguageTranslit, row.set, row.id), row.translit);
+        EXPECT_EQ(words(Text(kLanguageEnglish, row.set, row.id)), row.english);
+        EXPECT_EQ(words(Text(kLanguageRussian, row.set, row.id)), row.russian);
+        EXPECT_EQ(words(Text(kLanguageTranslit, row.set, row.id)), row.translit);
     }
+    // Translit keeps the Russian text's Alt+letter before the letter's Latin form.
+    EXPECT_EQ(Text(kLanguageRussian, StringSet::Control, 1040), u"&Применить");
+    EXPECT_EQ(Text(kLanguageTranslit, StringSet::Control, 1040), u"&Primenit'");
+    EXPECT_EQ(Text(kLanguageTranslit, StringSet::Control, 1068), u"Po&d vsemi");
 }
 
 TEST(StringTables, EveryTranslitStringIsTheStandardProfilesReadingOfRussian) {
@@ -248,7 +257,7 @@ TEST_F(LocaleEnvironment, LanguageZeroFollowsTheLocale) {
     EXPECT_EQ(loadString(kLanguageBelarusian, StringSet::Control, 2), "Cancel");
     Set("C", nullptr, "ru_RU.UTF-8");
     EXPECT_EQ(loadString(kLanguageUserDefault, StringSet::Message, 100), "Zelvano");
-    EXPECT_EQ(loadString(kLanguageTranslit, StringSet::Control, 1040), "Primenit'");
+    EXPECT_EQ(loadString(kLanguageTranslit, StringSet::Control, 1040), "&Primenit'");
 }
 
 TEST(StringLookup, ResolvesTheLanguageAndFallsBack) {

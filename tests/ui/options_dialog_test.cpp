@@ -293,10 +293,10 @@ TEST_F(OptionsDialogTest, RussianRetextsEveryPageAndKeepsThePageShown) {
     EXPECT_EQ(Find<QListWidget>(kPageListId)->item(0)->text(), QString::fromUtf8("Общие"));
     EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Настройки"));
     EXPECT_EQ(Button(kCancelId)->text(), QString::fromUtf8("Отмена"));
-    EXPECT_EQ(Button(kApplyId)->text(), QString::fromUtf8("Применить"));
+    EXPECT_EQ(Button(kApplyId)->text(), QString::fromUtf8("&Применить"));
     // One control of each page.
-    EXPECT_EQ(Radio(1045)->text(), QString::fromUtf8("Русский"));
-    EXPECT_EQ(Check(1070)->text(), QString::fromUtf8("Перенос слов"));
+    EXPECT_EQ(Radio(1045)->text(), QString::fromUtf8("Р&усский"));
+    EXPECT_EQ(Check(1070)->text(), QString::fromUtf8("П&еренос слов"));
     EXPECT_EQ(Find<QGroupBox>(1049)->title(), QString::fromUtf8("Авто Транслитерация"));
     // The notes about what the desktop does not allow, shown or not.
     EXPECT_TRUE(Find<QLabel>(1202)->text().startsWith(QString::fromUtf8("Этот рабочий стол не даёт")));

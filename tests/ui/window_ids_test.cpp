@@ -1,4 +1,5 @@
-// Every window of the ui layer against the table of named ids, in every interface language:
+// Every window of the ui layer against the table of named ids, and the mnemonics of each
+// page, in every interface language. The table of ids:
 // each control carries an id the table declares for that window, so no control can show a
 // string meant for a control of another window (as the Translate Files progress line once
 // showed a note of the options pages).
@@ -17,6 +18,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +29,8 @@
 
 namespace zelvano::ui {
 namespace {
+
+using namespace Qt::Literals::StringLiterals;
 
 storage::PersistentState FreshState() {
     storage::PersistentState state = storage::defaultState();
@@ -125,6 +129,98 @@ TEST(WindowIds, EveryControlOfEveryWindowIsDeclaredForThatWindow) {
             }
             for (const auto& [id, control] : declared[windowId])
                 EXPECT_TRUE(seen.contains(id)) << control->name << " is declared but no control of the window has it";
+        }
+    }
+}
+
+// The Alt+letter of a text ("&Apply" gives 'a'), or none.
+std::optional<QChar> Mnemonic(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != u'&')
+            continue;
+        if (text[i + 1] != u'&')
+            return text[i + 1].toLower();
+        ++i; // "&&" is a plain '&'
+    }
+    return std::nullopt;
+}
+
+// The controls of one page as the user meets them: the window's own controls and those of
+// the windows shown inside it.
+void CollectWidgets(const QWidget* parent, std::vector<const QWidget*>& found) {
+    for (const QObject* child : parent->children()) {
+        const auto* widget = qobject_cast<const QWidget*>(child);
+        if (widget == nullptr || widget->isWindow() || WindowId(widget))
+            continue;
+        found.push_back(widget);
+        CollectWidgets(widget, found);
+    }
+}
+
+// Every button and every label of a field takes an Alt+letter from the "&" in its text,
+// unique within what is on screen at once: a page of the options with the dialog's buttons
+// (with the profile editor, each of its tabs), the Translate Files dialog; in all three
+// languages, Translit deriving its letters from Russian.
+TEST(WindowTexts, MnemonicsAreUniqueWithinEveryPage) {
+    storage::PersistentState state = FreshState();
+    OptionsDialog options(state);
+    auto* profilePage = new ProfileEditorPage(state.interfaceLanguage);
+    options.setProfilePage(profilePage);
+    TranslateFilesDialog translate(state, nullptr, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    struct Page {
+        std::string name;
+        std::vector<const QWidget*> windows;
+    };
+    std::vector<Page> pages = {{"Translate Files", {&translate}}};
+    for (int page : {kGeneralPage, kViewPage, kHotKeysPage})
+        pages.push_back({"options page " + std::to_string(page), {&options, &options.page(page)}});
+    for (const QWidget* tab : profilePage->findChildren<const QWidget*>()) {
+        if (const auto id = WindowId(tab); id && tab != profilePage)
+            pages.push_back({"profile tab " + std::to_string(*id), {&options, profilePage, tab}});
+    }
+    ASSERT_EQ(pages.size(), 10u);
+
+    for (const LanguageId language : {kLanguageEnglish, kLanguageRussian, kLanguageTranslit}) {
+        state.interfaceLanguage = language;
+        options.relocalize();
+        translate.Localize();
+        const InterfaceStrings strings(language);
+        for (const Page& page : pages) {
+            SCOPED_TRACE(page.name + " in language " + std::to_string(language));
+            std::vector<const QWidget*> widgets;
+            for (const QWidget* window : page.windows)
+                CollectWidgets(window, widgets);
+            std::map<QChar, QString> taken;
+            for (const QWidget* widget : widgets) {
+                if (widget->isHidden())
+                    continue;
+                QString text;
+                if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+                    text = button->text();
+                } else if (const auto* label = qobject_cast<const QLabel*>(widget); label && label->buddy()) {
+                    text = label->text();
+                } else {
+                    continue;
+                }
+                const auto mnemonic = Mnemonic(text);
+                if (mnemonic) {
+                    const auto [at, added] = taken.emplace(*mnemonic, text);
+                    EXPECT_TRUE(added) << "Alt+" << QString(*mnemonic).toStdString() << " of \"" << text.toStdString()
+                                       << "\" is already \"" << at->second.toStdString() << "\"";
+                    continue;
+                }
+                // A text of the tables has its letter; OK and Cancel are Enter and Esc, and
+                // Belarusian can never be chosen.
+                const auto id = ControlId(widget);
+                if (!id || *id == ids::options::kOk || *id == ids::options::kCancel ||
+                    *id == ids::general_page::kBelarusian)
+                    continue;
+                const auto own = strings.loadString(StringSet::Control, static_cast<std::uint16_t>(*id));
+                if (own && QString::fromStdString(*own) == text && text.contains(QRegularExpression(u"\\w"_qs)))
+                    ADD_FAILURE() << "no Alt+letter in \"" << text.toStdString() << "\" (control " << *id << ")";
+            }
         }
     }
 }

@@ -548,7 +548,7 @@ void IgnoreTab::runTextsStep() {
     topLabel_->setText(ShownAsText(topName));
     bottomLabel_->setText(ShownAsText(bottomName));
     setDirectionTexts();
-    model_->setHeaders({textLabel_->text(), kTopToBottomArrow, kBottomToTopArrow});
+    model_->setHeaders({WithoutMnemonic(textLabel_->text()), kTopToBottomArrow, kBottomToTopArrow});
     const QString begin = AccessibleNameOf(beginLabel_->text());
     const QString end = AccessibleNameOf(endLabel_->text());
     markers_[BeginTop]->setAccessibleName(begin + u' ' + topName);
