@@ -77,10 +77,9 @@ def take_profile_editor(env, main_window):
     time.sleep(1.5)
     options = run(env, "xdotool", "search", "--onlyvisible", "--name", "^Options$").split()[0]
     run(env, "xdotool", "windowactivate", "--sync", options)
-    # The page list: its last page; past OK, Cancel and Apply to the profile box, the tab bar
-    # and the list; the seventh row ("ch").
-    run(env, "xdotool", "key", "--delay", "100", "End", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab",
-        *(["Down"] * 7))
+    # The page list: its last page; on to the profile box, the tab bar and the list; the
+    # seventh row ("ch").
+    run(env, "xdotool", "key", "--delay", "100", "End", "Tab", "Tab", "Tab", *(["Down"] * 7))
     time.sleep(0.5)
     subprocess.run(["import", "-frame", "-window", options, os.path.join(HERE, "profile-editor-en.png")], env=env,
                    check=True)

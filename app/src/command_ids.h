@@ -2,6 +2,8 @@
 // Numeric identifiers of the main window's commands, menus, controls and windows. A
 // command id is also the id of its menu text and status-bar prompt in the string tables.
 
+#include "zelvano/resources/string_ids.h"
+
 #include <cstdint>
 
 namespace zelvano::app::ids {
@@ -55,7 +57,7 @@ inline constexpr std::uint16_t kHideWindow = 32822;
 inline constexpr std::uint16_t kAbout = 57664;
 
 // Messages.
-inline constexpr std::uint16_t kErrorCaption = 62000;
+using zelvano::ids::kErrorCaption;
 inline constexpr std::uint16_t kResetQuestion = 62011;
 inline constexpr std::uint16_t kAlreadyRunning = 62017;
 inline constexpr std::uint16_t kSaveFailed = 62018;

@@ -1,6 +1,8 @@
 #pragma once
 // The five hot-key slots and their names on the command line (zelvano --action NAME).
 
+#include "zelvano/platform/hot_keys.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -8,10 +10,10 @@
 
 namespace zelvano::app {
 
-// Slot i is registered with the hot-key id 1000 + i.
+// Slot i is registered with the hot-key id kFirstHotKeyId + i.
 enum class HotKeyAction : std::uint8_t { TopToBottom, BottomToTop, Auto, ShowHide, CopyIgnore };
 
-inline constexpr int kFirstHotKeyId = 1000;
+using platform::kFirstHotKeyId;
 
 inline constexpr std::array<std::string_view, 5> kHotKeyActionNames = {"top-to-bottom", "bottom-to-top", "auto",
                                                                        "show-hide", "copy-ignore"};

@@ -8,6 +8,7 @@
 #include "profile_details_window.h"
 #include "tray_icon.h"
 #include "window_geometry.h"
+#include "window_placement.h"
 #include "x11_window_state.h"
 #include "zelvano/files/undo_journal.h"
 #include "zelvano/storage/pane_texts.h"
@@ -71,6 +72,8 @@ MainWindow::MainWindow(storage::PersistentState& state, QWidget* parent, platfor
     details_ = new ProfileDetailsWindow(state_, this);
     options_ = new ui::OptionsDialog(state_, this);
     options_->setProfilePage(new ui::ProfileEditorPage(state_.interfaceLanguage));
+    // Beside the main window, so that what Apply changes there can be seen.
+    new BesideOwnerPlacement(*options_, *this);
     connect(options_, &ui::OptionsDialog::settingsApplied, this, [this] {
         ApplySettings();
         // Applying can raise the main window (placement, tray): the focus goes back.

@@ -2,9 +2,15 @@
 // source with one constant array of entries per language, so the tables are part of the
 // program and never looked up at run time.
 //
-// Usage: zelvano_string_table_compiler OUTPUT.cpp [-D NAME=VALUE]... TABLE=FILE...
-// OUTPUT "-" writes the source to standard output.
-// Each TABLE names the arrays k<TABLE>StringEntries and k<TABLE>StringEntryCount.
+// It also turns the table of named ids (resources/strings/ids.txt) into a header, so the
+// program names every string and control id instead of writing its number, and checks that
+// no control id can pick up a string meant for another control.
+//
+// Usage: zelvano_string_table_compiler OUTPUT.cpp [--ids IDS.txt HEADER.h] [-D NAME=VALUE]...
+//        TABLE=FILE...
+// OUTPUT (or HEADER) "-" writes the source (or the header) to standard output.
+// Each TABLE names the arrays k<TABLE>StringEntries and k<TABLE>StringEntryCount; the
+// first TABLE is the one the named ids are checked against.
 // {NAME} in a text is replaced by VALUE; an unknown {NAME} is an error.
 
 #include "zelvano/core/unicode.h"
@@ -14,6 +20,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -232,6 +239,199 @@ std::string Generate(const std::vector<Table>& tables) {
     return out.str();
 }
 
+// ---- The table of named ids ----------------------------------------------------------------
+//
+// One line per id:  KIND NAME NUMBER
+//   message  a string of the message set the program asks for by name
+//   window   a window (a dialog, a page, a tab); the lines below it, up to the next window
+//            line, are its controls
+//   control  a control that shows the control-set string with its number
+//   field    a control whose owner gives it its text (an edit box, a list, a status line):
+//            no language may hold a control-set string with its number, or the control
+//            would show a text meant for another one
+// A window's name is lower case with underscores (it becomes a namespace); the others are
+// capitalised words (NAME becomes kNAME).
+
+enum class IdKind { Message, Window, Control, Field };
+
+struct IdDeclaration {
+    IdKind kind = IdKind::Message;
+    std::string name;
+    std::uint16_t number = 0;
+    int line = 0;
+};
+
+struct WindowDeclaration {
+    IdDeclaration window;
+    std::vector<IdDeclaration> controls;
+};
+
+struct IdTable {
+    std::string path;
+    std::vector<IdDeclaration> messages;
+    std::vector<WindowDeclaration> windows;
+};
+
+bool IsWindowName(std::string_view name) {
+    if (name.empty() || name.front() < 'a' || name.front() > 'z')
+        return false;
+    for (const char c : name) {
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
+    }
+    return true;
+}
+
+bool IsIdName(std::string_view name) {
+    if (name.empty() || name.front() < 'A' || name.front() > 'Z')
+        return false;
+    for (const char c : name) {
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+IdTable ReadIdTable(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw ParseError(path + ": cannot open");
+    IdTable table{path, {}, {}};
+    std::map<std::string, int> messageNames;
+    std::map<std::uint16_t, std::string> messageNumbers;
+    std::map<std::string, int> windowNames;
+    std::map<std::uint16_t, std::string> windowNumbers;
+    std::map<std::string, int> controlNames;                // within the current window
+    std::map<std::uint16_t, std::string> controlNumbers; // within the current window
+    std::string line;
+    int lineNumber = 0;
+    while (std::getline(in, line)) {
+        ++lineNumber;
+        try {
+            std::string_view rest = TrimLeft(TrimRight(line));
+            if (rest.empty() || rest.front() == '#')
+                continue;
+            const std::string_view kind = NextWord(rest);
+            IdDeclaration declaration;
+            declaration.name = std::string(NextWord(rest));
+            declaration.number = ParseId(NextWord(rest));
+            declaration.line = lineNumber;
+            if (!TrimLeft(rest).empty())
+                throw ParseError("a line is KIND NAME NUMBER and nothing after it");
+            if (kind == "window") {
+                declaration.kind = IdKind::Window;
+                if (!IsWindowName(declaration.name))
+                    throw ParseError("a window's name is lower case letters, digits and underscores");
+                if (!windowNames.emplace(declaration.name, lineNumber).second)
+                    throw ParseError("window " + declaration.name + " is declared twice");
+                if (const auto [at, added] = windowNumbers.emplace(declaration.number, declaration.name); !added)
+                    throw ParseError("window " + std::to_string(declaration.number) + " is already " + at->second);
+                table.windows.push_back({declaration, {}});
+                controlNames.clear();
+                controlNumbers.clear();
+                continue;
+            }
+            if (!IsIdName(declaration.name))
+                throw ParseError("a name is capitalised words of letters and digits");
+            if (kind == "message") {
+                declaration.kind = IdKind::Message;
+                if (!messageNames.emplace(declaration.name, lineNumber).second)
+                    throw ParseError("message " + declaration.name + " is declared twice");
+                if (const auto [at, added] = messageNumbers.emplace(declaration.number, declaration.name); !added)
+                    throw ParseError("message " + std::to_string(declaration.number) + " is already " + at->second);
+                table.messages.push_back(declaration);
+                continue;
+            }
+            if (kind == "control")
+                declaration.kind = IdKind::Control;
+            else if (kind == "field")
+                declaration.kind = IdKind::Field;
+            else
+                throw ParseError("unknown kind \"" + std::string(kind) + "\" (message, window, control or field)");
+            if (table.windows.empty())
+                throw ParseError("a control comes after the window line it belongs to");
+            if (!controlNames.emplace(declaration.name, lineNumber).second)
+                throw ParseError(declaration.name + " is declared twice in this window");
+            if (const auto [at, added] = controlNumbers.emplace(declaration.number, declaration.name); !added) {
+                throw ParseError("control " + std::to_string(declaration.number) + " is already " + at->second +
+                                 " in this window");
+            }
+            table.windows.back().controls.push_back(declaration);
+        } catch (const ParseError& error) {
+            throw ParseError(path + ":" + std::to_string(lineNumber) + ": " + error.message());
+        }
+    }
+    return table;
+}
+
+bool HasString(const Table& table, const std::string& set, std::uint16_t id) {
+    for (const Entry& entry : table.entries) {
+        if (entry.set == set && entry.id == id)
+            return true;
+    }
+    return false;
+}
+
+// The named ids against the language files: a named string exists in the reference
+// language, and no field shares its number with a control-set string of any language.
+void CheckIds(const IdTable& ids, const std::vector<Table>& tables) {
+    if (tables.empty())
+        return;
+    const Table& reference = tables.front();
+    const auto fail = [&](const IdDeclaration& declaration, const std::string& what) {
+        throw ParseError(ids.path + ":" + std::to_string(declaration.line) + ": " + what);
+    };
+    for (const IdDeclaration& message : ids.messages) {
+        if (!HasString(reference, "Message", message.number))
+            fail(message, reference.path + " has no message " + std::to_string(message.number));
+    }
+    for (const WindowDeclaration& window : ids.windows) {
+        for (const IdDeclaration& control : window.controls) {
+            if (control.kind == IdKind::Control && !HasString(reference, "Control", control.number)) {
+                fail(control, reference.path + " has no control string " + std::to_string(control.number) +
+                                  " (declare a control whose owner gives it its text as a field)");
+            }
+            if (control.kind != IdKind::Field)
+                continue;
+            for (const Table& table : tables) {
+                if (HasString(table, "Control", control.number)) {
+                    fail(control, "field " + control.name + " " + std::to_string(control.number) +
+                                      " would show the control string " + std::to_string(control.number) + " of " +
+                                      table.path + ": give the field a number of its own");
+                }
+            }
+        }
+    }
+}
+
+std::string GenerateIdHeader(const IdTable& ids) {
+    std::ostringstream out;
+    out << "#pragma once\n// Generated by zelvano_string_table_compiler from " << ids.path
+        << ".\n// Edit that table, not this file.\n\n#include <cstdint>\n\nnamespace zelvano::ids {\n\n";
+    out << "// Strings of the message set.\n";
+    for (const IdDeclaration& message : ids.messages)
+        out << "inline constexpr std::uint16_t k" << message.name << " = " << message.number << ";\n";
+    for (const WindowDeclaration& window : ids.windows) {
+        out << "\nnamespace " << window.window.name << " {\n";
+        out << "inline constexpr int kWindow = " << window.window.number << ";\n";
+        for (const IdDeclaration& control : window.controls)
+            out << "inline constexpr int k" << control.name << " = " << control.number << ";\n";
+        out << "} // namespace " << window.window.name << "\n";
+    }
+    out << "\n// Every control of every window, for the checks of the windows against this table.\n"
+        << "struct DeclaredControl {\n    int window;\n    int id;\n    bool field; // its owner gives it its text\n"
+        << "    const char* name;\n};\ninline constexpr DeclaredControl kDeclaredControls[] = {\n";
+    for (const WindowDeclaration& window : ids.windows) {
+        for (const IdDeclaration& control : window.controls) {
+            out << "    {" << window.window.number << ", " << control.number << ", "
+                << (control.kind == IdKind::Field ? "true" : "false") << ", \"" << window.window.name
+                << "::" << control.name << "\"},\n";
+        }
+    }
+    out << "};\n\n} // namespace zelvano::ids\n";
+    return out.str();
+}
+
 bool WriteWhole(const std::string& path, const std::string& content) {
     const std::string temporary = path + ".tmp";
     {
@@ -248,14 +448,22 @@ bool WriteWhole(const std::string& path, const std::string& content) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::cerr << "usage: zelvano_string_table_compiler OUTPUT.cpp [-D NAME=VALUE]... TABLE=FILE...\n";
+        std::cerr << "usage: zelvano_string_table_compiler OUTPUT.cpp [--ids IDS.txt HEADER.h] [-D NAME=VALUE]... "
+                     "TABLE=FILE...\n";
         return 2;
     }
     const std::string output = argv[1];
     std::map<std::string, std::string> defines;
     std::vector<std::pair<std::string, std::string>> inputs;
+    std::string idsPath;
+    std::string headerPath;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--ids" && i + 2 < argc) {
+            idsPath = argv[++i];
+            headerPath = argv[++i];
+            continue;
+        }
         if (arg == "-D" && i + 1 < argc) {
             const std::string define = argv[++i];
             const auto eq = define.find('=');
@@ -274,11 +482,22 @@ int main(int argc, char** argv) {
         inputs.emplace_back(arg.substr(0, eq), arg.substr(eq + 1));
     }
     std::vector<Table> tables;
+    std::optional<IdTable> ids;
     try {
         for (const auto& [name, path] : inputs)
             tables.push_back(ReadTable(name, path, defines));
+        if (!idsPath.empty()) {
+            ids = ReadIdTable(idsPath);
+            CheckIds(*ids, tables);
+        }
     } catch (const ParseError& error) {
         std::cerr << error.message() << '\n';
+        return 1;
+    }
+    if (ids && headerPath == "-") {
+        std::cout << GenerateIdHeader(*ids);
+    } else if (ids && !WriteWhole(headerPath, GenerateIdHeader(*ids))) {
+        std::cerr << "zelvano_string_table_compiler: cannot write " << headerPath << '\n';
         return 1;
     }
     if (output == "-") {

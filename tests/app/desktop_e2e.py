@@ -396,9 +396,9 @@ class DesktopProgramTest(unittest.TestCase):
         options = wait_for(lambda: self.visible_windows("^Options$"), timeout=20)
         self.assertTrue(options, "F2 did not show the Options dialog")
         self.activate(options[0])
-        # The page list has the focus: its last page is "Profile". The focus then passes
-        # OK, Cancel and Apply on its way into the page.
-        self.keys("End", "Tab", "Tab", "Tab", "Tab")
+        # The page list has the focus: its last page is "Profile". Tab goes on into the page
+        # (OK, Cancel and Apply come after the page's controls).
+        self.keys("End", "Tab")
         return options[0]
 
     # -- tests -----------------------------------------------------------------------------

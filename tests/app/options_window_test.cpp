@@ -3,8 +3,10 @@
 
 #include "command_ids.h"
 #include "main_window.h"
+
 #include "pane_edit.h"
 #include "test_text.h"
+#include "window_placement.h"
 #include "widget_test_support.h"
 #include "zelvano/core/builtin_profiles.h"
 #include "zelvano/ui/hot_keys_page.h"
@@ -19,6 +21,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -72,6 +75,56 @@ TEST_F(OptionsWindowTest, F2ShowsAndHidesTheDialog) {
     EXPECT_TRUE(Options().isVisible());
 }
 
+// Options opens beside the main window, not over it, so that what Apply changes there can
+// be seen; then where the user left it; and a page that widens it never pushes it off the
+// screen's available area.
+TEST_F(OptionsWindowTest, OptionsOpensBesideTheMainWindowAndStaysOnTheScreen) {
+    const QRect area = window->screen()->availableGeometry();
+    window->setGeometry(area.left() + 20, area.top() + 30, 260, 200);
+    OpenOptions();
+    const QRect main = window->frameGeometry();
+    // The test screen is too narrow for the dialog beside the window: the nearest place
+    // inside it, at the window's top (the table below has the cases with room).
+    EXPECT_EQ(Options().frameGeometry().topLeft(), BesideOwner(main, Options().frameGeometry().size(), area));
+    EXPECT_EQ(Options().frameGeometry().top(), main.top());
+    EXPECT_GT(Options().frameGeometry().right(), main.right()) << "not centred over the main window";
+    EXPECT_TRUE(area.contains(Options().frameGeometry()));
+
+    // Moved by the user, hidden and shown again: where it was left.
+    const QPoint left = Options().pos() + QPoint(-7, 9);
+    Options().move(left);
+    QTest::keyClick(window.get(), Qt::Key_F2);
+    ASSERT_FALSE(Options().isVisible());
+    QTest::keyClick(window.get(), Qt::Key_F2);
+    EXPECT_EQ(Options().pos(), left);
+
+    // Near the right edge, a wider page keeps the whole window on the screen.
+    Options().move(area.right() + 1 - Options().frameGeometry().width(), area.top());
+    Options().resize(Options().width() + 150, Options().height());
+    EXPECT_TRUE(area.contains(Options().frameGeometry()))
+        << Options().frameGeometry().right() << " past " << area.right();
+}
+
+TEST(WindowPlacement, BesideTheOwnerAndInsideTheArea) {
+    const QRect area(0, 0, 1000, 700);
+    const QSize size(300, 200);
+    struct Case {
+        QRect owner;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {{100, 50, 400, 300}, {500, 50}}, // room on the right
+        {{600, 80, 300, 300}, {300, 80}}, // only the left has room
+        {{0, 600, 900, 300}, {700, 500}}, // neither side: inside the area, low edge kept
+        {{-50, -40, 200, 100}, {150, 0}}, // an owner partly off the area
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BesideOwner(c.owner, size, area), c.expected) << c.owner.x() << "," << c.owner.y();
+    EXPECT_EQ(KeptInside(QRect(900, 650, 300, 200), area), QPoint(700, 500));
+    EXPECT_EQ(KeptInside(QRect(100, 100, 1200, 900), area), QPoint(0, 0)) << "larger than the area";
+    EXPECT_EQ(KeptInside(QRect(100, 100, 300, 200), area), QPoint(100, 100));
+}
+
 TEST_F(OptionsWindowTest, AProfileChosenWhileTheDialogIsOpenSurvivesApply) {
     OpenOptions();
     // The user goes back to the main window: Ctrl+2 and Transliteration off.
@@ -122,7 +175,7 @@ TEST_F(OptionsWindowTest, RussianAndOkRetextTheMainWindowAndTheDialog) {
     const auto menus = window->menuBar()->actions();
     ASSERT_FALSE(menus.isEmpty());
     EXPECT_EQ(menus[0]->text(), QString::fromUtf8("Главная"));
-    EXPECT_EQ(Control<QPushButton>(&Options(), ui::kApplyId)->text(), QString::fromUtf8("Применить"));
+    EXPECT_EQ(Control<QPushButton>(&Options(), ui::kApplyId)->text(), QString::fromUtf8("&Применить"));
     EXPECT_EQ(Options().currentPage(), ui::kGeneralPage);
     EXPECT_TRUE(Control<QRadioButton>(&Options(), 1045)->isChecked()) << "the dialog holds the applied state";
 

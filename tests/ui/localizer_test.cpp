@@ -139,10 +139,10 @@ struct Window {
 
 void ExpectEnglish(const Window& w) {
     EXPECT_EQ(w.profileLabel->text(), "Profile:");
-    EXPECT_EQ(w.apply->text(), "Apply");
+    EXPECT_EQ(w.apply->text(), "&Apply");
     EXPECT_EQ(w.autoTranslit->text(), "Auto Transliteration");
     EXPECT_EQ(w.languageGroup->title(), "Language");
-    EXPECT_EQ(w.russian->text(), "Russian");
+    EXPECT_EQ(w.russian->text(), "R&ussian");
     EXPECT_EQ(Items(w.view), QStringList({"Translation", "Ignore", "Ignore Text", "All"}));
     EXPECT_EQ(Items(w.actions), QStringList({" ", " ", "Auto Transliteration", "Show/Hide", "Copy Ignore"}));
     EXPECT_EQ(Tabs(w.pages), QStringList({"General", "View", "Hot Keys", "Profile"}));
@@ -180,8 +180,8 @@ TEST(Localizer, SwitchingLanguagesRetextsTheWindowInPlace) {
     EXPECT_TRUE(w.about->toPlainText().contains("\n\n"));
 
     localizeWindow(&w.window, 100, translit);
-    EXPECT_EQ(w.apply->text(), "Primenit'");
-    EXPECT_EQ(w.russian->text(), "Russkiy");
+    EXPECT_EQ(w.apply->text(), "&Primenit'");
+    EXPECT_EQ(w.russian->text(), "R&usskiy");
     EXPECT_EQ(Items(w.actions),
               QStringList({" ", " ", "Avto Transliteraciya", "Pokazat'/Skry't'", "Kopirovat' Ignorirovanie"}));
     EXPECT_EQ(Tabs(w.pages), QStringList({"Obsch'ie", "Vid", "Goryachie klavishi", "Profil'"}));
@@ -192,7 +192,7 @@ TEST(Localizer, SwitchingLanguagesRetextsTheWindowInPlace) {
     ExpectUntouched(w);
 
     localizeWindow(&w.window, 100, russian);
-    EXPECT_EQ(w.apply->text(), QString::fromUtf8("Применить"));
+    EXPECT_EQ(w.apply->text(), QString::fromUtf8("&Применить"));
     EXPECT_EQ(Tabs(w.pages), QString::fromUtf8("Общие\nВид\nГорячие клавиши\nПрофиль").split('\n'));
     EXPECT_EQ(w.edit->title(), QString::fromUtf8("Правка"));
     EXPECT_EQ(w.ignore->title(), QString::fromUtf8("Игнорирование"));
@@ -207,20 +207,20 @@ TEST(Localizer, SwitchingLanguagesRetextsTheWindowInPlace) {
 TEST(Localizer, LanguageIdOverloadUsesTheBuiltInTables) {
     Window w;
     localizeWindow(&w.window, 100, kLanguageTranslit);
-    EXPECT_EQ(w.apply->text(), "Primenit'");
+    EXPECT_EQ(w.apply->text(), "&Primenit'");
     localizeWindow(&w.window, 100, kLanguageEnglish);
-    EXPECT_EQ(w.apply->text(), "Apply");
+    EXPECT_EQ(w.apply->text(), "&Apply");
 }
 
 TEST(Localizer, PartsAreAppliedSeparately) {
     Window w;
     localizeWindow(&w.window, 100, kLanguageEnglish, LocalizeParts::Children | LocalizeParts::OwnText);
-    EXPECT_EQ(w.apply->text(), "Apply");
+    EXPECT_EQ(w.apply->text(), "&Apply");
     EXPECT_EQ(w.main->title(), "?");
     EXPECT_EQ(w.exit->text(), "");
     localizeWindow(&w.window, 100, kLanguageTranslit, LocalizeParts::Menu);
     EXPECT_EQ(w.main->title(), "Glavnaya");
-    EXPECT_EQ(w.apply->text(), "Apply");
+    EXPECT_EQ(w.apply->text(), "&Apply");
 }
 
 TEST(Localizer, CaptionComesFromTheControlSet) {
@@ -280,7 +280,7 @@ TEST(Localizer, NestedWindowsAreLeftToTheirOwnLocalisation) {
     const InterfaceStrings english(kLanguageEnglish, kLanguageEnglish);
 
     localizeWindow(&options, 204, english);
-    EXPECT_EQ(apply->text(), "Apply");
+    EXPECT_EQ(apply->text(), "&Apply");
     EXPECT_EQ(pageLabel->text(), "page's");
     EXPECT_EQ(WindowId(page), 205);
     localizeWindow(page, 205, english);

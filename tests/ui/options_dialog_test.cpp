@@ -115,6 +115,36 @@ TEST_F(OptionsDialogTest, ThePageListChoosesThePageShown) {
     EXPECT_FALSE(dialog->isModal());
 }
 
+// Tab goes from the page list through the shown page's controls, then OK, Cancel, Apply:
+// the buttons are last, also after the profile editor is put in.
+TEST_F(OptionsDialogTest, TabGoesThroughThePageThenOkCancelApply) {
+    dialog->setProfilePage(new ProfileEditorPage(state.interfaceLanguage));
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    auto* list = Find<QListWidget>(kPageListId);
+    const std::vector<QWidget*> buttons = {Button(kOkId), Button(kCancelId), Button(kApplyId)};
+    for (int page : {kGeneralPage, kViewPage, kHotKeysPage, kProfilePage}) {
+        SCOPED_TRACE(page);
+        dialog->showPage(page);
+        list->setFocus();
+        std::vector<QWidget*> order;
+        for (int i = 0; i < 100; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focus = QApplication::focusWidget();
+            if (focus == list)
+                break;
+            order.push_back(focus);
+        }
+        ASSERT_GT(order.size(), buttons.size());
+        const std::vector<QWidget*> tail(order.end() - static_cast<std::ptrdiff_t>(buttons.size()), order.end());
+        EXPECT_EQ(tail, buttons);
+        for (std::size_t i = 0; i + buttons.size() < order.size(); ++i) {
+            EXPECT_TRUE(dialog->page(page).isAncestorOf(order[i]))
+                << i << ": " << order[i]->metaObject()->className() << " is not on the page";
+        }
+    }
+}
+
 TEST_F(OptionsDialogTest, TheProfilePagePlugsInAndStoresLastOnApply) {
     dialog->showPage(kProfilePage);
     auto* profilePage = new RecordingPage;
@@ -265,10 +295,10 @@ TEST_F(OptionsDialogTest, RussianRetextsEveryPageAndKeepsThePageShown) {
     EXPECT_EQ(Find<QListWidget>(kPageListId)->item(0)->text(), QString::fromUtf8("Общие"));
     EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Настройки"));
     EXPECT_EQ(Button(kCancelId)->text(), QString::fromUtf8("Отмена"));
-    EXPECT_EQ(Button(kApplyId)->text(), QString::fromUtf8("Применить"));
+    EXPECT_EQ(Button(kApplyId)->text(), QString::fromUtf8("&Применить"));
     // One control of each page.
-    EXPECT_EQ(Radio(1045)->text(), QString::fromUtf8("Русский"));
-    EXPECT_EQ(Check(1070)->text(), QString::fromUtf8("Перенос слов"));
+    EXPECT_EQ(Radio(1045)->text(), QString::fromUtf8("Р&усский"));
+    EXPECT_EQ(Check(1070)->text(), QString::fromUtf8("П&еренос слов"));
     EXPECT_EQ(Find<QGroupBox>(1049)->title(), QString::fromUtf8("Авто Транслитерация"));
     // The notes about what the desktop does not allow, shown or not.
     EXPECT_TRUE(Find<QLabel>(1202)->text().startsWith(QString::fromUtf8("Этот рабочий стол не даёт")));

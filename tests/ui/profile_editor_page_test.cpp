@@ -407,6 +407,34 @@ TEST_F(ProfileEditorPageTest, AMarkerEditIsNotUndoneByAResetOfAnotherPartNorMiss
     EXPECT_NE(storage::unitsFromUtf16Le(bytes).find(u"EndBottom=]]\r\n"), std::u16string::npos);
 }
 
+// Markers set as a whole, as an input method, an accessibility tool or a hot key over the
+// accessibility bus does, are the markers Export writes, Copy Profile copies and Apply
+// publishes: what the boxes show.
+TEST_F(ProfileEditorPageTest, ExportAndCopyTakeTheMarkersTheBoxesShow) {
+    TempDir dir;
+    page_->tabs().setCurrentIndex(kIgnore);
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(Box(kIgnore, 1104));
+    ASSERT_NE(box, nullptr);
+    box->setText(QAccessible::Value, u"[["_qs);
+    ASSERT_EQ(Box(kIgnore, 1104)->text(), u"[["_qs);
+
+    Box(kExportImport, 1134)->setText(QString::fromStdString((dir / "p.ini").string()));
+    {
+        ModalAnswerer answers;
+        Click(kExportImport, 1135);
+    }
+    EXPECT_NE(storage::unitsFromUtf16Le(ReadBytes(dir / "p.ini")).find(u"BeginTop=[[\r\n"), std::u16string::npos);
+
+    page_->tabs().setCurrentIndex(kCopy);
+    Control<QComboBox>(TabPage(kCopy), 1123)->setCurrentIndex(kUser1);
+    Click(kCopy, 1124);
+    const auto changes = Apply();
+    EXPECT_TRUE(changes.profileChanged[0]);
+    EXPECT_TRUE(changes.profileChanged[kUser1]);
+    EXPECT_EQ(live_.profiles.profiles[0].markers[BeginTop], u"[[");
+    EXPECT_EQ(live_.profiles.profiles[kUser1].markers[BeginTop], u"[[");
+}
+
 // ---- Apply, OK and Cancel ------------------------------------------------------------------
 
 TEST_F(ProfileEditorPageTest, CancelLeavesTheLiveProfilesAsTheyWere) {

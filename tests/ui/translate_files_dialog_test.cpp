@@ -15,23 +15,28 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <sys/resource.h>
 
 namespace zelvano::ui {
 namespace {
 
 using files::testing::TempTree;
 using Dialog = TranslateFilesDialog;
+using namespace Qt::Literals::StringLiterals;
 
 constexpr const char* kHistoryKey = "Software\\Orlaso\\Zelvano\\Path";
 
@@ -241,6 +246,106 @@ TEST_F(DialogTest, ARunWhileAnotherRunsIsRefusedWithAMessage) {
     running.End();
     RunBy(Dialog::kTranslate);
     EXPECT_EQ(tree_.Read("folder/дом.txt"), "мат");
+}
+
+// A cancelled run is not "Done", and it counts the items it looked at: the items it had
+// found by then are not the tree's, as the walk stopped too.
+TEST_F(DialogTest, ACancelledRunSaysSoAndCountsWhatItLookedAt) {
+    for (int i = 0; i < 300; ++i)
+        tree_.Write("folder/dom" + std::to_string(i) + ".txt", "dom");
+    SetPath(tree_.Path("folder"));
+    for (int id : {Dialog::kAllFiles, Dialog::kEntry})
+        Box(id)->setChecked(true);
+    QTest::mouseClick(Control<QPushButton>(*dialog_, Dialog::kTranslate), Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(*dialog_, Dialog::kCancel), Qt::LeftButton); // stops the run
+    WaitForRun();
+    const FileTranslationJobResult& result = dialog_->Job().Result();
+    ASSERT_TRUE(result.cancelled);
+    ASSERT_NE(dialog_->Message(), nullptr);
+    EXPECT_EQ(dialog_->Message()->windowTitle(), u"Cancelled"_qs);
+    const QString text = MessageText();
+    EXPECT_FALSE(text.contains(u"Done"_qs)) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(u"Cancelled after looking at %1 items.\n"_qs.arg(result.itemsDone)))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(u" of "_qs)) << "no total the run never knew: " << text.toStdString();
+}
+
+// Undo runs on the worker: the window shows that it works and keeps the buttons that
+// cannot act meanwhile disabled, then says what was put back.
+TEST_F(DialogTest, UndoRunsOnTheWorkerWithTheButtonsDisabled) {
+    for (int i = 0; i < 20; ++i)
+        tree_.Write("folder/dom" + std::to_string(i) + ".txt", "dom");
+    const auto before = tree_.Snapshot();
+    SetPath(tree_.Path("folder"));
+    for (int id : {Dialog::kAllFiles, Dialog::kEntry, Dialog::kName})
+        Box(id)->setChecked(true);
+    RunBy(Dialog::kTranslate);
+    ASSERT_NE(tree_.Snapshot(), before);
+    auto* undo = Control<QPushButton>(*dialog_, Dialog::kUndo);
+    ASSERT_TRUE(undo->isEnabled());
+
+    QTest::mouseClick(undo, Qt::LeftButton);
+    // The click returns at once: the undo is the worker's until its end is handled here.
+    for (int id : {Dialog::kUndo, Dialog::kTranslate, Dialog::kPreview, Dialog::kCancel})
+        EXPECT_FALSE(Control<QPushButton>(*dialog_, id)->isEnabled()) << id;
+    auto* progress = Control<QProgressBar>(*dialog_, Dialog::kProgress);
+    EXPECT_EQ(progress->maximum(), 0) << "a busy bar while the undo works";
+    EXPECT_EQ(progress->format(), u"Undoing 40 changes..."_qs);
+
+    WaitForRun();
+    EXPECT_EQ(tree_.Snapshot(), before);
+    EXPECT_EQ(MessageText(), u"Undone: 40 changes put back."_qs);
+    for (int id : {Dialog::kTranslate, Dialog::kPreview, Dialog::kCancel})
+        EXPECT_TRUE(Control<QPushButton>(*dialog_, id)->isEnabled()) << id;
+    EXPECT_FALSE(undo->isEnabled()) << "nothing is left to undo";
+}
+
+// An undo that stops partway says how many changes it put back, as zelvano-cli does, not
+// that nothing could be undone; the next Undo puts back the rest.
+TEST_F(DialogTest, AnUndoThatStopsPartwaySaysWhatItPutBack) {
+    // The tag, written back in place, lies past the size limit the undo runs under; the
+    // text files are put back by renames, which write nothing.
+    constexpr int kTexts = 8;
+    for (int i = 0; i < kTexts; ++i)
+        tree_.Write("folder/a" + std::to_string(i) + ".txt", "dom");
+    std::string song(3 << 20, '\0');
+    song += "TAG" + std::string("dom") + std::string(122, '\0');
+    tree_.Write("folder/song.mp3", song);
+    const auto before = tree_.Snapshot();
+    SetPath(tree_.Path("folder"));
+    for (int id : {Dialog::kAllFiles, Dialog::kEntry, Dialog::kMp3TagV1})
+        Box(id)->setChecked(true);
+    RunBy(Dialog::kTranslate);
+    // Undo goes newest first and stops at the tag: the changes made after it are put back.
+    const std::vector<files::FileChange> changes = dialog_->Job().Result().changes;
+    const auto tag = std::find_if(changes.begin(), changes.end(), [](const files::FileChange& change) {
+        return change.kind == files::FileChangeKind::TagRewrite;
+    });
+    ASSERT_NE(tag, changes.end());
+    const auto putBack = static_cast<std::size_t>(changes.end() - tag - 1);
+
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit saved = limit;
+    limit.rlim_cur = 1 << 20;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    RunBy(Dialog::kUndo);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    const QString text = MessageText();
+    EXPECT_TRUE(text.contains(u"song.mp3: cannot write the old tag back"_qs)) << text.toStdString();
+    if (putBack > 0) {
+        EXPECT_TRUE(text.startsWith(
+            u"Cannot undo the whole last translation: %1 changes put back, then it stopped at:\n"_qs.arg(putBack)))
+            << text.toStdString();
+    } else {
+        EXPECT_TRUE(text.startsWith(u"Cannot undo the last translation:\n"_qs)) << text.toStdString();
+    }
+    RunBy(Dialog::kUndo);
+    EXPECT_EQ(MessageText(), u"Undone: %1 changes put back."_qs.arg(changes.size() - putBack));
+    EXPECT_EQ(tree_.Snapshot(), before);
 }
 
 TEST_F(DialogTest, ResultListShowsItemsFromTheRunsFolder) {

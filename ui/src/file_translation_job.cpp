@@ -20,6 +20,7 @@ struct FileTranslationJob::Work {
     bool dryRun = false;
     std::optional<FileTranslationPlan> plan;
     FileTranslationHooks hooks;
+    files::UndoJournal* undo = nullptr; // an undo of this journal's last run, not a run
     FileTranslationJobResult result;
 };
 
@@ -48,6 +49,24 @@ bool FileTranslationJob::Start(const files::FileTranslationRequest& request, con
     work->dryRun = dryRun;
     work->plan = std::move(plan);
     work->hooks = std::move(hooks);
+    Launch(std::move(work));
+    return true;
+}
+
+bool FileTranslationJob::StartUndo(files::UndoJournal& journal) {
+    if (Running())
+        return false;
+    if (thread_ != nullptr) {
+        thread_->wait();
+        Collect();
+    }
+    auto work = std::make_unique<Work>();
+    work->undo = &journal;
+    Launch(std::move(work));
+    return true;
+}
+
+void FileTranslationJob::Launch(std::unique_ptr<Work> work) {
     work_ = std::move(work);
     cancel_ = false;
     done_ = 0;
@@ -65,7 +84,6 @@ bool FileTranslationJob::Start(const files::FileTranslationRequest& request, con
             Collect();
     });
     thread_->start();
-    return true;
 }
 
 void FileTranslationJob::Collect() {
@@ -77,6 +95,11 @@ void FileTranslationJob::Collect() {
 
 void FileTranslationJob::Run(Work& work) {
     FileTranslationJobResult& result = work.result;
+    if (work.undo != nullptr) {
+        result.undo = work.undo->Undo();
+        result.done = result.undo->undone;
+        return;
+    }
     result.dryRun = work.dryRun;
     files::FileTranslationRun run;
     run.dryRun = work.dryRun;

@@ -1,5 +1,7 @@
 #include "zelvano/ui/font_record.h"
 
+#include "zelvano/resources/string_ids.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -9,10 +11,10 @@ namespace zelvano::ui {
 namespace {
 
 // The style words of the message set.
-constexpr std::uint16_t kBoldText = 62007;
-constexpr std::uint16_t kItalicText = 62008;
-constexpr std::uint16_t kUnderlineText = 62009;
-constexpr std::uint16_t kStrikeOutText = 62010;
+using ids::kBoldText;
+using ids::kItalicText;
+using ids::kStrikeOutText;
+using ids::kUnderlineText;
 
 QString StyleWord(const InterfaceStrings& strings, std::uint16_t id, const char* fallback) {
     const auto text = strings.loadStringUtf16(StringSet::Message, id);

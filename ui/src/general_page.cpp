@@ -1,5 +1,6 @@
 #include "zelvano/ui/general_page.h"
 
+#include "zelvano/resources/string_ids.h"
 #include "zelvano/ui/localizer.h"
 #include "zelvano/ui/options_dialog.h"
 
@@ -21,21 +22,21 @@ GeneralPage::GeneralPage(const storage::PersistentState& live, storage::Settings
     : OptionsPage(parent), live_(live) {
     setObjectName(QStringLiteral("GeneralPage"));
 
-    // Storage (1084): Text (1085) and Profiles (1088).
-    QGroupBox* storageGroup = NewControl<QGroupBox>(this, 1084);
-    QGroupBox* textGroup = NewControl<QGroupBox>(storageGroup, 1085);
+    // Storage: Text and Profiles.
+    QGroupBox* storageGroup = NewControl<QGroupBox>(this, ids::general_page::kStorageGroup);
+    QGroupBox* textGroup = NewControl<QGroupBox>(storageGroup, ids::general_page::kTextGroup);
     saveText_ = new QCheckBox(textGroup);
-    SetControlId(saveText_, 1083);
-    textInRegistry_ = NewControl<QRadioButton>(textGroup, 1086);
-    textInFile_ = NewControl<QRadioButton>(textGroup, 1087);
+    SetControlId(saveText_, ids::general_page::kSaveText);
+    textInRegistry_ = NewControl<QRadioButton>(textGroup, ids::general_page::kTextInRegistry);
+    textInFile_ = NewControl<QRadioButton>(textGroup, ids::general_page::kTextInFile);
     auto* topLabel = new QLabel(textGroup);
-    SetControlId(topLabel, 1091);
+    SetControlId(topLabel, ids::general_page::kTopLabel);
     topName_ = new QLineEdit(textGroup);
-    SetControlId(topName_, 1093);
+    SetControlId(topName_, ids::general_page::kTopName);
     auto* bottomLabel = new QLabel(textGroup);
-    SetControlId(bottomLabel, 1092);
+    SetControlId(bottomLabel, ids::general_page::kBottomLabel);
     bottomName_ = new QLineEdit(textGroup);
-    SetControlId(bottomName_, 1094);
+    SetControlId(bottomName_, ids::general_page::kBottomName);
     topLabel->setBuddy(topName_);
     bottomLabel->setBuddy(bottomName_);
     // A name is one file name: no folder part can be typed.
@@ -52,9 +53,9 @@ GeneralPage::GeneralPage(const storage::PersistentState& live, storage::Settings
     textLayout->addWidget(bottomLabel, 4, 0);
     textLayout->addWidget(bottomName_, 4, 1);
 
-    QGroupBox* profilesGroup = NewControl<QGroupBox>(storageGroup, 1088);
-    QRadioButton* profilesInRegistry = NewControl<QRadioButton>(profilesGroup, 1089);
-    QRadioButton* profilesInFile = NewControl<QRadioButton>(profilesGroup, 1090);
+    QGroupBox* profilesGroup = NewControl<QGroupBox>(storageGroup, ids::general_page::kProfilesGroup);
+    QRadioButton* profilesInRegistry = NewControl<QRadioButton>(profilesGroup, ids::general_page::kProfilesInRegistry);
+    QRadioButton* profilesInFile = NewControl<QRadioButton>(profilesGroup, ids::general_page::kProfilesInFile);
     auto* profilesLayout = new QVBoxLayout(profilesGroup);
     profilesLayout->addWidget(profilesInRegistry);
     profilesLayout->addWidget(profilesInFile);
@@ -64,21 +65,21 @@ GeneralPage::GeneralPage(const storage::PersistentState& live, storage::Settings
     storageLayout->addWidget(profilesGroup);
     storageLayout->addStretch(1);
 
-    // Load on Start Up (1079).
-    QGroupBox* startGroup = NewControl<QGroupBox>(this, 1079);
-    QRadioButton* startNo = NewControl<QRadioButton>(startGroup, 1080);
-    QRadioButton* startShown = NewControl<QRadioButton>(startGroup, 1081);
-    QRadioButton* startHidden = NewControl<QRadioButton>(startGroup, 1082);
+    // Load on Start Up.
+    QGroupBox* startGroup = NewControl<QGroupBox>(this, ids::general_page::kStartGroup);
+    QRadioButton* startNo = NewControl<QRadioButton>(startGroup, ids::general_page::kStartNo);
+    QRadioButton* startShown = NewControl<QRadioButton>(startGroup, ids::general_page::kStartShown);
+    QRadioButton* startHidden = NewControl<QRadioButton>(startGroup, ids::general_page::kStartHidden);
     auto* startLayout = new QVBoxLayout(startGroup);
     for (QRadioButton* button : {startNo, startShown, startHidden})
         startLayout->addWidget(button);
 
-    // Language (1043); Belarusian has no texts and cannot be chosen.
-    QGroupBox* languageGroup = NewControl<QGroupBox>(this, 1043);
-    QRadioButton* english = NewControl<QRadioButton>(languageGroup, 1044);
-    QRadioButton* russian = NewControl<QRadioButton>(languageGroup, 1045);
-    QRadioButton* belarusian = NewControl<QRadioButton>(languageGroup, 1046);
-    QRadioButton* translit = NewControl<QRadioButton>(languageGroup, 1047);
+    // Language; Belarusian has no texts and cannot be chosen.
+    QGroupBox* languageGroup = NewControl<QGroupBox>(this, ids::general_page::kLanguageGroup);
+    QRadioButton* english = NewControl<QRadioButton>(languageGroup, ids::general_page::kEnglish);
+    QRadioButton* russian = NewControl<QRadioButton>(languageGroup, ids::general_page::kRussian);
+    QRadioButton* belarusian = NewControl<QRadioButton>(languageGroup, ids::general_page::kBelarusian);
+    QRadioButton* translit = NewControl<QRadioButton>(languageGroup, ids::general_page::kTranslit);
     belarusian->setEnabled(false);
     auto* languageLayout = new QVBoxLayout(languageGroup);
     for (QRadioButton* button : {english, russian, belarusian, translit})

@@ -1,5 +1,6 @@
 #include "zelvano/ui/hot_keys_page.h"
 
+#include "zelvano/resources/string_ids.h"
 #include "zelvano/ui/localizer.h"
 #include "zelvano/ui/options_dialog.h"
 #include "zelvano/ui/virtual_keys.h"
@@ -19,9 +20,9 @@ namespace zelvano::ui {
 namespace {
 
 // Message ids of the page's own texts.
-constexpr std::uint16_t kFieldPrompt = 62510;
-constexpr std::uint16_t kBareKeyRefused = 62511;
-constexpr std::uint16_t kChordMoves = 62512;
+constexpr std::uint16_t kFieldPrompt = ids::kHotKeyFieldPrompt;
+constexpr std::uint16_t kBareKeyRefused = ids::kBareHotKeyRefused;
+constexpr std::uint16_t kChordMoves = ids::kHotKeyMoves;
 
 QString Label(const std::string& text) {
     return QString::fromStdString(text);
@@ -101,16 +102,16 @@ HotKeysPage::HotKeysPage(const storage::PersistentState& live, storage::Settings
     setObjectName(QStringLiteral("HotKeysPage"));
 
     auto* keysGroup = new QGroupBox(this);
-    SetControlId(keysGroup, 1048);
+    SetControlId(keysGroup, ids::hot_keys_page::kKeysGroup);
     auto* actionLabel = new QLabel(keysGroup);
-    SetControlId(actionLabel, 1052);
+    SetControlId(actionLabel, ids::hot_keys_page::kActionLabel);
     actions_ = new QComboBox(keysGroup);
-    SetControlId(actions_, 1050);
+    SetControlId(actions_, ids::hot_keys_page::kActions);
     auto* keyLabel = new QLabel(keysGroup);
-    SetControlId(keyLabel, 1053);
+    SetControlId(keyLabel, ids::hot_keys_page::kKeyLabel);
     auto* field = new HotKeyField(keysGroup);
     field_ = field;
-    SetControlId(field_, 1051);
+    SetControlId(field_, ids::hot_keys_page::kKeyField);
     note_ = new QLabel(keysGroup);
     note_->setWordWrap(true);
     note_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -126,16 +127,16 @@ HotKeysPage::HotKeysPage(const storage::PersistentState& live, storage::Settings
     keysLayout->setColumnStretch(1, 1);
 
     auto* autoGroup = new QGroupBox(this);
-    SetControlId(autoGroup, 1049);
+    SetControlId(autoGroup, ids::hot_keys_page::kAutoGroup);
     topToBottom_ = new QRadioButton(autoGroup);
-    SetControlId(topToBottom_, 1054);
+    SetControlId(topToBottom_, ids::hot_keys_page::kTopToBottom);
     bottomToTop_ = new QRadioButton(autoGroup);
-    SetControlId(bottomToTop_, 1055);
+    SetControlId(bottomToTop_, ids::hot_keys_page::kBottomToTop);
     auto* autoLayout = new QVBoxLayout(autoGroup);
     autoLayout->addWidget(topToBottom_);
     autoLayout->addWidget(bottomToTop_);
 
-    globalKeysNote_ = NewControl<QLabel>(this, 1202);
+    globalKeysNote_ = NewControl<QLabel>(this, ids::hot_keys_page::kGlobalKeysNote);
     globalKeysNote_->setWordWrap(true);
     globalKeysNote_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     globalKeysNote_->hide();

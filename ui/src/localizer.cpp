@@ -155,6 +155,17 @@ private:
 
 } // namespace
 
+QString WithoutMnemonic(const QString& text) {
+    QString plain;
+    plain.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && ++i == text.size())
+            break;
+        plain.append(text[i]);
+    }
+    return plain;
+}
+
 void SetControlId(QWidget* widget, int id) {
     widget->setProperty(kControlIdProperty, id);
 }

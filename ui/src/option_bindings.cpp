@@ -1,11 +1,12 @@
 #include "zelvano/ui/option_bindings.h"
 
+#include "zelvano/ui/localizer.h"
+
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpression>
 
 namespace zelvano::ui {
 
@@ -19,12 +20,6 @@ void OptionBindings::checkOnly(const std::vector<QAbstractButton*>& buttons, int
         button->setAutoExclusive(exclusive);
     }
 }
-
-namespace {
-QString WithoutMnemonic(QString text) {
-    return text.remove(QRegularExpression(QStringLiteral("&(?!&)"))).replace(QStringLiteral("&&"), QStringLiteral("&"));
-}
-} // namespace
 
 void OptionBindings::nameControlsAfterLabels(QWidget* page) {
     const auto labels = page->findChildren<QLabel*>();

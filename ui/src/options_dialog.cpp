@@ -104,6 +104,21 @@ void OptionsDialog::setPage(int index, OptionsPage* page) {
     pageArea_->insertWidget(index, page);
     if (shown)
         pageArea_->setCurrentIndex(index);
+    orderButtonsLast();
+}
+
+void OptionsDialog::orderButtonsLast() {
+    // Tab goes from the page list through the page's controls, then to OK, Cancel and
+    // Apply. A page put in later adds its controls at the end of the chain: the buttons
+    // move behind the last control of any page.
+    QWidget* last = pageList_;
+    for (QWidget* widget = pageList_->nextInFocusChain(); widget != pageList_; widget = widget->nextInFocusChain()) {
+        if (pageArea_->isAncestorOf(widget))
+            last = widget;
+    }
+    QWidget::setTabOrder(last, ok_);
+    QWidget::setTabOrder(ok_, cancel_);
+    QWidget::setTabOrder(cancel_, apply_);
 }
 
 void OptionsDialog::setProfilePage(OptionsPage* page) {

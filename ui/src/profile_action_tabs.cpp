@@ -3,6 +3,7 @@
 #include "zelvano/resources/string_tables.h"
 #include "zelvano/storage/profile_storage.h"
 #include "zelvano/storage/standards.h"
+#include "zelvano/resources/string_ids.h"
 #include "zelvano/ui/localizer.h"
 
 #include <QCheckBox>
@@ -27,52 +28,52 @@ namespace zelvano::ui {
 namespace {
 
 // ExportImportTab.
-constexpr int kExportImportTabId = 212;
-constexpr int kExportImportGroup = 1131;
-constexpr int kPathLabel = 1133;
-constexpr int kPathBox = 1134;
-constexpr int kBrowseButton = 1018;
-constexpr int kUnicodeBox = 1132;
-constexpr int kExportButton = 1135;
-constexpr int kImportButton = 1136;
+constexpr int kExportImportTabId = ids::export_import_tab::kWindow;
+constexpr int kExportImportGroup = ids::export_import_tab::kGroup;
+constexpr int kPathLabel = ids::export_import_tab::kPathLabel;
+constexpr int kPathBox = ids::export_import_tab::kPathBox;
+constexpr int kBrowseButton = ids::export_import_tab::kBrowse;
+constexpr int kUnicodeBox = ids::export_import_tab::kUnicode;
+constexpr int kExportButton = ids::export_import_tab::kExport;
+constexpr int kImportButton = ids::export_import_tab::kImport;
 
 // CopyProfileTab.
-constexpr int kCopyProfileTabId = 213;
-constexpr int kCopyGroup = 1119;
-constexpr int kFromLabel = 1120;
-constexpr int kToLabel = 1121;
-constexpr int kSourceList = 1122;
-constexpr int kTargetList = 1123;
-constexpr int kCopyButton = 1124;
+constexpr int kCopyProfileTabId = ids::copy_profile_tab::kWindow;
+constexpr int kCopyGroup = ids::copy_profile_tab::kGroup;
+constexpr int kFromLabel = ids::copy_profile_tab::kFromLabel;
+constexpr int kToLabel = ids::copy_profile_tab::kToLabel;
+constexpr int kSourceList = ids::copy_profile_tab::kSourceList;
+constexpr int kTargetList = ids::copy_profile_tab::kTargetList;
+constexpr int kCopyButton = ids::copy_profile_tab::kCopy;
 
 // NameTab.
-constexpr int kNameTabId = 214;
-constexpr int kNameGroup = 1118;
-constexpr int kNameLabel = 1095;
-constexpr int kTopLanguageLabel = 1100;
-constexpr int kBottomLanguageLabel = 1101;
-constexpr int kNameBox = 1096;
-constexpr int kTopLanguageBox = 1093;
-constexpr int kBottomLanguageBox = 1094;
-constexpr int kSetButton = 1097;
+constexpr int kNameTabId = ids::name_tab::kWindow;
+constexpr int kNameGroup = ids::name_tab::kGroup;
+constexpr int kNameLabel = ids::name_tab::kNameLabel;
+constexpr int kTopLanguageLabel = ids::name_tab::kTopLanguageLabel;
+constexpr int kBottomLanguageLabel = ids::name_tab::kBottomLanguageLabel;
+constexpr int kNameBox = ids::name_tab::kNameBox;
+constexpr int kTopLanguageBox = ids::name_tab::kTopLanguageBox;
+constexpr int kBottomLanguageBox = ids::name_tab::kBottomLanguageBox;
+constexpr int kSetButton = ids::name_tab::kSet;
 
 // ResetTab.
-constexpr int kResetTabId = 215;
-constexpr int kResetGroup = 1125;
-constexpr int kResetTranslationBox = 1126;
-constexpr int kResetIgnoreBox = 1127;
-constexpr int kResetIgnoreTextBox = 1128;
-constexpr int kResetNameBox = 1129;
-constexpr int kResetButton = 1130;
+constexpr int kResetTabId = ids::reset_tab::kWindow;
+constexpr int kResetGroup = ids::reset_tab::kGroup;
+constexpr int kResetTranslationBox = ids::reset_tab::kTranslation;
+constexpr int kResetIgnoreBox = ids::reset_tab::kIgnore;
+constexpr int kResetIgnoreTextBox = ids::reset_tab::kIgnoreText;
+constexpr int kResetNameBox = ids::reset_tab::kName;
+constexpr int kResetButton = ids::reset_tab::kReset;
 
 // Messages.
-constexpr std::uint16_t kApplicationName = 100;
-constexpr std::uint16_t kErrorCaption = 62000;
-constexpr std::uint16_t kDoneText = 62006;
-constexpr std::uint16_t kCannotImportText = 62012;
-constexpr std::uint16_t kCannotExportText = 62013;
-constexpr std::uint16_t kUnstorableNameText = 62400;
-constexpr std::uint16_t kTakenNameText = 62401;
+using ids::kApplicationTitle;
+using ids::kCannotExportText;
+using ids::kCannotImportText;
+using ids::kDoneText;
+using ids::kErrorCaption;
+using ids::kTakenNameText;
+using ids::kUnstorableNameText;
 
 // Paths take any length the platform accepts.
 constexpr int kPathLimit = PATH_MAX - 1;
@@ -112,7 +113,7 @@ QString MessageString(storage::LanguageId language, std::uint16_t id, const char
 // application's name.
 void Tell(QWidget* tab, storage::LanguageId language, bool error, std::uint16_t textId, const char* fallback) {
     const QString caption =
-        error ? MessageString(language, kErrorCaption, "Error") : MessageString(language, kApplicationName, "Zelvano");
+        error ? MessageString(language, kErrorCaption, "Error") : MessageString(language, kApplicationTitle, "Zelvano");
     QMessageBox box(error ? QMessageBox::Warning : QMessageBox::Information, caption,
                     MessageString(language, textId, fallback), QMessageBox::Ok, tab->window());
     box.exec();

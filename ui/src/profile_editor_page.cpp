@@ -3,6 +3,7 @@
 #include "profile_action_tabs.h"
 #include "profile_list_tabs.h"
 #include "zelvano/core/builtin_profiles.h"
+#include "zelvano/resources/string_ids.h"
 #include "zelvano/ui/localizer.h"
 
 #include <QComboBox>
@@ -15,10 +16,10 @@
 namespace zelvano::ui {
 namespace {
 
-constexpr int kPageId = 208;
-constexpr int kProfileGroup = 1029;
-constexpr int kProfileBox = 1006;
-constexpr int kTabControl = 1098;
+constexpr int kPageId = ids::profile_page::kWindow;
+constexpr int kProfileGroup = ids::profile_page::kProfileGroup;
+constexpr int kProfileBox = ids::profile_page::kProfileBox;
+constexpr int kTabControl = ids::profile_page::kTabs;
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "profile_list_tabs.h"
 
+#include "zelvano/resources/string_ids.h"
 #include "zelvano/ui/localizer.h"
 
 #include <QCheckBox>
@@ -21,30 +22,35 @@ namespace {
 
 constexpr int kPageRows = 10;
 
-// Controls shared by both list tabs.
-constexpr int kTopLanguageLabel = 1100;
-constexpr int kBottomLanguageLabel = 1101;
-constexpr int kTopToBottomBox = 1112;
-constexpr int kBottomToTopBox = 1113;
-constexpr int kAddButton = 1108;
-constexpr int kDeleteButton = 1109;
+// Controls shared by both list tabs: the same ids in both.
+constexpr int kTopLanguageLabel = ids::translation_tab::kTopLanguageLabel;
+constexpr int kBottomLanguageLabel = ids::translation_tab::kBottomLanguageLabel;
+constexpr int kTopToBottomBox = ids::translation_tab::kTopToBottom;
+constexpr int kBottomToTopBox = ids::translation_tab::kBottomToTop;
+constexpr int kAddButton = ids::translation_tab::kAdd;
+constexpr int kDeleteButton = ids::translation_tab::kDelete;
+static_assert(kTopLanguageLabel == ids::ignore_tab::kTopLanguageLabel &&
+              kBottomLanguageLabel == ids::ignore_tab::kBottomLanguageLabel &&
+              kTopToBottomBox == ids::ignore_tab::kTopToBottom && kBottomToTopBox == ids::ignore_tab::kBottomToTop &&
+              kAddButton == ids::ignore_tab::kAdd && kDeleteButton == ids::ignore_tab::kDelete);
 
 // TranslationTab.
-constexpr int kTranslationTabId = 210;
-constexpr int kTranslationList = 1110;
-constexpr int kTopBox = 1000;
-constexpr int kBottomBox = 1001;
+constexpr int kTranslationTabId = ids::translation_tab::kWindow;
+constexpr int kTranslationList = ids::translation_tab::kList;
+constexpr int kTopBox = ids::translation_tab::kTopBox;
+constexpr int kBottomBox = ids::translation_tab::kBottomBox;
 
 // IgnoreTab.
-constexpr int kIgnoreTabId = 211;
-constexpr int kIgnoreGroup = 1032;
-constexpr int kBeginLabel = 1102;
-constexpr int kEndLabel = 1103;
-constexpr std::array<int, 4> kMarkerBoxes = {1104, 1105, 1106, 1107};
-constexpr int kIgnoreTextList = 1114;
-constexpr int kIgnoreTextGroup = 1115;
-constexpr int kTextLabel = 1117;
-constexpr int kTextBox = 1116;
+constexpr int kIgnoreTabId = ids::ignore_tab::kWindow;
+constexpr int kIgnoreGroup = ids::ignore_tab::kIgnoreGroup;
+constexpr int kBeginLabel = ids::ignore_tab::kBeginLabel;
+constexpr int kEndLabel = ids::ignore_tab::kEndLabel;
+constexpr std::array<int, 4> kMarkerBoxes = {ids::ignore_tab::kBeginTop, ids::ignore_tab::kEndTop,
+                                             ids::ignore_tab::kBeginBottom, ids::ignore_tab::kEndBottom};
+constexpr int kIgnoreTextList = ids::ignore_tab::kList;
+constexpr int kIgnoreTextGroup = ids::ignore_tab::kIgnoreTextGroup;
+constexpr int kTextLabel = ids::ignore_tab::kTextLabel;
+constexpr int kTextBox = ids::ignore_tab::kTextBox;
 
 const QString kTopToBottomArrow = QStringLiteral(" -> ");
 const QString kBottomToTopArrow = QStringLiteral(" <- ");
@@ -464,7 +470,9 @@ IgnoreTab::IgnoreTab(QWidget* parent) : ProfileListTab(kIgnoreTabId, kIgnoreText
     bottomLabel_ = NewControl<QLabel>(markerGroup, kBottomLanguageLabel);
     for (std::size_t i = 0; i < markers_.size(); ++i) {
         markers_[i] = NewTextBox(markerGroup, kMarkerBoxes[i]);
-        connect(markers_[i], &QLineEdit::textEdited, this, [this, i] { markerEdited(i); });
+        // Every change of the text, not only typing: an input method, an accessibility tool
+        // or the program's own hot key over the accessibility bus sets the text as a whole.
+        connect(markers_[i], &QLineEdit::textChanged, this, [this, i] { markerEdited(i); });
     }
     auto* markerLayout = new QGridLayout(markerGroup);
     markerLayout->addWidget(beginLabel_, 0, 1);
@@ -540,7 +548,7 @@ void IgnoreTab::runTextsStep() {
     topLabel_->setText(ShownAsText(topName));
     bottomLabel_->setText(ShownAsText(bottomName));
     setDirectionTexts();
-    model_->setHeaders({textLabel_->text(), kTopToBottomArrow, kBottomToTopArrow});
+    model_->setHeaders({WithoutMnemonic(textLabel_->text()), kTopToBottomArrow, kBottomToTopArrow});
     const QString begin = AccessibleNameOf(beginLabel_->text());
     const QString end = AccessibleNameOf(endLabel_->text());
     markers_[BeginTop]->setAccessibleName(begin + u' ' + topName);
@@ -599,8 +607,12 @@ void IgnoreTab::remove() {
 
 void IgnoreTab::markerEdited(std::size_t index) {
     // A marker edit goes into the working profile at once, like every other edit, so that
-    // Export, a Reset of other parts and Apply all see it.
-    profile().markers[index] = ToUtf16(markers_[index]->text());
+    // Export, Copy Profile, a Reset of other parts and Apply all see what the boxes show.
+    // Loading the boxes from the profile changes nothing.
+    std::u16string text = ToUtf16(markers_[index]->text());
+    if (profile().markers[index] == text)
+        return;
+    profile().markers[index] = std::move(text);
     emit profileChanged();
 }
 

@@ -2,6 +2,7 @@
 
 #include "zelvano/files/undo_journal.h"
 #include "zelvano/platform/legacy_codepage.h"
+#include "zelvano/resources/string_ids.h"
 #include "zelvano/ui/localizer.h"
 
 #include <QAbstractTableModel>
@@ -33,35 +34,36 @@
 namespace zelvano::ui {
 namespace {
 
-constexpr int kWindowId = 202;
-constexpr int kApplicationTitle = 100;
-constexpr int kErrorCaption = 62000;
-constexpr int kDoneText = 62006;
-constexpr int kCannotTranslateText = 62014;
-// Texts of the progress, the list and Undo.
-constexpr int kChangedCount = 62100;
-constexpr int kCancelledText = 62101;
-constexpr int kProgressFormat = 62102;
-constexpr int kRenameKind = 62103;
-constexpr int kRewriteKind = 62104;
-constexpr int kTagKind = 62105;
-constexpr int kFailedKind = 62106;
-constexpr int kNothingToUndo = 62107;
-constexpr int kUndoneText = 62108;
-constexpr int kCannotUndo = 62109;
-constexpr int kJournalFormat = 62110;
-constexpr int kPreviewCount = 62111;
-constexpr int kResultColumns = 62112;
-
-constexpr int kPathGroup = 1016;
-constexpr int kFolderGroup = 1019;
-constexpr int kFileGroup = 1024;
-constexpr int kProfileGroup = 1029;
-constexpr int kDirectionGroup = 1030;
-constexpr int kIgnoreGroup = 1032;
-constexpr int kExtraGroup = 1034;
-constexpr int kPrefixLabel = 1037;
-constexpr int kSuffixLabel = 1038;
+constexpr int kWindowId = ids::translate_files::kWindow;
+using ids::kApplicationTitle;
+using ids::kCancelledCaption;
+using ids::kCancelledCount;
+using ids::kCannotTranslateText;
+using ids::kCannotUndo;
+using ids::kChangedCount;
+using ids::kDoneText;
+using ids::kErrorCaption;
+using ids::kFailedKind;
+using ids::kJournalFormat;
+using ids::kNothingToUndo;
+using ids::kPreviewCount;
+using ids::kProgressFormat;
+using ids::kRenameKind;
+using ids::kResultColumns;
+using ids::kRewriteKind;
+using ids::kTagKind;
+using ids::kUndoingFormat;
+using ids::kUndoneText;
+using ids::kUndoStoppedText;
+using ids::translate_files::kDirectionGroup;
+using ids::translate_files::kExtraGroup;
+using ids::translate_files::kFileGroup;
+using ids::translate_files::kFolderGroup;
+using ids::translate_files::kIgnoreGroup;
+using ids::translate_files::kPathGroup;
+using ids::translate_files::kPrefixLabel;
+using ids::translate_files::kProfileGroup;
+using ids::translate_files::kSuffixLabel;
 
 constexpr int kPathMaxCharacters = 4096; // PATH_MAX: the box takes any path the system does
 constexpr int kAffixMaxCharacters = 30;
@@ -544,11 +546,15 @@ void TranslateFilesDialog::ShowProgress() {
 }
 
 void TranslateFilesDialog::RunEnded() {
+    const FileTranslationJobResult& result = job_.Result();
+    if (result.undo) {
+        UndoEnded(*result.undo);
+        return;
+    }
     ShowProgress();
     SetRunning(false);
     if (focusBeforeRun_ != nullptr && isAncestorOf(focusBeforeRun_))
         focusBeforeRun_->setFocus();
-    const FileTranslationJobResult& result = job_.Result();
     ShowResult(result);
     ShowJournalState();
     if (!result.done) {
@@ -567,15 +573,19 @@ void TranslateFilesDialog::RunEnded() {
             history_.Save(*registry_);
         ShowHistory();
     }
-    QString text = MessageText(kDoneText, "Done");
+    // A cancelled run says so, and how many items it looked at: the items found so far are
+    // not the tree's, as the walk stopped too.
+    QString text = result.cancelled ? MessageText(kCancelledCount, "Cancelled after looking at %1 items.")
+                                          .arg(result.itemsDone)
+                                    : MessageText(kDoneText, "Done");
     if (result.cancelled)
-        text +=
-            QLatin1Char('\n') +
-            MessageText(kCancelledText, "Cancelled after %1 of %2 items.").arg(result.itemsDone).arg(result.itemsFound);
+        progress_->setFormat(text);
     text += QLatin1Char('\n') + MessageText(kChangedCount, "%1 items changed, %2 failed.")
                                     .arg(result.changes.size())
                                     .arg(result.failures.size());
     ShowMessage(kDoneText, text, false);
+    if (result.cancelled && message_ != nullptr)
+        message_->setWindowTitle(MessageText(kCancelledCaption, "Cancelled"));
 }
 
 void TranslateFilesDialog::ShowHistory() {
@@ -611,21 +621,55 @@ void TranslateFilesDialog::ForgetPreview() {
 void TranslateFilesDialog::UndoLastRun() {
     if (job_.Running() || journal_ == nullptr)
         return;
-    const auto outcome = journal_->Undo();
+    const std::size_t changes = journal_->Describe().changes;
+    if (!job_.StartUndo(*journal_))
+        return;
     resultList_->Clear();
+    focusBeforeRun_ = QApplication::focusWidget();
+    SetRunning(true);
+    // An undo cannot be stopped halfway by the user: Cancel waits for its end.
+    cancel_->setEnabled(false);
+    progressTimer_->stop();
+    const QString undoing = MessageText(kUndoingFormat, "Undoing %1 changes...").arg(changes);
+    progress_->setFormat(undoing);
+    currentPath_->setText(undoing);
+}
+
+void TranslateFilesDialog::UndoEnded(const files::UndoJournal::UndoOutcome& outcome) {
+    SetRunning(false);
+    cancel_->setEnabled(true);
+    progress_->setRange(0, 1);
+    progress_->setValue(0);
+    progress_->setFormat(QString());
+    currentPath_->clear();
+    if (focusBeforeRun_ != nullptr && isAncestorOf(focusBeforeRun_))
+        focusBeforeRun_->setFocus();
     ShowJournalState();
-    if (!outcome.undone) {
-        QString text = outcome.problems.empty() ? MessageText(kNothingToUndo, "There is no translation to undo.")
-                                                : MessageText(kCannotUndo, "Cannot undo the last translation:");
-        for (const std::string& problem : outcome.problems)
-            text += QLatin1Char('\n') + ToQt(problem);
-        ShowMessage(kCannotUndo, text, !outcome.problems.empty());
+    if (outcome.undone) {
+        ShowMessage(kUndoneText, MessageText(kUndoneText, "Undone: %1 changes put back.").arg(outcome.restored),
+                    false);
         return;
     }
-    ShowMessage(kUndoneText, MessageText(kUndoneText, "Undone: %1 changes put back.").arg(outcome.restored), false);
+    QString text;
+    if (outcome.problems.empty()) {
+        text = MessageText(kNothingToUndo, "There is no translation to undo.");
+    } else if (outcome.restored == 0) {
+        text = MessageText(kCannotUndo, "Cannot undo the last translation:");
+    } else {
+        // What was put back is off the list; the rest stays for another Undo.
+        text = MessageText(kUndoStoppedText,
+                           "Cannot undo the whole last translation: %1 changes put back, then it stopped at:")
+                   .arg(outcome.restored);
+    }
+    for (const std::string& problem : outcome.problems)
+        text += QLatin1Char('\n') + ToQt(problem);
+    ShowMessage(kCannotUndo, text, !outcome.problems.empty());
 }
 
 void TranslateFilesDialog::ShowJournalState() {
+    // The worker has the journal while a job runs; the state is shown again at its end.
+    if (job_.Running())
+        return;
     if (journal_ == nullptr) {
         undo_->setEnabled(false);
         journalState_->clear();
@@ -658,7 +702,7 @@ void TranslateFilesDialog::ShowMessage(int textId, const QString& text, bool err
 
 void TranslateFilesDialog::reject() {
     if (job_.Running()) {
-        job_.Cancel();
+        job_.Cancel(); // an undo goes on to its end
         return;
     }
     hide();

@@ -1,6 +1,7 @@
 #include "zelvano/ui/view_page.h"
 
 #include "zelvano/ui/font_record.h"
+#include "zelvano/resources/string_ids.h"
 #include "zelvano/ui/localizer.h"
 #include "zelvano/ui/options_dialog.h"
 
@@ -19,8 +20,10 @@
 namespace zelvano::ui {
 namespace {
 
-constexpr std::array<int, 3> kDescriptionIds = {1073, 1074, 1075};
-constexpr std::array<int, 3> kFontButtonIds = {1076, 1077, 1078};
+constexpr std::array<int, 3> kDescriptionIds = {ids::view_page::kTopFontDescription, ids::view_page::kBottomFontDescription,
+                                                 ids::view_page::kDetailsFontDescription};
+constexpr std::array<int, 3> kFontButtonIds = {ids::view_page::kTopFontButton, ids::view_page::kBottomFontButton,
+                                               ids::view_page::kDetailsFontButton};
 
 QGroupBox* Group(QWidget* parent, int id, std::initializer_list<QWidget*> children = {}) {
     auto* group = NewControl<QGroupBox>(parent, id);
@@ -48,25 +51,25 @@ ViewPage::ViewPage(const storage::PersistentState& live, storage::SettingsChange
     : OptionsPage(parent), live_(live), changes_(changes), language_(live.interfaceLanguage) {
     setObjectName(QStringLiteral("ViewPage"));
 
-    QCheckBox* captionProfile = NewControl<QCheckBox>(this, 1057);
-    QCheckBox* captionCount = NewControl<QCheckBox>(this, 1058);
-    QCheckBox* statusCount = NewControl<QCheckBox>(this, 1060);
-    QCheckBox* trayIcon = NewControl<QCheckBox>(this, 1062);
-    QCheckBox* taskBar = NewControl<QCheckBox>(this, 1064);
-    QCheckBox* wrap = NewControl<QCheckBox>(this, 1070);
-    QCheckBox* scroll = NewControl<QCheckBox>(this, 1071);
+    QCheckBox* captionProfile = NewControl<QCheckBox>(this, ids::view_page::kCaptionProfile);
+    QCheckBox* captionCount = NewControl<QCheckBox>(this, ids::view_page::kCaptionCount);
+    QCheckBox* statusCount = NewControl<QCheckBox>(this, ids::view_page::kStatusCount);
+    QCheckBox* trayIcon = NewControl<QCheckBox>(this, ids::view_page::kTrayIcon);
+    QCheckBox* taskBar = NewControl<QCheckBox>(this, ids::view_page::kTaskBar);
+    QCheckBox* wrap = NewControl<QCheckBox>(this, ids::view_page::kWrapWords);
+    QCheckBox* scroll = NewControl<QCheckBox>(this, ids::view_page::kScrollText);
 
     auto* normal = new QRadioButton(this);
-    SetControlId(normal, 1066);
+    SetControlId(normal, ids::view_page::kNormal);
     onTop_ = new QRadioButton(this);
-    SetControlId(onTop_, 1067);
+    SetControlId(onTop_, ids::view_page::kOnTop);
     onBottom_ = new QRadioButton(this);
-    SetControlId(onBottom_, 1068);
-    stackingNote_ = NewControl<QLabel>(this, 1203);
+    SetControlId(onBottom_, ids::view_page::kOnBottom);
+    stackingNote_ = NewControl<QLabel>(this, ids::view_page::kStackingNote);
     stackingNote_->setWordWrap(true);
     stackingNote_->hide();
 
-    QGroupBox* fontsGroup = Group(this, 1072);
+    QGroupBox* fontsGroup = Group(this, ids::view_page::kFontsGroup);
     auto* fontsLayout = new QGridLayout;
     for (std::size_t i = 0; i < 3; ++i) {
         descriptions_[i] = new QLineEdit(fontsGroup);
@@ -83,14 +86,14 @@ ViewPage::ViewPage(const storage::PersistentState& live, storage::SettingsChange
     static_cast<QVBoxLayout*>(fontsGroup->layout())->addLayout(fontsLayout);
 
     auto* left = new QVBoxLayout;
-    left->addWidget(Group(this, 1056, {captionProfile, captionCount}));
-    left->addWidget(Group(this, 1059, {statusCount}));
-    left->addWidget(Group(this, 1061, {trayIcon}));
-    left->addWidget(Group(this, 1063, {taskBar}));
-    left->addWidget(Group(this, 1069, {wrap, scroll}));
+    left->addWidget(Group(this, ids::view_page::kCaptionGroup, {captionProfile, captionCount}));
+    left->addWidget(Group(this, ids::view_page::kStatusBarGroup, {statusCount}));
+    left->addWidget(Group(this, ids::view_page::kTrayIconGroup, {trayIcon}));
+    left->addWidget(Group(this, ids::view_page::kTaskBarGroup, {taskBar}));
+    left->addWidget(Group(this, ids::view_page::kControlsGroup, {wrap, scroll}));
     left->addStretch(1);
     auto* right = new QVBoxLayout;
-    right->addWidget(Group(this, 1065, {normal, onTop_, onBottom_, stackingNote_}));
+    right->addWidget(Group(this, ids::view_page::kPlacementGroup, {normal, onTop_, onBottom_, stackingNote_}));
     right->addWidget(fontsGroup);
     right->addStretch(1);
     auto* layout = new QHBoxLayout(this);

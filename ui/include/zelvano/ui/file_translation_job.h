@@ -6,6 +6,7 @@
 
 #include "zelvano/core/profile.h"
 #include "zelvano/files/file_translation.h"
+#include "zelvano/files/undo_journal.h"
 
 #include <QObject>
 
@@ -32,6 +33,8 @@ struct FileTranslationJobResult {
     std::size_t itemsFound = 0;
     std::vector<files::FileChange> changes;
     std::vector<files::FileFailure> failures;
+    // For an undo (StartUndo) in place of a run: what it put back.
+    std::optional<files::UndoJournal::UndoOutcome> undo;
 };
 
 struct FileTranslationProgress {
@@ -69,6 +72,12 @@ public:
     bool Start(const files::FileTranslationRequest& request, const ProfileSet& profiles, ConversionSwitches switches,
                std::string legacyCodePage, bool dryRun, std::optional<FileTranslationPlan> plan = std::nullopt,
                FileTranslationHooks hooks = {});
+    // Undoes the last run of `journal` on the worker thread, which may take seconds for a
+    // large run; `finished` follows as for a run, with Result().undo set. False while
+    // another job runs. An undo cannot be cancelled: it either puts everything back or
+    // stops at the first item it cannot restore. The journal must not be used elsewhere
+    // until `finished`.
+    bool StartUndo(files::UndoJournal& journal);
     // Asks the run to stop before its next item.
     void Cancel();
     bool Running() const;
@@ -85,6 +94,7 @@ signals:
 private:
     struct Work;
     void Run(Work& work);
+    void Launch(std::unique_ptr<Work> work);
     // Takes the result of an ended run.
     void Collect();
 

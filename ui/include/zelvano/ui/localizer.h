@@ -30,12 +30,17 @@
 #include <optional>
 
 class QAction;
+class QString;
 class QMenu;
 class QMenuBar;
 class QObject;
 class QWidget;
 
 namespace zelvano::ui {
+
+// A control's text as it reads: the mnemonic mark ("&" before the Alt+letter) gone and
+// "&&" one '&'. For texts shown where no mnemonic works (column headers, accessible names).
+QString WithoutMnemonic(const QString& text);
 
 // The control id of a widget; SetControlId(widget, id) also serves for dialog buttons.
 void SetControlId(QWidget* widget, int id);

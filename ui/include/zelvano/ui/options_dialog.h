@@ -9,6 +9,7 @@
 // copied to the live state, then the settings record and the storage choices, and
 // settingsApplied() tells the main window to apply the live SettingsChanges.
 
+#include "zelvano/resources/string_ids.h"
 #include "zelvano/ui/options_page.h"
 
 #include <QDialog>
@@ -30,15 +31,15 @@ enum OptionsPageIndex : int {
 inline constexpr int kOptionsPageCount = 4;
 
 // Dialog and control ids.
-inline constexpr int kOptionsDialogId = 204;
-inline constexpr int kGeneralPageId = 205;
-inline constexpr int kViewPageId = 206;
-inline constexpr int kHotKeysPageId = 207;
-inline constexpr int kProfilePageId = 208;
-inline constexpr int kPageListId = 1041;
-inline constexpr int kOkId = 1;
-inline constexpr int kCancelId = 2;
-inline constexpr int kApplyId = 1040;
+inline constexpr int kOptionsDialogId = ids::options::kWindow;
+inline constexpr int kGeneralPageId = ids::general_page::kWindow;
+inline constexpr int kViewPageId = ids::view_page::kWindow;
+inline constexpr int kHotKeysPageId = ids::hot_keys_page::kWindow;
+inline constexpr int kProfilePageId = ids::profile_page::kWindow;
+inline constexpr int kPageListId = ids::options::kPageList;
+inline constexpr int kOkId = ids::options::kOk;
+inline constexpr int kCancelId = ids::options::kCancel;
+inline constexpr int kApplyId = ids::options::kApply;
 
 class OptionsDialog : public QDialog {
     Q_OBJECT
@@ -73,6 +74,7 @@ protected:
 private:
     void reloadWorkingCopy();
     void setPage(int index, OptionsPage* page);
+    void orderButtonsLast();
     void localizePageList();
     void nameDropDownLists();
 

@@ -6,8 +6,10 @@
 // A run goes on a worker thread: a progress bar shows the items done and the path being
 // worked on, and the list below shows what a preview would change, or after a run what was
 // changed and what failed. After a preview, Translate makes exactly the listed changes.
+// Undo runs on the same worker, the window showing that it works and staying responsive.
 
 #include "zelvano/files/file_translation.h"
+#include "zelvano/resources/string_ids.h"
 #include "zelvano/storage/settings_store.h"
 #include "zelvano/ui/file_translation_job.h"
 #include "zelvano/ui/path_history.h"
@@ -39,30 +41,30 @@ class ResultListModel;
 class TranslateFilesDialog : public QDialog {
     Q_OBJECT
 public:
-    // Control ids.
-    static constexpr int kPathBox = 1017;
-    static constexpr int kBrowse = 1018;
-    static constexpr int kSelectedFolder = 1020;
-    static constexpr int kAllFiles = 1021;
-    static constexpr int kAllFolders = 1022;
-    static constexpr int kAllSubFolders = 1023;
-    static constexpr int kName = 1025;
-    static constexpr int kEntry = 1026;
-    static constexpr int kMp3TagV1 = 1027;
-    static constexpr int kMp3TagV2 = 1028;
-    static constexpr int kProfileBox = 1006;
-    static constexpr int kUseIgnore = 1033;
-    static constexpr int kDirectionBox = 1031;
-    static constexpr int kPrefix = 1035;
-    static constexpr int kSuffix = 1036;
-    static constexpr int kTranslate = 1039;
-    static constexpr int kCancel = 2;
-    static constexpr int kPreview = 1200;
-    static constexpr int kUndo = 1201;
-    static constexpr int kProgress = 1202;
-    static constexpr int kCurrentPath = 1203;
-    static constexpr int kResults = 1204;
-    static constexpr int kJournalState = 1205;
+    // Control ids, named once in the table of ids.
+    static constexpr int kPathBox = ids::translate_files::kPathBox;
+    static constexpr int kBrowse = ids::translate_files::kBrowse;
+    static constexpr int kSelectedFolder = ids::translate_files::kSelectedFolder;
+    static constexpr int kAllFiles = ids::translate_files::kAllFiles;
+    static constexpr int kAllFolders = ids::translate_files::kAllFolders;
+    static constexpr int kAllSubFolders = ids::translate_files::kAllSubFolders;
+    static constexpr int kName = ids::translate_files::kName;
+    static constexpr int kEntry = ids::translate_files::kEntry;
+    static constexpr int kMp3TagV1 = ids::translate_files::kMp3TagV1;
+    static constexpr int kMp3TagV2 = ids::translate_files::kMp3TagV2;
+    static constexpr int kProfileBox = ids::translate_files::kProfileBox;
+    static constexpr int kUseIgnore = ids::translate_files::kUseIgnore;
+    static constexpr int kDirectionBox = ids::translate_files::kDirectionBox;
+    static constexpr int kPrefix = ids::translate_files::kPrefix;
+    static constexpr int kSuffix = ids::translate_files::kSuffix;
+    static constexpr int kTranslate = ids::translate_files::kTranslate;
+    static constexpr int kCancel = ids::translate_files::kCancel;
+    static constexpr int kPreview = ids::translate_files::kPreview;
+    static constexpr int kUndo = ids::translate_files::kUndo;
+    static constexpr int kProgress = ids::translate_files::kProgress;
+    static constexpr int kCurrentPath = ids::translate_files::kCurrentPath;
+    static constexpr int kResults = ids::translate_files::kResults;
+    static constexpr int kJournalState = ids::translate_files::kJournalState;
 
     // `registry` holds the path history (null: no history is kept). `journal` keeps what
     // each run changed for Undo (null: runs cannot be undone).
@@ -98,6 +100,7 @@ private:
     void Browse();
     void StartRun(bool dryRun);
     void RunEnded();
+    void UndoEnded(const files::UndoJournal::UndoOutcome& outcome);
     void ShowProgress();
     void ShowResult(const FileTranslationJobResult& result);
     void ShowJournalState();
