@@ -1,16 +1,57 @@
 #!/usr/bin/env bash
-# Builds Zelvano and runs every test. Benchmarks are built but not run. The readers of
-# untrusted input also run their seeded random cases under AddressSanitizer and
-# UndefinedBehaviorSanitizer, in a second small build of just those tests (build-asan),
-# before the main suite, so CTest's summary closes the output.
+# Builds Zelvano and runs every test. Benchmarks are built but not run.
+#
+# Two lean builds (Debug at -O1, no benchmarks) come first, so the main suite's CTest
+# summary closes the output:
+#   build-asan  everything with AddressSanitizer and UndefinedBehaviorSanitizer; the whole
+#               unit, widget and end-to-end suite runs against it;
+#   build-tsan  the code that uses threads (the file translation job, the Translate Files
+#               dialog, the undo journal, the hot keys and the accessibility thread, the main
+#               window) with ThreadSanitizer, its tests and the hot-key end-to-end test.
+# A finding of either fails the run; the suppressions in tests/sanitizers cover only
+# libraries built without the sanitizers, each entry with its reason.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZELVANO_SANITIZE=ON -DZELVANO_BUILD_BENCH=OFF \
-  -DZELVANO_WERROR=ON >/dev/null
-cmake --build build-asan --target profile_reader_fuzz_test
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  build-asan/tests/storage/profile_reader_fuzz_test --gtest_brief=1
+jobs=$(nproc)
+sanitized=(-G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DZELVANO_BUILD_BENCH=OFF
+  -DZELVANO_WERROR=ON)
+suppressions=$PWD/tests/sanitizers
+# Every test process inherits these (the end-to-end tests' Zelvano too).
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:check_initialization_order=1"
+export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$suppressions/ubsan.supp"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp"
 
+step() { printf '\n=== %s (%s)\n' "$1" "$(date -u +%H:%M:%S)"; }
+
+step "AddressSanitizer and UndefinedBehaviorSanitizer: build"
+cmake -S . -B build-asan "${sanitized[@]}" -DZELVANO_SANITIZE=ON >/dev/null
+cmake --build build-asan
+step "AddressSanitizer and UndefinedBehaviorSanitizer: the unit and widget tests"
+ctest --test-dir build-asan --output-on-failure --timeout 900 -j "$jobs" -LE e2e
+# The installed program under Xvfb: what it leaves allocated at its end is the toolkit's
+# (Qt's plugins, fonts and X11 connections are never freed), so leaks are not looked for
+# there; every other finding ends it.
+step "AddressSanitizer and UndefinedBehaviorSanitizer: end to end"
+ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --test-dir build-asan --output-on-failure --timeout 1200 -L e2e
+
+step "ThreadSanitizer: build"
+cmake -S . -B build-tsan "${sanitized[@]}" -DZELVANO_SANITIZE_THREAD=ON >/dev/null
+threaded=(tests/files/files_test tests/ui/translate_files_dialog_test tests/app/main_window_test
+  tests/platform/hot_keys_test tests/platform/accessibility_bus_test)
+cmake --build build-tsan --target "${threaded[@]##*/}" zelvano text_target
+step "ThreadSanitizer: the threaded tests"
+# The undo journal's tests end forked copies with _exit in the middle of a run, to stand
+# for a crash: the threads those copies leave behind are meant, not leaks.
+for test in "${threaded[@]}"; do
+  TSAN_OPTIONS="$TSAN_OPTIONS:report_thread_leaks=0" QT_QPA_PLATFORM=offscreen \
+    tests/support/private_home.sh "build-tsan/$test" --gtest_brief=1
+done
+step "ThreadSanitizer: hot keys end to end"
+tests/support/private_home.sh dbus-run-session -- python3 tests/app/hot_keys_e2e.py build-tsan/app/zelvano \
+  build-tsan/tests/app/text_target
+
+step "Main build and every test"
 scripts/build.sh
-ctest --test-dir build --output-on-failure --timeout 600 -j "$(nproc)"
+ctest --test-dir build --output-on-failure --timeout 600 -j "$jobs"

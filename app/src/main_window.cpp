@@ -108,6 +108,9 @@ MainWindow::MainWindow(storage::PersistentState& state, QWidget* parent, platfor
 }
 
 MainWindow::~MainWindow() {
+    // The accessibility thread's answers reach this window and its clipboard path: it is
+    // stopped and joined before anything of the window goes.
+    foreignText_.reset();
     // Destroying a focused pane changes the application's focus, and the focus handler
     // would then reach actions already destroyed (a crash before the state is saved): it
     // goes first, before the panes give up the focus while the base class deletes them.

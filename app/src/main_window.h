@@ -78,6 +78,9 @@ public:
     bool ShowIfUnreachable();
     // Replaces the hot-key service (tests use a fake) and registers the bindings with it.
     void UseHotKeyService(std::unique_ptr<platform::HotKeyService> service);
+    // Replaces the way to other programs' text (tests use fakes).
+    void UseForeignText(std::unique_ptr<platform::ForeignText> foreignText,
+                        std::unique_ptr<platform::SelectionPaste> selectionPaste);
 
     // Shows the window at start-up as `showCmd` says, at the saved normal rectangle or
     // centred on the work area on the first run.

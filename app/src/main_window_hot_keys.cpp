@@ -68,6 +68,14 @@ void MainWindow::StartHotKeys() {
     }
 }
 
+void MainWindow::UseForeignText(std::unique_ptr<platform::ForeignText> foreignText,
+                                std::unique_ptr<platform::SelectionPaste> selectionPaste) {
+    // The old thread ends before the clipboard path its answers may use.
+    foreignText_.reset();
+    selectionPaste_ = std::move(selectionPaste);
+    foreignText_ = std::move(foreignText);
+}
+
 void MainWindow::InstallHotKeyService(std::unique_ptr<platform::HotKeyService> service) {
     hotKeys_ = std::move(service);
     hotKeys_->SetActivationHandler([this](int id) {
@@ -148,19 +156,33 @@ void MainWindow::ConvertForeignText(HotKeyAction action) {
     auto convert =
         ConversionFor(action, document_->CurrentProfile(), context_.Switches(), FallbackDirection(state_.settings));
     using Outcome = platform::ForeignText::Outcome;
-    foreignText_->ConvertFocused(convert, [this, convert](Outcome outcome, std::u16string replacement) {
-        if (!selectionPaste_)
+    // The answer comes on the accessibility thread, which reads nothing of this window: the
+    // clipboard path is looked at here, and used again only from this window's own loop.
+    // The thread is joined before the window goes (see ~MainWindow), so no answer can
+    // arrive at a window being destroyed.
+    const bool canPaste = selectionPaste_ != nullptr;
+    foreignText_->ConvertFocused(convert, [this, canPaste, convert](Outcome outcome, std::u16string replacement) {
+        if (!canPaste)
             return;
         // A field the bus can read but not edit has its passage selected: the conversion
         // is pasted over it. No focused text on the bus: on X11 the selection is converted
         // through the clipboard instead.
         if (outcome == Outcome::Selected) {
             QMetaObject::invokeMethod(
-                this, [this, text = std::move(replacement)] { selectionPaste_->PasteText(text); },
+                this,
+                [this, text = std::move(replacement)] {
+                    if (selectionPaste_)
+                        selectionPaste_->PasteText(text);
+                },
                 Qt::QueuedConnection);
         } else if (outcome == Outcome::NoTarget) {
             QMetaObject::invokeMethod(
-                this, [this, convert] { selectionPaste_->ConvertSelection(convert); }, Qt::QueuedConnection);
+                this,
+                [this, convert] {
+                    if (selectionPaste_)
+                        selectionPaste_->ConvertSelection(convert);
+                },
+                Qt::QueuedConnection);
         }
     });
 }

@@ -1,10 +1,12 @@
 #include "zelvano/platform/foreign_text.h"
 
+#include "accessibility_bus.h"
 #include "zelvano/core/unicode.h"
 
 #include <atspi/atspi.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -14,7 +16,8 @@
 namespace zelvano::platform {
 namespace {
 
-// Every call to another program gives up after this long.
+// Every call to another program gives up after this long, and so does each step of the
+// search for the accessibility bus.
 constexpr gint kCallTimeoutMs = 1000;
 // How long the focus may take to come back to the program in front.
 constexpr gint kFocusWaitMs = 500;
@@ -108,28 +111,14 @@ private:
 
     void Run() {
         g_main_context_acquire(context_);
-        // atspi_init returns non-zero only when it was already initialised.
-        const bool initialised = atspi_init() == 0;
-        if (initialised) {
-            atspi_set_main_context(context_);
-            atspi_set_timeout(kCallTimeoutMs, kCallTimeoutMs);
-            listener_ = atspi_event_listener_new(
-                [](AtspiEvent* event, gpointer self) {
-                    static_cast<AccessibleForeignText*>(self)->OnFocus(event);
-                    g_boxed_free(ATSPI_TYPE_EVENT, event);
-                },
-                this, nullptr);
-            ErrorSlot error;
-            atspi_event_listener_register(listener_, "object:state-changed:focused", &error);
-        }
         {
             std::lock_guard lock(mutex_);
             ready_ = true;
         }
         started_.notify_all();
-        if (initialised) {
-            // A field that had the focus before this program started announces nothing:
-            // it is looked up once the loop runs, so the first key finds it.
+        // A field that had the focus before this program started announces nothing: it is
+        // looked up once the loop runs, so the first key finds it.
+        if (Connect()) {
             g_idle_add_full(
                 G_PRIORITY_DEFAULT_IDLE,
                 [](gpointer self) -> gboolean {
@@ -145,9 +134,70 @@ private:
             atspi_event_listener_deregister(listener_, "object:state-changed:focused", &error);
             g_object_unref(listener_);
         }
-        if (initialised)
+        if (connected_)
             atspi_exit();
         g_main_context_release(context_);
+    }
+
+    // Starts libatspi on the accessibility bus, once the bus has been seen to answer: where
+    // it cannot be reached, libatspi's first call would end the whole process. Until then
+    // every key tries again.
+    bool Connect() {
+        AccessibilityBusProbe probe = ProbeAccessibilityBus(kCallTimeoutMs);
+        if (!probe.Reachable()) {
+            Report(probe.problem);
+            return false;
+        }
+        if (atspi_init() != 0) {
+            // The bus went between the look and libatspi's own: libatspi is reset, so the
+            // next key may start it afresh.
+            atspi_exit();
+            Report("libatspi could not connect to the accessibility bus " + probe.address);
+            return false;
+        }
+        connected_ = true;
+        address_ = std::move(probe.address);
+        Report({});
+        atspi_set_main_context(context_);
+        atspi_set_timeout(kCallTimeoutMs, kCallTimeoutMs);
+        listener_ = atspi_event_listener_new(
+            [](AtspiEvent* event, gpointer self) {
+                static_cast<AccessibleForeignText*>(self)->OnFocus(event);
+                g_boxed_free(ATSPI_TYPE_EVENT, event);
+            },
+            this, nullptr);
+        ErrorSlot error;
+        atspi_event_listener_register(listener_, "object:state-changed:focused", &error);
+        return true;
+    }
+
+    // Whether libatspi can be used for this key. Its connection is not made again when
+    // its bus goes (the bus launcher ended): libatspi keeps objects of the old bus that a
+    // new connection would reach in vain. While the bus is gone, the key goes the
+    // clipboard way.
+    bool BusAnswers() {
+        if (!connected_)
+            return Connect();
+        std::string problem = CheckMessageBus(address_, kCallTimeoutMs);
+        if (!problem.empty()) {
+            Report("the accessibility bus " + address_ + " no longer answers: " + problem);
+            return false;
+        }
+        Report({});
+        return true;
+    }
+
+    // Says once why other programs' text cannot be reached over the bus, and once that it
+    // can again.
+    void Report(std::string problem) {
+        if (problem == reported_)
+            return;
+        if (!problem.empty())
+            std::fprintf(stderr, "zelvano: %s; other programs' text is converted through the clipboard\n",
+                         problem.c_str());
+        else if (!reported_.empty())
+            std::fprintf(stderr, "zelvano: the accessibility bus answers again\n");
+        reported_ = std::move(problem);
     }
 
     void OnFocus(const AtspiEvent* event) {
@@ -288,6 +338,8 @@ private:
     }
 
     Outcome Convert(const TextConversion& convert, std::u16string& replacementOut) {
+        if (!BusAnswers())
+            return Outcome::NoTarget;
         const std::optional<Target> focused = WaitForFocusedObject();
         if (!focused)
             return Outcome::NoTarget;
@@ -387,6 +439,9 @@ private:
     bool selectForPaste_;
     bool busy_ = false;
     bool focusEventSeen_ = false; // since start
+    bool connected_ = false;       // libatspi was started on the bus at `address_`
+    std::string address_;
+    std::string reported_; // the last problem told, empty when none
     AtspiEventListener* listener_ = nullptr;
     GObjectPtr<AtspiAccessible> focused_;
 };

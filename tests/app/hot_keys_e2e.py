@@ -318,6 +318,79 @@ class HotKeysTest(unittest.TestCase):
         self.expect(clipboard, "the user's clipboard", "the clipboard was not restored")
         self.assertEqual(self.zenity_result(p), "Привет, мир")
 
+    def type_in_own_top_pane(self, text):
+        window = self.activate("^Zelvano")
+        geometry = dict(line.split("=") for line in self.xdotool("getwindowgeometry", "--shell", window).splitlines())
+        self.xdotool("mousemove", "--window", window, str(int(geometry["WIDTH"]) // 2),
+                     str(int(geometry["HEIGHT"]) * 3 // 10))
+        self.xdotool("click", "1")
+        self.xdotool("type", "--delay", "20", text)
+
+    def test_without_a_reachable_accessibility_bus_the_clipboard_converts_and_nothing_is_lost(self):
+        # libatspi ends the program when it finds no accessibility bus; Zelvano looks first
+        # and goes the clipboard way. The target is an X11 field off the bus.
+        from desktop_e2e import Store
+        setups = {
+            "no session bus": {"DBUS_SESSION_BUS_ADDRESS": None},
+            "an accessibility bus address leading nowhere": {
+                "AT_SPI_BUS_ADDRESS": "unix:path=" + os.path.join(self.tmp, "nowhere")},
+        }
+        for n, (name, changes) in enumerate(setups.items()):
+            with self.subTest(name):
+                saved = dict(self.env)
+                try:
+                    self.env["ZELVANO_REGISTRY"] = os.path.join(self.tmp, f"registry{n}.db")
+                    for variable, value in changes.items():
+                        if value is None:
+                            self.env.pop(variable, None)
+                        else:
+                            self.env[variable] = value
+                    zelvano = self.start_zelvano()
+                    self.type_in_own_top_pane("Da privet")
+                    self.env["NO_AT_BRIDGE"] = "1"
+                    p = self.zenity("Privet, mir")  # GTK selects the whole entry on focus: PRIMARY
+                    del self.env["NO_AT_BRIDGE"]
+                    self.assertEqual(self.action("top-to-bottom").returncode, 0)
+                    time.sleep(1.5)  # the bus is looked for, then the paste
+                    self.keys("ctrl+shift+x")  # a second key looks for the bus again
+                    time.sleep(1.5)
+                    self.assertEqual(self.zenity_result(p), "Привет, мир")
+                    self.assertIsNone(zelvano.poll(), "zelvano ended")
+                    zelvano.send_signal(signal.SIGTERM)
+                    self.assertEqual(zelvano.wait(20), 0)
+                    with open(os.path.join(self.tmp, "zelvano.log"), errors="replace") as log:
+                        self.assertIn("through the clipboard", log.read(), "the reason was not told")
+                    store = Store(self.env["ZELVANO_REGISTRY"])
+                    self.assertEqual(store.pane_text("TopText.txt"), "Da privet")
+                finally:
+                    self.env = saved
+
+    def test_the_accessibility_bus_going_away_does_no_harm(self):
+        from desktop_e2e import Store
+        zelvano = self.start_zelvano()
+        self.type_in_own_top_pane("Da privet")
+        # Over the bus first: the GTK entry is converted in place.
+        p = self.zenity("Privet")
+        self.keys("End", "ctrl+shift+x")
+        self.assertEqual(self.zenity_result(p), "Привет")
+        # The bus launcher of this run's session ends, and with it the accessibility bus.
+        launcher = subprocess.run(["dbus-send", "--session", "--print-reply=literal", "--dest=org.freedesktop.DBus",
+                                   "/org/freedesktop/DBus", "org.freedesktop.DBus.GetConnectionUnixProcessID",
+                                   "string:org.a11y.Bus"], env=self.env, capture_output=True, text=True, timeout=10)
+        self.assertEqual(launcher.returncode, 0, launcher.stderr)
+        os.kill(int(launcher.stdout.split()[-1]), signal.SIGTERM)
+        time.sleep(1)
+        self.env["NO_AT_BRIDGE"] = "1"
+        p = self.zenity("Privet, mir")
+        del self.env["NO_AT_BRIDGE"]
+        self.keys("ctrl+shift+x")
+        time.sleep(2)
+        self.assertEqual(self.zenity_result(p), "Привет, мир")
+        self.assertIsNone(zelvano.poll(), "zelvano ended")
+        zelvano.send_signal(signal.SIGTERM)
+        self.assertEqual(zelvano.wait(20), 0)
+        self.assertEqual(Store(self.env["ZELVANO_REGISTRY"]).pane_text("TopText.txt"), "Da privet")
+
     def test_in_a_wayland_session_the_desktop_portal_brings_the_keys(self):
         self.start_portal()
         self.env["XDG_SESSION_TYPE"] = "wayland"

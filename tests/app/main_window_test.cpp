@@ -35,8 +35,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <limits>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace zelvano::app {
 namespace {
@@ -409,6 +413,84 @@ TEST_F(MainWindowTest, EscapeDoesNotCloseTheWindowAndExitCapturesTheState) {
     EXPECT_EQ(state.settings.windowPlacement.length, 44u);
     EXPECT_EQ(state.settings.windowPlacement.showCmd, 1u);
     EXPECT_GT(state.settings.windowPlacement.normalRight, state.settings.windowPlacement.normalLeft);
+}
+
+// What the fakes below saw: the clipboard path's uses, whether it is gone, and whether an
+// answer came after it had gone.
+struct ForeignTextLog {
+    std::atomic<int> pastes = 0;
+    std::atomic<bool> pasteGone = false;
+    std::atomic<bool> answeredAfterPasteGone = false;
+};
+
+// Answers every request after `delay` from a thread of its own, as the accessibility
+// thread does, without any handshake with the window; the threads are joined when this
+// goes.
+class ThreadedForeignText final : public platform::ForeignText {
+public:
+    ThreadedForeignText(std::shared_ptr<ForeignTextLog> log, Outcome outcome, std::chrono::milliseconds delay)
+        : log_(std::move(log)), outcome_(outcome), delay_(delay) {}
+    ~ThreadedForeignText() override {
+        for (std::thread& thread : threads_)
+            thread.join();
+    }
+    void ConvertFocused(platform::TextConversion, Done done) override {
+        threads_.emplace_back([log = log_, outcome = outcome_, delay = delay_, done = std::move(done)] {
+            std::this_thread::sleep_for(delay);
+            if (log->pasteGone)
+                log->answeredAfterPasteGone = true;
+            done(outcome, u"Привет");
+        });
+    }
+
+private:
+    std::shared_ptr<ForeignTextLog> log_;
+    Outcome outcome_;
+    std::chrono::milliseconds delay_;
+    std::vector<std::thread> threads_;
+};
+
+class CountingPaste final : public platform::SelectionPaste {
+public:
+    explicit CountingPaste(std::shared_ptr<ForeignTextLog> log) : log_(std::move(log)) {}
+    ~CountingPaste() override { log_->pasteGone = true; }
+    void ConvertSelection(platform::TextConversion) override { ++log_->pastes; }
+    void PasteText(std::u16string) override { ++log_->pastes; }
+
+private:
+    std::shared_ptr<ForeignTextLog> log_;
+};
+
+TEST(MainWindowForeignText, AnAnswerOfTheAccessibilityThreadReachesOnlyALiveWindow) {
+    using Outcome = platform::ForeignText::Outcome;
+    using std::chrono::milliseconds;
+    for (const Outcome outcome : {Outcome::Selected, Outcome::NoTarget}) {
+        SCOPED_TRACE(static_cast<int>(outcome));
+        storage::PersistentState state = LoadedState();
+        {
+            // Not shown, so the hot key is for another program.
+            const auto log = std::make_shared<ForeignTextLog>();
+            MainWindow window(state);
+            window.UseForeignText(std::make_unique<ThreadedForeignText>(log, outcome, milliseconds(0)),
+                                  std::make_unique<CountingPaste>(log));
+            window.RunHotKeyAction(HotKeyAction::TopToBottom);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return log->pastes == 1; })) << "the clipboard path was not used";
+        }
+        // Destroyed while the answer is on its way: the thread is stopped before anything
+        // of the window goes, so the answer never meets a window half destroyed, and is
+        // never used afterwards.
+        const auto log = std::make_shared<ForeignTextLog>();
+        {
+            MainWindow window(state);
+            window.UseForeignText(std::make_unique<ThreadedForeignText>(log, outcome, milliseconds(200)),
+                                  std::make_unique<CountingPaste>(log));
+            window.RunHotKeyAction(HotKeyAction::TopToBottom);
+        }
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(log->answeredAfterPasteGone) << "the answer came while the window was being destroyed";
+        EXPECT_EQ(log->pastes, 0);
+    }
 }
 
 TEST(MainWindowStart, StoredTextsAppearUnconvertedAndTheBuffersAreEmptied) {

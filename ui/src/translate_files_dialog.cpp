@@ -687,17 +687,14 @@ void TranslateFilesDialog::ShowMessage(int textId, const QString& text, bool err
     (void)textId;
     if (message_ != nullptr)
         message_->deleteLater();
-    message_ = new QMessageBox(error ? QMessageBox::Warning : QMessageBox::Information,
-                               error ? MessageText(kErrorCaption, "Error") : MessageText(kApplicationTitle, "Zelvano"),
-                               text, QMessageBox::Ok, this);
-    message_->setAttribute(Qt::WA_DeleteOnClose);
-    connect(message_, &QObject::destroyed, this, [this, box = message_] {
-        if (message_ == box)
-            message_ = nullptr;
-    });
+    auto* box = new QMessageBox(error ? QMessageBox::Warning : QMessageBox::Information,
+                                error ? MessageText(kErrorCaption, "Error") : MessageText(kApplicationTitle, "Zelvano"),
+                                text, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    message_ = box;
     if (!isVisible())
         show();
-    message_->open();
+    box->open();
 }
 
 void TranslateFilesDialog::reject() {

@@ -38,8 +38,8 @@ public:
     virtual void ConvertFocused(TextConversion convert, Done done) = 0;
 };
 
-// The AT-SPI realisation; it does nothing (every request ends NoTarget) when no
-// accessibility bus can be reached. Only with `selectForPaste` does it select passages for
+// The AT-SPI realisation; it does nothing (every request ends NoTarget) while no
+// accessibility bus can be reached, and looks for one again at every request. Only with `selectForPaste` does it select passages for
 // a caller that can paste (Outcome::Selected); without, such fields are NotEditable. Its thread owns GLib's default
 // main context, so no other thread may run that context: a Qt application must be started with QT_NO_GLIB=1.
 std::unique_ptr<ForeignText> CreateAccessibleForeignText(bool selectForPaste);

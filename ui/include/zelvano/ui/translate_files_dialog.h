@@ -15,6 +15,7 @@
 #include "zelvano/ui/path_history.h"
 
 #include <QDialog>
+#include <QMessageBox>
 #include <QPointer>
 
 #include <functional>
@@ -24,7 +25,6 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QMessageBox;
 class QProgressBar;
 class QPushButton;
 class QTimer;
@@ -144,7 +144,8 @@ private:
     ResultListModel* resultList_ = nullptr;
     QLabel* journalState_ = nullptr;
     QTimer* progressTimer_ = nullptr;
-    QMessageBox* message_ = nullptr;
+    // Cleared by the box itself when it goes, also while this dialog's base class deletes it.
+    QPointer<QMessageBox> message_;
     QPointer<QWidget> focusBeforeRun_;
     std::string runFolder_; // the folder of the last run's path, which its result list starts from
 };
