@@ -20,6 +20,9 @@ packages=(
   python3-gi gir1.2-atspi-2.0 at-spi2-core dbus-daemon
   # the standard transliterations' references and word lists
   icu-devtools hunspell-ru hunspell-uk hunspell-bg hunspell-sr
+  # the IBus input method engine, and its end-to-end test: the GTK 3 input module, the IBus
+  # client bindings and gdbus (Qt 6's IBus support is in libqt6gui6, which qt6-base-dev brings)
+  libibus-1.0-dev ibus ibus-gtk3 gir1.2-ibus-1.0 libglib2.0-bin
   # benchmarks
   libbenchmark-dev libicu-dev valgrind icu-devtools time
 )

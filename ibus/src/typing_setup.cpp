@@ -1,0 +1,142 @@
+#include "typing_setup.h"
+
+#include "zelvano/core/builtin_profiles.h"
+#include "zelvano/platform/registry_store.h"
+#include "zelvano/storage/profile_format.h"
+#include "zelvano/storage/profile_storage.h"
+#include "zelvano/storage/settings_store.h"
+
+#include <cstdlib>
+#include <system_error>
+
+namespace zelvano::ibus {
+
+namespace fs = std::filesystem;
+using platform::RegistryStore;
+
+TypingSetup BuiltinTypingSetup(const fs::path& standardsFolder) {
+    TypingSetup setup;
+    setup.profiles = BuiltinProfileSet();
+    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot)
+        setup.names[slot] = std::string(BuiltinProfileName(slot));
+    setup.standardsFolder = standardsFolder;
+    if (!standardsFolder.empty())
+        setup.standards = storage::readStandardsIndex(standardsFolder);
+    return setup;
+}
+
+std::optional<TypingSetup> LoadTypingSetup(const fs::path& storePath, const fs::path& dataFolder,
+                                           const fs::path& standardsFolder) {
+    TypingSetup setup = BuiltinTypingSetup(standardsFolder);
+
+    const auto opened = RegistryStore::Open(storePath, RegistryStore::Mode::ReadOnly);
+    if (!opened.store && !opened.missing && !opened.damaged)
+        return std::nullopt;
+    if (!opened.store || storage::readStoredVersion(opened.store.get()) != storage::StoredVersion::Current)
+        return setup;
+    storage::StorageEnvironment env;
+    env.registry = opened.store.get();
+    env.directory = dataFolder;
+    storage::PersistentState state = storage::defaultState();
+    storage::load(env, state, nullptr); // read-only: never resets, never asks
+    setup.profiles = state.profiles;
+    setup.profiles.current = state.profiles.current;
+    setup.names = state.storage.profileNames;
+    setup.switches = state.settings.switches();
+    setup.choice = storage::readTypingChoice(*opened.store);
+    return setup;
+}
+
+std::optional<ActiveProfile> ChooseActiveProfile(const TypingSetup& setup) {
+    using Source = storage::TypingChoice::Source;
+    switch (setup.choice.source) {
+    case Source::Off:
+        return std::nullopt;
+    case Source::Profile:
+        return ActiveProfile{setup.profiles.Current(), setup.choice.direction};
+    case Source::Standard: {
+        if (setup.standardsFolder.empty() || !storage::findStandard(setup.standards, setup.choice.standard))
+            return std::nullopt;
+        Profile profile;
+        const storage::ProfileParts unread = storage::readProfileFileAt(
+            storage::standardProfilePath(setup.standardsFolder, setup.choice.standard), profile);
+        if ((unread & storage::ProfilePart::Translation) != 0)
+            return std::nullopt;
+        return ActiveProfile{std::move(profile), setup.choice.direction};
+    }
+    }
+    return std::nullopt;
+}
+
+std::optional<storage::TypingChoice> ChoiceForMenuItem(const TypingSetup& setup, std::string_view item,
+                                                       std::optional<std::size_t>& slot) {
+    using Source = storage::TypingChoice::Source;
+    slot.reset();
+    storage::TypingChoice choice = setup.choice;
+    if (item == "off") {
+        choice.source = Source::Off;
+        return choice;
+    }
+    if (item == "direction.0" || item == "direction.1") {
+        choice.direction = item.back() == '0' ? Direction::TopToBottom : Direction::BottomToTop;
+        return choice;
+    }
+    if (item.starts_with("profile.")) {
+        const std::string_view number = item.substr(8);
+        if (number.size() != 1 || number[0] < '0' || number[0] > '9')
+            return std::nullopt;
+        slot = static_cast<std::size_t>(number[0] - '0');
+        choice.source = Source::Profile;
+        choice.standard.clear();
+        choice.direction = Direction::TopToBottom;
+        return choice;
+    }
+    if (item.starts_with("standard.")) {
+        const std::string_view id = item.substr(9);
+        if (!storage::findStandard(setup.standards, id))
+            return std::nullopt;
+        choice.source = Source::Standard;
+        choice.standard = std::string(id);
+        choice.direction = DefaultDirection(setup, choice);
+        return choice;
+    }
+    return std::nullopt;
+}
+
+Direction DefaultDirection(const TypingSetup& setup, const storage::TypingChoice& choice) {
+    if (choice.source != storage::TypingChoice::Source::Standard)
+        return Direction::TopToBottom;
+    const auto entry = storage::findStandard(setup.standards, choice.standard);
+    return entry && entry->reversible ? Direction::BottomToTop : Direction::TopToBottom;
+}
+
+std::string DirectionLabel(const TypingSetup& setup, const storage::TypingChoice& choice, Direction direction) {
+    std::string top = "Top";
+    std::string bottom = "Bottom";
+    if (choice.source == storage::TypingChoice::Source::Standard) {
+        top = "Cyrillic";
+        bottom = "Latin";
+        if (const auto entry = storage::findStandard(setup.standards, choice.standard))
+            bottom = entry->name;
+    } else {
+        const Profile& profile = setup.profiles.Current();
+        if (!profile.LangTop.empty())
+            top = profile.LangTop;
+        if (!profile.LangBottom.empty())
+            bottom = profile.LangBottom;
+    }
+    return direction == Direction::TopToBottom ? top + " -> " + bottom : bottom + " -> " + top;
+}
+
+fs::path EngineStandardsFolder(const fs::path& program) {
+    const char* named = std::getenv("ZELVANO_STANDARDS");
+    if (named == nullptr || *named == '\0') {
+        std::error_code ec;
+        const fs::path installed = program.parent_path().parent_path().parent_path() / "share/zelvano/standards";
+        if (!program.empty() && fs::is_regular_file(installed / "index.txt", ec))
+            return installed;
+    }
+    return storage::standardsFolder();
+}
+
+} // namespace zelvano::ibus

@@ -1,0 +1,181 @@
+// The engine's setup: read from the settings store, the choice stored back, the menu.
+
+#include "typing_setup.h"
+
+#include "temp_dir.h"
+#include "test_text.h"
+#include "zelvano/core/builtin_profiles.h"
+#include "zelvano/platform/registry_store.h"
+#include "zelvano/storage/settings_store.h"
+#include "zelvano/storage/standards.h"
+#include "zelvano/storage/typing_choice.h"
+
+#include <gtest/gtest.h>
+
+namespace zelvano::ibus {
+namespace {
+
+using platform::RegistryStore;
+using Source = storage::TypingChoice::Source;
+
+class TypingSetupTest : public ::testing::Test {
+protected:
+    std::filesystem::path Store() const { return dir / "registry.db"; }
+    std::filesystem::path Data() const { return dir / "data"; }
+
+    // Saves a whole state as the desktop program does at its end.
+    void SaveState(const storage::PersistentState& state) {
+        auto opened = RegistryStore::Open(Store(), RegistryStore::Mode::ReadWrite);
+        ASSERT_TRUE(opened.store);
+        storage::StorageEnvironment env;
+        env.registry = opened.store.get();
+        env.directory = Data();
+        ASSERT_TRUE(storage::save(env, state));
+    }
+
+    bool SaveChoice(const storage::TypingChoice& choice, std::optional<std::size_t> slot) {
+        auto opened = RegistryStore::Open(Store(), RegistryStore::Mode::ReadWrite);
+        return opened.store && storage::saveTypingChoice(*opened.store, choice, slot);
+    }
+
+    TypingSetup Load() {
+        auto setup = LoadTypingSetup(Store(), Data(), storage::standardsFolder());
+        EXPECT_TRUE(setup.has_value());
+        return setup ? std::move(*setup) : TypingSetup{}; // a copy of a ProfileSet keeps its own slot
+    }
+
+    testing::TempDir dir;
+};
+
+TEST_F(TypingSetupTest, WithoutAStoreTheBuiltInProfilesServe) {
+    const TypingSetup setup = Load();
+    EXPECT_EQ(setup.profiles.current, 0u);
+    EXPECT_EQ(setup.profiles.profiles[0], BuiltinProfileSet().profiles[0]);
+    EXPECT_EQ(setup.names[0], BuiltinProfileName(0));
+    EXPECT_EQ(setup.choice, storage::TypingChoice{});
+    EXPECT_FALSE(setup.standards.empty());
+    EXPECT_FALSE(std::filesystem::exists(Store())); // reading never creates one
+
+    testing::TempDir other;
+    other.Write("registry.db", std::string(4096, 'x')); // not a database
+    const auto damaged = LoadTypingSetup(other / "registry.db", Data(), {});
+    ASSERT_TRUE(damaged.has_value());
+    EXPECT_EQ(damaged->profiles.profiles[0], BuiltinProfileSet().profiles[0]);
+}
+
+TEST_F(TypingSetupTest, ProfilesNamesAndSwitchesComeFromTheStore) {
+    storage::PersistentState state = storage::defaultState();
+    state.profiles.profiles[4].translation = {{u"q", u"я"}};
+    state.storage.profileNames[4] = "Mine";
+    state.settings.currentProfile = 4;
+    state.settings.useIgnore = 0;
+    SaveState(state);
+
+    const TypingSetup setup = Load();
+    EXPECT_EQ(setup.profiles.current, 4u);
+    EXPECT_EQ(setup.names[4], "Mine");
+    EXPECT_FALSE(setup.switches.useIgnore);
+    const auto active = ChooseActiveProfile(setup);
+    ASSERT_TRUE(active.has_value());
+    EXPECT_EQ(active->profile.translation, state.profiles.profiles[4].translation);
+    EXPECT_EQ(active->direction, Direction::TopToBottom);
+}
+
+// The choice moves the desktop program's current profile and keeps the rest of its record.
+TEST_F(TypingSetupTest, ChoiceIsStoredBesideTheSettings) {
+    storage::PersistentState state = storage::defaultState();
+    state.settings.scrollText = 0;
+    state.settings.copyIgnore = 1;
+    SaveState(state);
+
+    storage::TypingChoice choice;
+    choice.direction = Direction::BottomToTop;
+    ASSERT_TRUE(SaveChoice(choice, 2));
+    TypingSetup setup = Load();
+    EXPECT_EQ(setup.profiles.current, 2u);
+    EXPECT_EQ(setup.choice, choice);
+    EXPECT_TRUE(setup.switches.copyIgnore);
+
+    auto opened = RegistryStore::Open(Store(), RegistryStore::Mode::ReadOnly);
+    ASSERT_TRUE(opened.store);
+    storage::StorageEnvironment env;
+    env.registry = opened.store.get();
+    env.directory = Data();
+    storage::PersistentState loaded = storage::defaultState();
+    ASSERT_TRUE(storage::load(env, loaded, nullptr));
+    storage::Settings expected = state.settings;
+    expected.currentProfile = 2;
+    EXPECT_EQ(loaded.settings, expected);
+
+    // The desktop program's next save keeps the engine's own values.
+    SaveState(loaded);
+    EXPECT_EQ(Load().choice, choice);
+}
+
+TEST_F(TypingSetupTest, ChoiceInANewStoreMakesAStoreOfThisVersion) {
+    storage::TypingChoice choice;
+    choice.source = Source::Standard;
+    choice.standard = "iso9";
+    ASSERT_TRUE(SaveChoice(choice, std::nullopt));
+    auto opened = RegistryStore::Open(Store(), RegistryStore::Mode::ReadOnly);
+    ASSERT_TRUE(opened.store);
+    EXPECT_EQ(storage::readStoredVersion(opened.store.get()), storage::StoredVersion::Current);
+    const TypingSetup setup = Load();
+    EXPECT_EQ(setup.choice, choice);
+    EXPECT_EQ(setup.profiles.profiles[0], BuiltinProfileSet().profiles[0]);
+}
+
+TEST_F(TypingSetupTest, MenuItemsChooseWhatToTypeThrough) {
+    const TypingSetup setup = Load();
+    struct Case {
+        std::string item;
+        std::optional<Source> source; // nothing: the item is refused
+        std::optional<std::size_t> slot;
+        Direction direction = Direction::TopToBottom;
+        std::string standard;
+    };
+    const std::vector<Case> cases = {
+        {"profile.3", Source::Profile, 3, Direction::TopToBottom, ""},
+        {"profile.9", Source::Profile, 9, Direction::TopToBottom, ""},
+        {"standard.iso9", Source::Standard, std::nullopt, Direction::BottomToTop, "iso9"},         // reversible
+        {"standard.gost779b", Source::Standard, std::nullopt, Direction::TopToBottom, "gost779b"}, // one way
+        {"off", Source::Off, std::nullopt, Direction::TopToBottom, ""},
+        {"direction.1", Source::Profile, std::nullopt, Direction::BottomToTop, ""},
+        {"profile.10", std::nullopt, std::nullopt, Direction::TopToBottom, ""},
+        {"profile.", std::nullopt, std::nullopt, Direction::TopToBottom, ""},
+        {"standard.none", std::nullopt, std::nullopt, Direction::TopToBottom, ""},
+        {"standard.../iso9", std::nullopt, std::nullopt, Direction::TopToBottom, ""},
+        {"source", std::nullopt, std::nullopt, Direction::TopToBottom, ""},
+    };
+    for (const auto& c : cases) {
+        std::optional<std::size_t> slot = 7;
+        const auto choice = ChoiceForMenuItem(setup, c.item, slot);
+        ASSERT_EQ(choice.has_value(), c.source.has_value()) << c.item;
+        EXPECT_EQ(slot, c.slot) << c.item;
+        if (!choice)
+            continue;
+        EXPECT_EQ(choice->source, *c.source) << c.item;
+        EXPECT_EQ(choice->direction, c.direction) << c.item;
+        EXPECT_EQ(choice->standard, c.standard) << c.item;
+    }
+}
+
+TEST_F(TypingSetupTest, StandardIsReadFromItsFile) {
+    TypingSetup setup = Load();
+    std::optional<std::size_t> slot;
+    setup.choice = *ChoiceForMenuItem(setup, "standard.iso9", slot);
+    const auto active = ChooseActiveProfile(setup);
+    ASSERT_TRUE(active.has_value());
+    EXPECT_EQ(active->direction, Direction::BottomToTop);
+    EXPECT_EQ(testing::Utf8(Convert(u"ŝuka", active->direction, active->profile, setup.switches)), "щука");
+    EXPECT_EQ(DirectionLabel(setup, setup.choice, Direction::BottomToTop).find("-> Cyrillic") != std::string::npos,
+              true);
+
+    setup.choice.standard = "missing";
+    EXPECT_FALSE(ChooseActiveProfile(setup).has_value());
+    setup.choice.source = Source::Off;
+    EXPECT_FALSE(ChooseActiveProfile(setup).has_value());
+}
+
+} // namespace
+} // namespace zelvano::ibus
