@@ -8,7 +8,7 @@ packages=(
   # build
   g++ cmake ninja-build pkg-config clang-format ccache
   # libraries
-  libcli11-dev libsqlite3-dev qt6-base-dev qt6-base-dev-tools libgl-dev libtag1-dev libxcb1-dev
+  libcli11-dev libsqlite3-dev libuchardet-dev qt6-base-dev qt6-base-dev-tools libgl-dev libtag1-dev libxcb1-dev
   libqt6svg6 qt6-translations-l10n libatspi2.0-dev x11proto-dev libxcb-xtest0-dev libxkbcommon-dev
   # tests
   libgtest-dev libgmock-dev python3 xvfb xauth openbox xdotool x11-utils trayer desktop-file-utils id3v2 eyed3 python3-mutagen
@@ -20,6 +20,8 @@ packages=(
   python3-gi gir1.2-atspi-2.0 at-spi2-core dbus-daemon
   # the standard transliterations' references and word lists
   icu-devtools hunspell-ru hunspell-uk hunspell-bg hunspell-sr
+  # the code page detection corpus: Latin text beside the Cyrillic
+  hunspell-en-us hunspell-de-de hunspell-fr
   # the IBus input method engine, and its end-to-end test: the GTK 3 input module, the IBus
   # client bindings and gdbus (Qt 6's IBus support is in libqt6gui6, which qt6-base-dev brings)
   libibus-1.0-dev ibus ibus-gtk3 gir1.2-ibus-1.0 libglib2.0-bin
