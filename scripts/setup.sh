@@ -19,7 +19,7 @@ packages=(
   # the end-to-end tests drive the program through the accessibility bus, as a screen reader does
   python3-gi gir1.2-atspi-2.0 at-spi2-core dbus-daemon
   # the standard transliterations' references and word lists
-  icu-devtools hunspell-ru hunspell-uk hunspell-bg hunspell-sr
+  liblingua-translit-perl icu-devtools hunspell-ru hunspell-uk hunspell-bg hunspell-sr
   # the code page detection corpus: Latin text beside the Cyrillic
   hunspell-en-us hunspell-de-de hunspell-fr
   # the IBus input method engine, and its end-to-end test: the GTK 3 input module, the IBus
@@ -27,6 +27,8 @@ packages=(
   libibus-1.0-dev ibus ibus-gtk3 gir1.2-ibus-1.0 libglib2.0-bin
   # benchmarks
   libbenchmark-dev libicu-dev valgrind icu-devtools time
+  # the cost of flushing to the disk, measured against runs whose flushes do nothing
+  eatmydata
 )
 
 missing=()

@@ -104,7 +104,9 @@ int SendAction(int argc, char** argv) {
     const auto socket = platform::InstanceSocketPath(platform::SingleInstanceLock::DefaultPath());
     const auto reply = platform::SendToRunningCopy(socket, std::string("action ") + argv[2], kChannelTimeout);
     if (!reply) {
-        std::fputs("zelvano: Zelvano is not running\n", stderr);
+        // A folder someone else controls holds no copy of ours, running or not.
+        const auto problem = platform::SingleInstanceLock::FolderProblem(platform::SingleInstanceLock::DefaultPath());
+        std::fprintf(stderr, "zelvano: %s\n", problem ? problem->c_str() : "Zelvano is not running");
         return 1;
     }
     return *reply == "ok" ? 0 : 1;
@@ -173,6 +175,12 @@ int RunDesktop(int argc, char** argv) {
         Warn(kLanguageUserDefault,
              Text(kLanguageUserDefault, StringSet::Message, ids::kAlreadyRunning, "Zelvano is already runs"));
         return 0;
+    }
+    if (!lock.Problem().empty()) {
+        // Without a lock of its own a second copy could start beside this one.
+        std::fprintf(stderr, "zelvano: %s\n", lock.Problem().c_str());
+        Warn(kLanguageUserDefault, QString::fromStdString(lock.Problem()));
+        return 1;
     }
 
     auto opened = platform::RegistryStore::Open(platform::UserRegistryPath(), platform::RegistryStore::Mode::ReadWrite);

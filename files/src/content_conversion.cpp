@@ -98,7 +98,6 @@ constexpr Signature kSignatures[] = {
     {"%PDF-", "a PDF document"},
     {"\x7F" "ELF", "an ELF program"},
     {"\x1F\x8B", "a gzip archive"},
-    {"BZh", "a bzip2 archive"},
     {std::string_view("\xFD" "7zXZ\0", 6), "an xz archive"},
     {"7z\xBC\xAF\x27\x1C", "a 7-Zip archive"},
     {"Rar!\x1A\x07", "a RAR archive"},
@@ -116,6 +115,8 @@ const char* BinarySignature(std::string_view start) {
         return "MPEG audio";
     if (start.size() >= 8 && start.substr(4, 4) == "ftyp")
         return "an MP4 or QuickTime file";
+    if (start.starts_with("BZh") && byte(3) >= '1' && byte(3) <= '9')
+        return "a bzip2 archive";
     for (const Signature& signature : kSignatures) {
         if (start.starts_with(signature.bytes))
             return signature.what;
@@ -229,7 +230,7 @@ public:
     bool Feed(std::string_view data, std::uint64_t offset) {
         const std::size_t high = bigEndian_ ? 0 : 1;
         for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
-            const unsigned unit = static_cast<unsigned char>(data[i + high]) << 8 |
+            const unsigned unit = static_cast<unsigned>(static_cast<unsigned char>(data[i + high])) << 8 |
                                   static_cast<unsigned char>(data[i + 1 - high]);
             const std::uint64_t at = offset + i;
             if (pendingHigh_) {
@@ -271,10 +272,22 @@ private:
 } // namespace
 
 ContentConverter::ContentConverter(ConversionStream& stream, platform::LegacyCodec& legacy)
-    : stream_(stream), legacy_(&legacy), buffer_(kChunk) {}
+    : stream_(stream), legacy_(&legacy) {}
+
+void ContentConverter::SizeBuffer(off_t size) {
+    // The whole file and a byte more, so that one read tells its end, up to a chunk: a run over
+    // small files never allocates (and clears) a whole chunk. Even, as UTF-16 units may not
+    // straddle two reads.
+    std::size_t want = kChunk;
+    if (size >= 0 && static_cast<std::size_t>(size) < kChunk)
+        want = std::min(kChunk, (static_cast<std::size_t>(size) + 2) & ~std::size_t{1});
+    if (buffer_.size() < want)
+        buffer_.resize(want);
+}
 
 TextKind ContentConverter::Classify(int source, off_t size) {
     TextKind kind;
+    SizeBuffer(size);
     std::size_t got = 0;
     if (!ReadFull(source, 0, size, buffer_, got, kind.error))
         return kind;
@@ -371,6 +384,7 @@ ContentConverter::Result ContentConverter::Convert(int source, off_t size, TextE
     Result result;
     ResetState();
     const std::size_t unmappableBefore = legacy_->Unmappable();
+    SizeBuffer(size);
     off_t offset = 0;
     bool first = true;
     for (;;) {
@@ -389,6 +403,10 @@ ContentConverter::Result ContentConverter::Convert(int source, off_t size, TextE
         switch (encoding) {
         case TextEncoding::Utf16Le:
         case TextEncoding::Utf16Be:
+            if (chunk.size() % 2 != 0) {
+                result.error = "the file changed while it was read";
+                return result;
+            }
             DecodeUtf16(chunk, encoding == TextEncoding::Utf16Be, decoded_);
             break;
         case TextEncoding::Utf8:

@@ -67,6 +67,7 @@ private:
     void Take(TextEncoding encoding, bool textEnds);
     bool Flush(ReplacementFile* target, Result& result);
     void ResetState();
+    void SizeBuffer(off_t size);
 
     ConversionStream& stream_;
     platform::LegacyCodec* legacy_;

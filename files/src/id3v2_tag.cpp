@@ -403,6 +403,10 @@ std::string ReadLayout(std::string_view tag, Layout& layout) {
         return "ID3v2." + std::to_string(layout.version) + " is a version this program does not know";
     if (layout.version == 2 && (layout.flags & 0x40) != 0)
         return "the ID3v2.2 tag is compressed";
+    // A flag the version does not define may change how the rest is to be read.
+    const unsigned known = layout.version == 2 ? 0xC0 : layout.version == 3 ? 0xE0 : 0xF0;
+    if ((layout.flags & ~known) != 0)
+        return "the tag header has flags this program does not know";
     std::string_view body = tag.substr(kId3v2HeaderSize);
     if (layout.version == 4 && (layout.flags & 0x10) != 0)
         body.remove_suffix(kId3v2HeaderSize);

@@ -36,13 +36,16 @@ namespace {
 constexpr std::string_view kTemporaryPrefix = ".zelvano-";
 constexpr std::string_view kTemporarySuffix = ".tmp";
 
-// Names of temporary files: hidden, recognisable, unique within this process.
+} // namespace
+
 std::string TemporaryName() {
     static std::atomic<unsigned long> counter{0};
     static const std::string process = std::to_string(::getpid());
     return std::string(kTemporaryPrefix) + process + "-" + std::to_string(counter.fetch_add(1)) +
            std::string(kTemporarySuffix);
 }
+
+namespace {
 
 bool AllDigits(std::string_view text) {
     return !text.empty() && text.size() <= 18 && text.find_first_not_of("0123456789") == std::string_view::npos;
@@ -237,11 +240,23 @@ bool ReplacementFile::Replace(const std::string& name, int originalFd, const str
         error = ErrorText("cannot give the new content the file's permissions", errno);
         return false;
     }
-    if (keep != nullptr)
-        return SwapKeeping(name, originalFd, original, method, *keep, error);
-    if (!GiveName(error))
+    // The new content is on the disk before its name is: after a power cut the file holds
+    // the old content or the new, never an empty or partly written file.
+    if (::fdatasync(fd_.Get()) != 0) {
+        error = ErrorText("cannot write the new content to the disk", errno);
         return false;
-    return Swap(name, original, method, error);
+    }
+    bool swapped = false;
+    if (keep != nullptr) {
+        swapped = SwapKeeping(name, originalFd, original, method, *keep, error);
+    } else if (GiveName(error)) {
+        swapped = Swap(name, original, method, error);
+    }
+    // The swap itself, so that it outlasts a power cut too (the file's own folder; a kept
+    // original moved with it in the same step).
+    if (swapped)
+        ::fsync(dirFd_);
+    return swapped;
 }
 
 bool ReplacementFile::LinkOriginal(int originalFd, const std::string& name, const KeptContentPlace& keep,

@@ -31,6 +31,10 @@ enum class RenameMethod { NoReplaceFlag, HardLink, CheckThenRename };
 int RenameNoReplace(int dirFd, const std::string& from, const std::string& to, bool isFolder,
                     RenameMethod method = RenameMethod::NoReplaceFlag);
 
+// A name for a temporary file of this process (".zelvano-PID-N.tmp"): hidden, recognisable,
+// unique within the process.
+std::string TemporaryName();
+
 // The process that made the temporary file named `name` (".zelvano-PID-N.tmp"); nothing
 // for any other name. Such a file is this program's, never an item of a run.
 std::optional<pid_t> TemporaryFileOwner(std::string_view name);

@@ -288,17 +288,19 @@ RegistryStore::OpenResult RegistryStore::Open(const fs::path& path, Mode mode) {
         // choice and only created private when missing.
         EnsurePrivateFolder(path.parent_path(), path.parent_path() == XdgConfigHome() / "zelvano");
     }
-    // The store holds the pane texts, which may be anything a user typed: it is created
-    // private (SQLite gives its journal files the store's permissions), and a store made
-    // readable by an earlier version is tightened.
-    if (mode == Mode::ReadWrite && !exists) {
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd >= 0)
-            ::close(fd);
-    }
-    MakePrivate(path);
+    // A store made readable by an earlier version is tightened.
+    if (exists)
+        MakePrivate(path);
 
     for (int attempt = 0; attempt < 2; ++attempt) {
+        // The store holds the pane texts, which may be anything a user typed: it is created
+        // private from its first byte (SQLite gives its journal files the store's
+        // permissions), also the fresh one that follows a damaged store moved aside.
+        if (mode == Mode::ReadWrite) {
+            const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (fd >= 0)
+                ::close(fd);
+        }
         auto db = std::make_unique<Db>();
         // Read-only use opens the file for writing when it may, so that a journal left by a
         // crashed save is rolled back; "query_only" then forbids every change.

@@ -1,5 +1,6 @@
 // zelvano-cli translate-files, run in this process on temporary trees.
 #include "cli_runner.h"
+#include "zelvano/files/undo_journal.h"
 
 #include <gtest/gtest.h>
 
@@ -262,6 +263,29 @@ TEST(CliTranslateFiles, UndoThatStopsHalfwaySaysWhatItPutBack) {
     EXPECT_EQ(dir.Read("f/b.mp3"), song);
 }
 
+// The desktop program's dialog runs a translation: a run or an undo from the command line
+// waits for it, and changes nothing.
+TEST(CliTranslateFiles, ARunWhileAnotherRunsIsRefused) {
+    TempDir dir;
+    dir.Write("f/a.txt", "dom");
+    {
+        files::UndoJournal running(files::UndoJournal::DefaultFolder());
+        ASSERT_FALSE(running.Begin());
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"translate-files", dir.Path("f"), "--all-files", "--entry"},
+              std::vector<std::string>{"translate-files", "--undo"}}) {
+            const Result refused = RunTool(args);
+            EXPECT_EQ(refused.status, 1) << args.back();
+            EXPECT_NE(refused.err.find("another translation is running"), std::string::npos) << refused.err;
+            EXPECT_EQ(dir.Read("f/a.txt"), "dom");
+        }
+        running.End();
+    }
+    const Result run = RunTool({"translate-files", dir.Path("f"), "--all-files", "--entry"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(dir.Read("f/a.txt"), "дом");
+}
+
 TEST(CliTranslateFiles, RunThatChangesNothingSaysSo) {
     TempDir dir;
     dir.Write("plain/123.txt", "456");
@@ -303,6 +327,37 @@ TEST(CliTranslateFiles, ProgressOnlyOnATerminal) {
     const Result terminal = RunTool(args, true);
     EXPECT_NE(terminal.err.find("6 of 6 items"), std::string::npos) << terminal.err;
     EXPECT_EQ(Lines(terminal.out).size(), 6u) << "progress never reaches standard output";
+}
+
+// --entry used to rewrite any file as text: MPEG audio from its fourth byte on, and a CP1251
+// file holding a NUL half in UTF-8. Both are left as they are, and the dry run lists what the
+// run then does.
+TEST(CliTranslateFiles, EntryLeavesBinaryFilesAloneAndListsThem) {
+    using namespace std::string_literals;
+    TempDir dir;
+    std::string audio = "\xFF\xFB\x90\x64";
+    for (unsigned i = 0; audio.size() < 4096; ++i)
+        audio += static_cast<char>(0x20 + (i * 37) % 0xE0); // audio bytes, none of them zero
+    dir.Write("music/song.mp3", audio);
+    const std::string notes = "mir\0\n\xEC\xE8\xF0"s;
+    dir.Write("music/notes.txt", notes);
+    dir.Write("music/dom.txt", "dom");
+    const std::string music = dir.Path("music");
+    for (const bool dryRun : {true, false}) {
+        SCOPED_TRACE(dryRun ? "dry run" : "run");
+        std::vector<std::string> args = {"translate-files", music, "--all-files", "--entry", "--codepage", "CP1251"};
+        if (dryRun)
+            args.push_back("--dry-run");
+        const Result r = RunTool(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, dryRun ? "rewrite " + music + "/dom.txt\nDone\n" : "Done\n");
+        EXPECT_NE(r.err.find(music + "/song.mp3: not a text file: it is MPEG audio\n"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(music + "/notes.txt: not a text file: a NUL byte at offset 3\n"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(dir.Read("music/song.mp3"), audio);
+        EXPECT_EQ(dir.Read("music/notes.txt"), notes);
+    }
+    EXPECT_EQ(dir.Read("music/dom.txt"), "дом");
 }
 
 // A real MP3: tagged with id3v2 from Debian's packages, converted, read back with id3v2.

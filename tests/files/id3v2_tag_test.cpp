@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <unistd.h>
 
 namespace zelvano::files::testing {
 namespace {
@@ -233,8 +234,14 @@ std::string Padded(char version, char flags, const std::string& frames, std::siz
     return Tag(version, flags, frames + std::string(size - frames.size(), '\0'));
 }
 
+// Debian's python3-mutagen serves Debian's own interpreter, whatever else is on the path.
+std::string Python() {
+    return ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+}
+
+// mutagen, a reader independent of the program, reads the whole tag.
 bool MutagenReads(const std::string& path) {
-    return Shell("python3 -c 'import sys, mutagen.id3; mutagen.id3.ID3(sys.argv[1])' '" + path + "'") == 0;
+    return Shell(Python() + " -c 'import sys, mutagen.id3; mutagen.id3.ID3(sys.argv[1])' '" + path + "'") == 0;
 }
 
 // Each frame of a rewritten tag is either converted as a text meant for people, or keeps every
@@ -350,9 +357,7 @@ TEST(Id3v2Frames, ConvertedAsTextForPeopleOrKeptByteForByte) {
             ADD_FAILURE() << failure.reason;
         EXPECT_EQ(run.changes.size(), 1u);
         EXPECT_EQ(tree.Read("song.mp3"), c.expected + SilentAudio());
-        if (HaveTool("python3") && Shell("python3 -c 'import mutagen'") == 0) {
-            EXPECT_TRUE(MutagenReads(tree.Path("song.mp3")));
-        }
+        EXPECT_TRUE(MutagenReads(tree.Path("song.mp3")));
     }
 }
 

@@ -9,8 +9,8 @@ namespace zelvano::files::testing {
 
 namespace fs = std::filesystem;
 
-TempTree::TempTree() {
-    std::string pattern = (fs::temp_directory_path() / "zelvano-files-test-XXXXXX").string();
+TempTree::TempTree(const fs::path& base) {
+    std::string pattern = ((base.empty() ? fs::temp_directory_path() : base) / "zelvano-files-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("mkdtemp failed");
     root_ = pattern;

@@ -11,7 +11,8 @@ namespace zelvano::files::testing {
 
 class TempTree {
 public:
-    TempTree();
+    // In `base`, or in the system's folder for temporary files.
+    explicit TempTree(const std::filesystem::path& base = {});
     ~TempTree();
     TempTree(const TempTree&) = delete;
     TempTree& operator=(const TempTree&) = delete;

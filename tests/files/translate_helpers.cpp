@@ -1,5 +1,7 @@
 #include "translate_helpers.h"
 
+#include <gtest/gtest.h>
+
 namespace zelvano::files::testing {
 
 FileTranslationSettings TestSettings() {
@@ -18,6 +20,28 @@ Outcome Translate(FileTranslationRequest& request, const FileTranslationSettings
     run.onFailure = [&](const FileFailure& failure) { outcome.failures.push_back(failure); };
     outcome.done = TranslatePath(request, settings, run);
     return outcome;
+}
+
+Outcome JournaledRun(FileTranslationRequest request, UndoJournal& journal) {
+    Outcome outcome;
+    EXPECT_FALSE(journal.Begin());
+    FileTranslationRun run;
+    run.beforeChange = [&](const FileChange& change, ChangeSite& site) { return journal.BeforeChange(change, site); };
+    run.onChange = [&](const FileChange& change) {
+        journal.AfterChange(change);
+        outcome.changes.push_back(change);
+    };
+    run.onFailure = [&](const FileFailure& failure) { outcome.failures.push_back(failure); };
+    outcome.done = TranslatePath(request, TestSettings(), run);
+    journal.End();
+    return outcome;
+}
+
+std::string Id3v1File(std::string_view audio, std::string_view title) {
+    std::string tag(128, '\0');
+    tag.replace(0, 3, "TAG");
+    tag.replace(3, title.size(), title);
+    return std::string(audio) + tag;
 }
 
 std::vector<std::string> Describe(const std::vector<FileChange>& changes, const std::string& root) {

@@ -3,6 +3,7 @@
 
 #include "temp_tree.h"
 #include "zelvano/files/file_translation.h"
+#include "zelvano/files/undo_journal.h"
 
 #include <string>
 #include <vector>
@@ -20,6 +21,12 @@ FileTranslationSettings TestSettings();
 
 Outcome Translate(FileTranslationRequest& request, const FileTranslationSettings& settings = TestSettings(),
                   bool dryRun = false);
+
+// Runs the request with the journal hooked in, as the dialog and the CLI do.
+Outcome JournaledRun(FileTranslationRequest request, UndoJournal& journal);
+
+// An MP3 file: `audio` and an ID3v1 tag with `title`.
+std::string Id3v1File(std::string_view audio, std::string_view title);
 
 // "rename a -> b", "content a", "tag a", with paths relative to `root`.
 std::vector<std::string> Describe(const std::vector<FileChange>& changes, const std::string& root);

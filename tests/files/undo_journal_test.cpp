@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -22,13 +23,6 @@ namespace zelvano::files::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Id3v1File(std::string_view audio, std::string_view title) {
-    std::string tag(128, '\0');
-    tag.replace(0, 3, "TAG");
-    tag.replace(3, title.size(), title);
-    return std::string(audio) + tag;
-}
 
 // An ID3v2.3 tag with one Latin-1 title frame, some padding, and audio after it.
 std::string Id3v2File(std::string_view title, std::string_view audio) {
@@ -40,22 +34,6 @@ std::string Id3v2File(std::string_view title, std::string_view audio) {
     std::string tag = "ID3";
     tag += {'\3', '\0', '\0', '\0', '\0', static_cast<char>(size >> 7), static_cast<char>(size & 0x7F)};
     return tag + frame + std::string(32, '\0') + std::string(audio);
-}
-
-// Runs the request with the journal hooked in, as the dialog and the CLI do.
-Outcome JournaledRun(FileTranslationRequest request, UndoJournal& journal) {
-    Outcome outcome;
-    EXPECT_FALSE(journal.Begin());
-    FileTranslationRun run;
-    run.beforeChange = [&](const FileChange& change, ChangeSite& site) { return journal.BeforeChange(change, site); };
-    run.onChange = [&](const FileChange& change) {
-        journal.AfterChange(change);
-        outcome.changes.push_back(change);
-    };
-    run.onFailure = [&](const FileFailure& failure) { outcome.failures.push_back(failure); };
-    outcome.done = TranslatePath(request, TestSettings(), run);
-    journal.End();
-    return outcome;
 }
 
 int Shell(const std::string& command) {
@@ -164,6 +142,8 @@ TEST(UndoRefusal, AnItemChangedSinceTheRunChangesNothing) {
         {"renamed item moved away",
          [](const TempTree& t) { fs::rename(t.Root() / "music/мат", t.Root() / "music/elsewhere"); }},
         {"old name taken", [](const TempTree& t) { t.Write("music/tom", "new"); }},
+        // Rewritten and then renamed by the run: one item, named once.
+        {"rewritten and renamed file removed", [](const TempTree& t) { fs::remove(t.Root() / "music/мат/дом.txt"); }},
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.what);
@@ -181,6 +161,9 @@ TEST(UndoRefusal, AnItemChangedSinceTheRunChangesNothing) {
         const auto outcome = journal.Undo();
         EXPECT_FALSE(outcome.undone);
         EXPECT_FALSE(outcome.problems.empty());
+        std::set<std::string> paths;
+        for (const std::string& problem : outcome.problems)
+            EXPECT_TRUE(paths.insert(problem.substr(0, problem.find(": "))).second) << "named twice: " << problem;
         EXPECT_EQ(tree.Snapshot(), after) << "nothing may change";
         EXPECT_TRUE(journal.Describe().exists) << "the journal stays for a later try";
     }

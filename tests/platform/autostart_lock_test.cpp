@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -104,6 +105,50 @@ TEST(SingleInstanceLock, OneHolderAtATimeAndReleasedWhenTheHolderDies) {
     EXPECT_TRUE(SingleInstanceLock(path).Held());
     ::close(ready[0]);
     ::close(ready[1]);
+}
+
+// Without XDG_RUNTIME_DIR the lock's folder is in /tmp, where anyone may make it first.
+TEST(SingleInstanceLock, AFolderThatIsNotPrivateIsRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path& folder, const std::filesystem::path& elsewhere)> make;
+    };
+    const Case cases[] = {
+        {"open to everyone",
+         [](const auto& folder, const auto&) {
+             ::mkdir(folder.c_str(), 0700);
+             ::chmod(folder.c_str(), 0777);
+         }},
+        {"readable by the group", [](const auto& folder, const auto&) { ::mkdir(folder.c_str(), 0750); }},
+        {"a link to a private folder",
+         [](const auto& folder, const auto& elsewhere) {
+             ::mkdir(elsewhere.c_str(), 0700);
+             std::filesystem::create_directory_symlink(elsewhere, folder);
+         }},
+        {"another user's",
+         [](const auto& folder, const auto&) {
+             ::mkdir(folder.c_str(), 0700);
+             if (::chown(folder.c_str(), 65534, 65534) != 0)
+                 ::chmod(folder.c_str(), 0770); // without the right to give it away, still not private
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto folder = dir / "zelvano-1000";
+        c.make(folder, dir / "elsewhere");
+        const auto path = folder / "Zelvano 6.0.lock";
+        SingleInstanceLock lock(path);
+        EXPECT_EQ(lock.Status(), SingleInstanceLock::State::Unavailable);
+        EXPECT_NE(lock.Problem().find(folder.string()), std::string::npos) << lock.Problem();
+        EXPECT_TRUE(SingleInstanceLock::FolderProblem(path));
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path))) << "nothing made in it";
+    }
+    TempDir dir;
+    const auto path = dir / "zelvano-1000" / "Zelvano 6.0.lock";
+    EXPECT_FALSE(SingleInstanceLock::FolderProblem(path)) << "a folder yet to be made";
+    EXPECT_TRUE(SingleInstanceLock(path).Held());
+    EXPECT_FALSE(SingleInstanceLock::FolderProblem(path));
 }
 
 TEST(SingleInstanceLock, DefaultPathFollowsTheRuntimeFolder) {

@@ -246,6 +246,15 @@ TEST(RegistryStore, TheStoreItsJournalAndItsFolderArePrivate) {
     EXPECT_TRUE(RegistryStore::Open(path, RegistryStore::Mode::ReadOnly).store);
     EXPECT_EQ(mode(path), 0600u);
     EXPECT_EQ(mode(path.parent_path()), 0755u);
+
+    // The fresh store that takes a damaged one's place is private as it is made, not only
+    // from the next start on.
+    const fs::path damaged = dir.Write("damaged.db", std::string(4096, 'x'));
+    ASSERT_EQ(::chmod(damaged.c_str(), 0600), 0);
+    const auto fresh = RegistryStore::Open(damaged, RegistryStore::Mode::ReadWrite);
+    ASSERT_TRUE(fresh.store);
+    ASSERT_TRUE(fresh.damaged);
+    EXPECT_EQ(mode(damaged), 0600u);
     ::umask(umask);
 }
 

@@ -70,9 +70,9 @@ TEST(Standards, EveryListedStandardIsAWholeProfileFile) {
     const StandardsFolderOverride unset("");
     const auto folder = standardsFolder();
     const auto standards = readStandardsIndex(folder);
-    ASSERT_GE(standards.size(), 9u);
-    for (const char* id :
-         {"iso9", "gost779b", "icao9303", "bgn-pcgn", "ala-lc", "scientific", "kmu2010", "bg2009", "sr-latin"})
+    ASSERT_GE(standards.size(), 10u);
+    for (const char* id : {"iso9", "gost779b", "icao9303", "bgn-pcgn", "ala-lc", "ala-lc-plain", "scientific", "kmu2010",
+                           "bg2009", "sr-latin"})
         EXPECT_TRUE(findStandard(standards, id)) << id;
     for (const auto& s : standards) {
         Profile p;

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -267,6 +269,24 @@ TEST_F(DialogTest, CodePageIsDetectedOrChosenAndShownInThePreview) {
         ::setenv("ZELVANO_CODEPAGE", savedValue.c_str(), 1);
 }
 
+// Another window, or the command line, runs a translation on the same journal.
+TEST_F(DialogTest, ARunWhileAnotherRunsIsRefusedWithAMessage) {
+    tree_.Write("folder/dom.txt", "mat");
+    SetPath(tree_.Path("folder"));
+    for (int id : {Dialog::kAllFiles, Dialog::kName, Dialog::kEntry})
+        Box(id)->setChecked(true);
+    files::UndoJournal running(data_.Root() / "undo");
+    ASSERT_FALSE(running.Begin());
+    RunBy(Dialog::kTranslate);
+    EXPECT_TRUE(MessageText().contains("another translation is running")) << MessageText().toStdString();
+    EXPECT_EQ(dialog_->Message()->icon(), QMessageBox::Warning);
+    EXPECT_EQ(tree_.Read("folder/dom.txt"), "mat");
+    EXPECT_FALSE(tree_.Exists("folder/дом.txt"));
+    running.End();
+    RunBy(Dialog::kTranslate);
+    EXPECT_EQ(tree_.Read("folder/дом.txt"), "мат");
+}
+
 TEST_F(DialogTest, ResultListShowsItemsFromTheRunsFolder) {
     tree_.Write("folder/dom/mat.txt", "");
     tree_.Write("file/tom.txt", "");
@@ -416,6 +436,31 @@ TEST_F(JobTest, PreviewListsExactlyWhatTheRunThenDoes) {
     EXPECT_TRUE(run.failures.empty());
     EXPECT_EQ(run.itemsDone, run.itemsFound);
     EXPECT_EQ(job_.Progress().done, job_.Progress().found);
+}
+
+// Entry used to rewrite any file as text. The preview, like the run it plans, leaves MPEG
+// audio and a CP1251 file holding a NUL as they are and lists them.
+TEST_F(JobTest, PreviewListsBinaryFilesAsNotText) {
+    MakeTree(1);
+    std::string audio = "\xFF\xFB\x90\x64";
+    for (unsigned i = 0; audio.size() < 4096; ++i)
+        audio += static_cast<char>(0x20 + (i * 37) % 0xE0);
+    tree_.Write("sub/xyz.mp3", audio);
+    const std::string nul("mir\0\n\xEC\xE8\xF0", 8);
+    tree_.Write("sub/nul.txt", nul);
+    for (const bool dryRun : {true, false}) {
+        SCOPED_TRACE(dryRun ? "preview" : "run");
+        const auto result = Run(dryRun);
+        std::map<std::string, std::string> failures;
+        for (const auto& failure : result.failures)
+            failures[failure.path] = failure.reason;
+        EXPECT_EQ(failures, (std::map<std::string, std::string>{
+                                {tree_.Path("sub/xyz.mp3"), "not a text file: it is MPEG audio"},
+                                {tree_.Path("sub/nul.txt"), "not a text file: a NUL byte at offset 3"},
+                            }));
+        EXPECT_EQ(tree_.Read("sub/xyz.mp3"), audio);
+        EXPECT_EQ(tree_.Read("sub/nul.txt"), nul);
+    }
 }
 
 TEST_F(JobTest, PlanLeavesUnlistedChangesAlone) {
