@@ -1,5 +1,9 @@
 #include "cli_app.h"
 
+#include "zelvano/platform/diagnostics.h"
+
+#include <optional>
+
 #include "cli_settings.h"
 #include "convert_command.h"
 #include "profiles_command.h"
@@ -18,6 +22,9 @@ namespace zelvano::cli {
 int RunCli(const std::vector<std::string>& args, const CliIo& io) {
     CLI::App app{"Zelvano: converts text between the two sides of a transliteration profile", "zelvano-cli"};
     app.require_subcommand(1);
+    bool verbose = false;
+    app.add_flag("-v,--verbose", verbose, "Say on standard error why each step was taken (zelvano.* lines)");
+    app.fallthrough(); // -v after the command's name too
 
     ConvertOptions convertOptions;
     auto* convert = app.add_subcommand("convert", "Convert files or standard input to standard output");
@@ -74,6 +81,26 @@ int RunCli(const std::vector<std::string>& args, const CliIo& io) {
         }
         return kExitOk;
     }
+
+    // The same lines the desktop program gives Qt's logging categories, here on standard
+    // error; off again when the command ends (the tool also runs inside the tests' process).
+    struct Verbosity {
+        explicit Verbosity(const CliIo& io) {
+            diag::SetSink([&io](diag::Category category, std::string_view message) {
+                io.err << diag::CategoryName(category) << ": " << message << "\n";
+            });
+            for (const diag::Category category : diag::kCategories)
+                diag::SetEnabled(category, true);
+        }
+        ~Verbosity() {
+            for (const diag::Category category : diag::kCategories)
+                diag::SetEnabled(category, false);
+            diag::SetSink({});
+        }
+    };
+    std::optional<Verbosity> verbosity;
+    if (verbose)
+        verbosity.emplace(io);
 
     if (standards->parsed())
         return RunStandardsList(io);

@@ -8,6 +8,7 @@
 #include "zelvano/files/id3v2_tag.h"
 #include "zelvano/files/item_names.h"
 #include "zelvano/platform/code_page_detection.h"
+#include "zelvano/platform/diagnostics.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -161,6 +162,7 @@ private:
     }
 
     void Fail(const std::string& path, std::string reason) {
+        diag::Log(diag::Category::Files, path + ": skipped: " + reason);
         if (run_.onFailure)
             run_.onFailure(FileFailure{path, std::move(reason)});
     }
@@ -213,11 +215,19 @@ private:
         return found->second;
     }
 
-    // The code page of 8-bit `text` read from one file: detected, or the run's.
-    std::string CodePageOf(std::string_view text) {
-        if (!detect_)
+    // The code page of 8-bit `text` read from one file (its `what`): detected, or the run's.
+    std::string CodePageOf(std::string_view text, const std::string& path, const char* what) {
+        if (!detect_) {
+            if (diag::Enabled(diag::Category::Files))
+                diag::Log(diag::Category::Files, path + ": " + what + " read in " + legacy_.Name() + " (as given)");
             return legacy_.Name();
-        return detector_.Detect(text, legacy_.Name()).codePage;
+        }
+        platform::CodePageGuess guess = detector_.Detect(text, legacy_.Name());
+        if (diag::Enabled(diag::Category::Files)) {
+            diag::Log(diag::Category::Files, path + ": " + what + " read in " + guess.codePage +
+                                                 (guess.detected ? " (detected)" : " (the locale's: " + guess.why + ")"));
+        }
+        return std::move(guess.codePage);
     }
 
     static std::string CannotHold(const std::string& codePage, std::size_t count) {
@@ -437,7 +447,7 @@ private:
             RewriteContent(folder, path, name, file, st);
             return;
         }
-        const TagCodePage tags = TagCodePageOf(file.Get(), st, tagV2);
+        const TagCodePage tags = TagCodePageOf(path, file.Get(), st, tagV2);
         if (tagV2 && RewriteId3v2Tag(folder, path, name, file, st, tags)) {
             return; // the ID3v1 tag went with it
         } else if (step == FileStep::Tag) {
@@ -447,7 +457,7 @@ private:
 
     // The code page of all the 8-bit text of the file's tags together: each title or name
     // alone is too short to tell.
-    TagCodePage TagCodePageOf(int file, const struct stat& st, bool tagV2) {
+    TagCodePage TagCodePageOf(const std::string& path, int file, const struct stat& st, bool tagV2) {
         std::string text;
         std::string header(kId3v2HeaderSize, '\0');
         if (tagV2 && ::pread(file, header.data(), header.size(), 0) == static_cast<ssize_t>(header.size())) {
@@ -466,7 +476,7 @@ private:
         }
         if (text.empty())
             return {{}, &legacy_};
-        std::string codePage = CodePageOf(text);
+        std::string codePage = CodePageOf(text, path, "tags");
         platform::LegacyCodec* codec = &Codec(codePage);
         return {std::move(codePage), codec};
     }
@@ -483,7 +493,7 @@ private:
             std::string sample(static_cast<std::size_t>(std::min<off_t>(st.st_size, kDetectionSample)), '\0');
             const ssize_t n = ::pread(file.Get(), sample.data(), sample.size(), 0);
             sample.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-            codePage = CodePageOf(sample);
+            codePage = CodePageOf(sample, path, "contents");
             content_.UseLegacy(Codec(codePage));
         }
         // First a pass that writes nothing: a file with nothing to convert is never copied,

@@ -179,8 +179,29 @@ TEST(CliTranslateFiles, EachFileInItsOwnCodePageUnderAnEnglishLocale) {
     EXPECT_NE(dry.out.find("rewrite " + root + "/a.txt (in CP1251)\n"), std::string::npos) << dry.out;
     EXPECT_NE(dry.out.find("rewrite " + root + "/b.txt (in KOI8-R)\n"), std::string::npos) << dry.out;
 
+    EXPECT_EQ(dry.err.find("zelvano."), std::string::npos) << dry.err; // quiet without -v
+
+    // -v says why: which code page each file was read in and how it was chosen.
+    auto verboseArgs = dryArgs;
+    verboseArgs.push_back("-v");
+    const Result verbose = RunTool(verboseArgs);
+    EXPECT_EQ(verbose.status, 0);
+    EXPECT_NE(verbose.err.find("zelvano.files: " + root + "/a.txt: contents read in CP1251 (detected)\n"),
+              std::string::npos)
+        << verbose.err;
+    EXPECT_NE(verbose.err.find("zelvano.files: " + root + "/b.txt: contents read in KOI8-R (detected)\n"),
+              std::string::npos)
+        << verbose.err;
+    EXPECT_NE(verbose.err.find("zelvano.settings: store "), std::string::npos) << verbose.err;
+    localeArgs.push_back("--verbose");
+    const Result verboseLocale = RunTool(localeArgs);
+    EXPECT_NE(verboseLocale.err.find("zelvano.files: " + root + "/a.txt: contents read in CP1252 (as given)\n"),
+              std::string::npos)
+        << verboseLocale.err;
+
     const Result real = RunTool(args);
     EXPECT_EQ(real.status, 0) << real.err;
+    EXPECT_EQ(real.err.find("zelvano."), std::string::npos) << real.err; // -v ended with its command
     for (const char* name : {"texts/a.txt", "texts/b.txt"}) {
         const std::string after = dir.Read(name);
         EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
