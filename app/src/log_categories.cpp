@@ -34,7 +34,8 @@ const QLoggingCategory& QtCategory(diag::Category category) {
 
 void RouteDiagnosticsToQtLogging() {
     diag::SetSink([](diag::Category category, std::string_view message) {
-        qCDebug(QtCategory(category)).noquote() << QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
+        qCDebug(QtCategory(category)).noquote()
+            << QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
     });
     for (const diag::Category category : diag::kCategories)
         diag::SetEnabled(category, QtCategory(category).isDebugEnabled());

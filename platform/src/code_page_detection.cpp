@@ -39,8 +39,8 @@ bool IsCyrillicLetter(char16_t c) {
 }
 
 bool IsLatinLetter(char16_t c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0x00C0 && c <= 0x024F && c != 0x00D7 &&
-                                                                c != 0x00F7);
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+           (c >= 0x00C0 && c <= 0x024F && c != 0x00D7 && c != 0x00F7);
 }
 
 // Signs that Cyrillic text in a legacy code page holds besides its letters.
@@ -121,7 +121,7 @@ CodePageGuess CodePageDetector::Detect(std::string_view text, const std::string&
         return {fallback, false, "too little 8-bit text to tell"};
     const std::string raw = RawGuess(text);
     const auto known = std::find_if(kKnownNames.begin(), kKnownNames.end(),
-                                     [&](const KnownName& name) { return name.detector == raw; });
+                                    [&](const KnownName& name) { return name.detector == raw; });
     if (known == kKnownNames.end()) {
         if (raw.empty())
             return {fallback, false, "no confident guess"};

@@ -192,11 +192,10 @@ TEST(CodePageChoice, TagsAreToldFromAllTheFilesTagTextTogether) {
         SCOPED_TRACE(codePage);
         TempTree tree;
         const std::string audio(600, '\x55');
-        const std::string v2 = Id3v2Tag(TextFrame("TIT2", Encode(title, codePage)) +
-                                        TextFrame("TPE1", Encode(artist, codePage)) +
-                                        TextFrame("TALB", Encode(album, codePage)));
-        const std::string v1 =
-            Id3v1Block(Encode(title, codePage), Encode(artist, codePage), Encode(album, codePage));
+        const std::string v2 =
+            Id3v2Tag(TextFrame("TIT2", Encode(title, codePage)) + TextFrame("TPE1", Encode(artist, codePage)) +
+                     TextFrame("TALB", Encode(album, codePage)));
+        const std::string v1 = Id3v1Block(Encode(title, codePage), Encode(artist, codePage), Encode(album, codePage));
         tree.Write("song.mp3", v2 + audio + v1);
         FileTranslationRequest request;
         request.path = tree.Path("song.mp3");

@@ -79,9 +79,8 @@ char16_t Capital(char16_t c) {
 }
 
 bool IsWordCharacter(char16_t c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0x24F && c != 0xD7 &&
-                                                                     c != 0xF7) ||
-           (c >= 0x400 && c <= 0x4FF) || c == u'\'';
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+           (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x400 && c <= 0x4FF) || c == u'\'';
 }
 
 std::vector<std::u16string> ReadWords(const std::string& dictionary, std::string& error) {

@@ -10,11 +10,11 @@
 namespace zelvano::test {
 
 struct CorpusSample {
-    std::string language;  // "ru", "en", ...
-    std::string encoding;  // an iconv name: "CP1251", "UTF-16LE", ...
-    std::string size;      // "50", "200", "2000" or "tags"
-    std::string bytes;     // the encoded text; tag groups are joined by '\n'
-    std::u16string text;   // what it says
+    std::string language; // "ru", "en", ...
+    std::string encoding; // an iconv name: "CP1251", "UTF-16LE", ...
+    std::string size;     // "50", "200", "2000" or "tags"
+    std::string bytes;    // the encoded text; tag groups are joined by '\n'
+    std::u16string text;  // what it says
 };
 
 // `perClass` samples for each language, encoding and size. Empty, with `error` set, when a
