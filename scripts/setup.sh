@@ -15,7 +15,7 @@ packages=(
   # build
   g++ cmake ninja-build pkg-config clang-format ccache
   # libraries
-  libcli11-dev libsqlite3-dev qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
+  libcli11-dev libsqlite3-dev libuchardet-dev qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
   libqt6svg6 qt6-translations-l10n libatspi2.0-dev x11proto-dev libxcb-xtest0-dev libxkbcommon-dev
   # the IBus input method engine
   libibus-1.0-dev
@@ -38,6 +38,8 @@ test_packages=(
   imagemagick
   # the standard transliterations' references and word lists
   liblingua-translit-perl icu-devtools hunspell-ru hunspell-uk hunspell-bg hunspell-sr
+  # the code page detection corpus: Latin text beside the Cyrillic
+  hunspell-en-us hunspell-de-de hunspell-fr
   # the IBus engine's end-to-end test: the daemon, the GTK 3 input module, the IBus client
   # bindings and gdbus (Qt 6's IBus support is in libqt6gui6, which qt6-base-dev brings)
   ibus ibus-gtk3 gir1.2-ibus-1.0 libglib2.0-bin

@@ -1,5 +1,6 @@
 // The hot-key actions of the main window: converting the focused text of this or another
 // program, Show/Hide and Copy Ignore.
+#include "zelvano/platform/diagnostics.h"
 #include "command_ids.h"
 #include "interface_text.h"
 #include "main_window.h"
@@ -117,6 +118,7 @@ void MainWindow::RegisterHotKeys() {
 }
 
 void MainWindow::RunHotKeyAction(HotKeyAction action) {
+    diag::Log(diag::Category::HotKeys, "action " + std::to_string(static_cast<int>(action)) + " pressed");
     switch (action) {
     case HotKeyAction::TopToBottom:
     case HotKeyAction::BottomToTop:
@@ -147,12 +149,15 @@ void MainWindow::ConvertForeignText(HotKeyAction action) {
     // The program's own pane is converted directly, with the same undo step a paste makes.
     if (QApplication::activeWindow() == this) {
         if (PaneEdit* pane = FocusedPane()) {
+            diag::Log(diag::Category::HotKeys, "converted in Zelvano's own pane");
             ConvertOwnPane(*pane, action);
             return;
         }
     }
-    if (!foreignText_)
+    if (!foreignText_) {
+        diag::Log(diag::Category::HotKeys, "skipped: no accessibility bus to reach the focused text");
         return;
+    }
     auto convert =
         ConversionFor(action, document_->CurrentProfile(), context_.Switches(), FallbackDirection(state_.settings));
     using Outcome = platform::ForeignText::Outcome;
@@ -162,12 +167,20 @@ void MainWindow::ConvertForeignText(HotKeyAction action) {
     // arrive at a window being destroyed.
     const bool canPaste = selectionPaste_ != nullptr;
     foreignText_->ConvertFocused(convert, [this, canPaste, convert](Outcome outcome, std::u16string replacement) {
-        if (!canPaste)
+        static constexpr const char* kOutcomes[] = {
+            "converted over the accessibility bus", "skipped: the focused text is not editable",
+            "no focused text on the accessibility bus", "the field cannot be edited over the bus: its passage is selected"};
+        diag::Log(diag::Category::HotKeys, kOutcomes[static_cast<int>(outcome)]);
+        if (!canPaste) {
+            if (outcome == Outcome::Selected || outcome == Outcome::NoTarget)
+                diag::Log(diag::Category::Clipboard, "skipped: no clipboard fallback here (not X11)");
             return;
+        }
         // A field the bus can read but not edit has its passage selected: the conversion
         // is pasted over it. No focused text on the bus: on X11 the selection is converted
         // through the clipboard instead.
         if (outcome == Outcome::Selected) {
+            diag::Log(diag::Category::Clipboard, "pasting the conversion over the selected passage");
             QMetaObject::invokeMethod(
                 this,
                 [this, text = std::move(replacement)] {
@@ -176,6 +189,7 @@ void MainWindow::ConvertForeignText(HotKeyAction action) {
                 },
                 Qt::QueuedConnection);
         } else if (outcome == Outcome::NoTarget) {
+            diag::Log(diag::Category::Clipboard, "converting the selection through the clipboard");
             QMetaObject::invokeMethod(
                 this,
                 [this, convert] {

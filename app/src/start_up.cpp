@@ -1,5 +1,7 @@
 #include "start_up.h"
 
+#include "log_categories.h"
+
 #include "application_icon.h"
 #include "command_ids.h"
 #include "command_line.h"
@@ -157,6 +159,7 @@ int RunDesktop(int argc, char** argv) {
     // bus; Qt's own event dispatcher leaves it alone.
     qputenv("QT_NO_GLIB", "1");
     QApplication application(argc, argv);
+    RouteDiagnosticsToQtLogging();
     QApplication::setApplicationName(QStringLiteral("Zelvano"));
     QApplication::setDesktopFileName(QStringLiteral("zelvano"));
     QApplication::setWindowIcon(ApplicationIcon());

@@ -1,5 +1,9 @@
 #include "cli_app.h"
 
+#include "zelvano/platform/diagnostics.h"
+
+#include <optional>
+
 #include "cli_settings.h"
 #include "convert_command.h"
 #include "fd_io.h"
@@ -120,6 +124,26 @@ int RunCli(const std::vector<std::string>& args, const CliIo& io) {
     }
     if (!out.str().empty())
         return WriteText(io, out.str());
+
+    // The same lines the desktop program gives Qt's logging categories, here on standard
+    // error; off again when the command ends (the tool also runs inside the tests' process).
+    struct Verbosity {
+        explicit Verbosity(const CliIo& io) {
+            diag::SetSink([&io](diag::Category category, std::string_view message) {
+                io.err << diag::CategoryName(category) << ": " << message << "\n";
+            });
+            for (const diag::Category category : diag::kCategories)
+                diag::SetEnabled(category, true);
+        }
+        ~Verbosity() {
+            for (const diag::Category category : diag::kCategories)
+                diag::SetEnabled(category, false);
+            diag::SetSink({});
+        }
+    };
+    std::optional<Verbosity> verbosity;
+    if (verbose)
+        verbosity.emplace(io);
 
     if (standards->parsed())
         return RunStandardsList(io);

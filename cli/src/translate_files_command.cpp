@@ -85,7 +85,9 @@ void AddTranslateFilesOptions(CLI::App& command, TranslateFilesOptions& options)
     command.add_option("--prefix", options.prefix, "Put before every new name (at most 30 characters)");
     command.add_option("--suffix", options.suffix,
                        "Put after the converted part of every new name, before its extension");
-    command.add_option("--codepage", options.codePage, "The legacy code page of 8-bit text for this run");
+    command.add_option("--codepage", options.codePage,
+                       "The code page of 8-bit text for this run, or 'locale' for the locale's; without it each "
+                       "file's code page is detected");
     auto* dryRun = command.add_flag("--dry-run", options.dryRun,
                                     "Change nothing; print each rename and rewrite that would happen");
     auto* undo =
@@ -100,6 +102,11 @@ void AddTranslateFilesOptions(CLI::App& command, TranslateFilesOptions& options)
 }
 
 namespace {
+
+// " (in CP1251)" for a rewrite of 8-bit text that is not UTF-8.
+std::string InCodePage(const files::FileChange& change) {
+    return change.codePage.empty() ? std::string() : " (in " + change.codePage + ")";
+}
 
 std::string KiB(std::uintmax_t bytes) {
     return std::to_string((bytes + 1023) / 1024) + " KiB";
@@ -155,7 +162,9 @@ int RunTranslateFiles(const TranslateFilesOptions& options, const CliSettings& s
     files::FileTranslationSettings fileSettings;
     fileSettings.profiles = &settings.profiles;
     fileSettings.switches = settings.switches;
-    fileSettings.legacyCodePage = options.codePage.empty() ? platform::LegacyCodePageName() : options.codePage;
+    const bool givenCodePage = !options.codePage.empty() && options.codePage != "locale";
+    fileSettings.legacyCodePage = givenCodePage ? options.codePage : platform::LegacyCodePageName();
+    fileSettings.detectCodePage = options.codePage.empty();
     if (!platform::LegacyCodec::Open(fileSettings.legacyCodePage)) {
         Message(io) << "unknown code page '" << fileSettings.legacyCodePage << "'\n";
         return kExitUsage;
@@ -198,10 +207,10 @@ int RunTranslateFiles(const TranslateFilesOptions& options, const CliSettings& s
                 output.Write("rename " + change.path + " -> " + change.newPath + "\n");
                 break;
             case files::FileChangeKind::ContentRewrite:
-                output.Write("rewrite " + change.path + "\n");
+                output.Write("rewrite " + change.path + InCodePage(change) + "\n");
                 break;
             case files::FileChangeKind::TagRewrite:
-                output.Write("rewrite tag " + change.path + "\n");
+                output.Write("rewrite tag " + change.path + InCodePage(change) + "\n");
                 break;
             }
         };

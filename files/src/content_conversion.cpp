@@ -1,5 +1,7 @@
 #include "content_conversion.h"
 
+#include "zelvano/platform/code_page_detection.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -270,7 +272,7 @@ private:
 } // namespace
 
 ContentConverter::ContentConverter(ConversionStream& stream, platform::LegacyCodec& legacy)
-    : stream_(stream), legacy_(legacy) {}
+    : stream_(stream), legacy_(&legacy) {}
 
 void ContentConverter::SizeBuffer(off_t size) {
     // The whole file and a byte more, so that one read tells its end, up to a chunk: a run over
@@ -327,6 +329,8 @@ TextKind ContentConverter::Classify(int source, off_t size) {
             return kind;
         }
     }
+    // What the code page is told from, should the bytes that are not UTF-8 call for one.
+    const std::string sample(first.substr(0, std::size_t{64} << 10));
     EightBitScan scan;
     std::uint64_t offset = 0;
     for (;;) {
@@ -347,7 +351,10 @@ TextKind ContentConverter::Classify(int source, off_t size) {
     } else if (utf8Mark) {
         kind.notConverted = "not converted: the file declares UTF-8 with its byte-order mark, but the byte at offset " +
                             std::to_string(*scan.firstInvalid) + " is not UTF-8";
-    } else if (scan.multiByte) {
+    } else if (scan.multiByte && !platform::CodePageDetector().Detect(sample, {}).detected) {
+        // A code page whose letters pair up into UTF-8 sequences now and then (CP866 "рад" is
+        // E0 A0 A4) is told by its detection; otherwise converting in either reading damages
+        // the other part.
         kind.notConverted = "not converted: UTF-8 letters mixed with bytes that are not UTF-8 (the first at offset " +
                             std::to_string(*scan.firstInvalid) + ")";
     } else {
@@ -359,9 +366,9 @@ TextKind ContentConverter::Classify(int source, off_t size) {
 void ContentConverter::ResetState() {
     std::u16string discard;
     stream_.Finish(discard);
-    legacy_.FinishDecode(discard);
+    legacy_->FinishDecode(discard);
     std::string discardBytes;
-    legacy_.FinishEncode(discardBytes);
+    legacy_->FinishEncode(discardBytes);
     utf8Decoder_ = {};
     utf8Encoder_ = {};
     decoded_.clear();
@@ -376,6 +383,7 @@ ContentConverter::Result ContentConverter::Convert(int source, off_t size, TextE
                                                    ReplacementFile* target) {
     Result result;
     ResetState();
+    const std::size_t unmappableBefore = legacy_->Unmappable();
     SizeBuffer(size);
     off_t offset = 0;
     bool first = true;
@@ -408,11 +416,11 @@ ContentConverter::Result ContentConverter::Convert(int source, off_t size, TextE
             }
             break;
         case TextEncoding::Legacy:
-            legacy_.Decode(chunk, decoded_);
+            legacy_->Decode(chunk, decoded_);
             break;
         }
         Take(encoding, last);
-        if (target == nullptr && changed_)
+        if (target == nullptr && changed_ && encoding != TextEncoding::Legacy)
             break; // the answer is known
         if (output_.size() >= kFlushAt && !Flush(target, result))
             return Result{false, result.error};
@@ -422,12 +430,13 @@ ContentConverter::Result ContentConverter::Convert(int source, off_t size, TextE
     if (!Flush(target, result))
         return Result{false, result.error};
     result.changed = changed_ || !unmatched_.empty();
+    result.unmappable = legacy_->Unmappable() - unmappableBefore;
     return result;
 }
 
 void ContentConverter::Take(TextEncoding encoding, bool textEnds) {
     if (textEnds && encoding == TextEncoding::Legacy)
-        legacy_.FinishDecode(decoded_);
+        legacy_->FinishDecode(decoded_);
     stream_.Feed(decoded_, converted_);
     if (textEnds)
         stream_.Finish(converted_);
@@ -465,9 +474,9 @@ void ContentConverter::Take(TextEncoding encoding, bool textEnds) {
             utf8Encoder_.Finish(output_);
         break;
     case TextEncoding::Legacy:
-        legacy_.Encode(converted_, output_);
+        legacy_->Encode(converted_, output_);
         if (textEnds)
-            legacy_.FinishEncode(output_);
+            legacy_->FinishEncode(output_);
         break;
     }
     converted_.clear();

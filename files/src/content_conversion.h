@@ -46,12 +46,19 @@ public:
     struct Result {
         bool changed = false; // the converted text differs from the text read
         std::string error;    // a read or write failure; nothing was changed then
+        // Legacy text only: how many converted characters the code page cannot hold. Such a
+        // file is not to be rewritten, as they would become "?".
+        std::size_t unmappable = 0;
     };
+
+    // The code page legacy text is read and written in from now on.
+    void UseLegacy(platform::LegacyCodec& legacy) { legacy_ = &legacy; }
 
     // Converts the file open as `source`, which Classify found to be text in `encoding`. With a
     // `target`, writes the complete new content there; the caller puts it in place only when the
     // text changed. Without one only finds out whether the text changes, writing nothing and
-    // converting no further than the first difference.
+    // converting no further than the first difference (legacy text to its end, to find what
+    // its code page cannot hold).
     Result Convert(int source, off_t size, TextEncoding encoding, ReplacementFile* target);
 
 private:
@@ -63,7 +70,7 @@ private:
     void SizeBuffer(off_t size);
 
     ConversionStream& stream_;
-    platform::LegacyCodec& legacy_;
+    platform::LegacyCodec* legacy_;
     std::vector<char> buffer_;
     std::u16string decoded_;
     std::u16string converted_;

@@ -7,6 +7,8 @@
 #include "zelvano/files/id3v1_tag.h"
 #include "zelvano/files/id3v2_tag.h"
 #include "zelvano/files/item_names.h"
+#include "zelvano/platform/code_page_detection.h"
+#include "zelvano/platform/diagnostics.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <optional>
 #include <set>
 #include <sys/stat.h>
@@ -73,6 +76,15 @@ struct Entry {
 // further up is opened again (through "..") when the walk comes back to it.
 constexpr std::size_t kMaxOpenFolders = 32;
 
+// The code page of a file's contents is told from its start.
+constexpr off_t kDetectionSample = off_t{64} << 10;
+
+// The code page a file's tags are read and written in.
+struct TagCodePage {
+    std::string codePage; // empty when the tags hold no 8-bit text that is not UTF-8
+    platform::LegacyCodec* codec = nullptr;
+};
+
 // A folder the run works in, open as a descriptor.
 struct Folder {
     int fd;
@@ -98,7 +110,7 @@ class Run {
 public:
     Run(const FileTranslationRequest& request, const FileTranslationSettings& settings, const FileTranslationRun& run,
         platform::LegacyCodec& legacy)
-        : request_(request), run_(run), legacy_(legacy),
+        : request_(request), run_(run), legacy_(legacy), detect_(settings.detectCodePage),
           nameStream_(settings.profiles->profiles[request.profileIndex], request.direction,
                       WithIgnore(settings.switches, request.applyIgnore)),
           contentStream_(settings.profiles->profiles[request.profileIndex], request.direction,
@@ -150,6 +162,7 @@ private:
     }
 
     void Fail(const std::string& path, std::string reason) {
+        diag::Log(diag::Category::Files, path + ": skipped: " + reason);
         if (run_.onFailure)
             run_.onFailure(FileFailure{path, std::move(reason)});
     }
@@ -158,7 +171,7 @@ private:
     bool MayChange(FileChangeKind kind, const std::string& path, const std::string& newPath, ChangeSite& site) {
         if (run_.dryRun || !run_.beforeChange)
             return true;
-        if (auto reason = run_.beforeChange(FileChange{kind, path, newPath}, site)) {
+        if (auto reason = run_.beforeChange(FileChange{kind, path, newPath, {}}, site)) {
             Fail(path, std::move(*reason));
             return false;
         }
@@ -183,9 +196,43 @@ private:
         return site;
     }
 
-    void Report(FileChangeKind kind, std::string path, std::string newPath = {}) {
+    void Report(FileChangeKind kind, std::string path, std::string newPath = {}, std::string codePage = {}) {
         if (run_.onChange)
-            run_.onChange(FileChange{kind, std::move(path), std::move(newPath)});
+            run_.onChange(FileChange{kind, std::move(path), std::move(newPath), std::move(codePage)});
+    }
+
+    // The codec of a code page, opened once a run; the run's own when it cannot be opened.
+    platform::LegacyCodec& Codec(const std::string& codePage) {
+        if (codePage == legacy_.Name())
+            return legacy_;
+        auto found = codecs_.find(codePage);
+        if (found == codecs_.end()) {
+            auto codec = platform::LegacyCodec::Open(codePage);
+            if (!codec)
+                return legacy_;
+            found = codecs_.emplace(codePage, std::move(*codec)).first;
+        }
+        return found->second;
+    }
+
+    // The code page of 8-bit `text` read from one file (its `what`): detected, or the run's.
+    std::string CodePageOf(std::string_view text, const std::string& path, const char* what) {
+        if (!detect_) {
+            if (diag::Enabled(diag::Category::Files))
+                diag::Log(diag::Category::Files, path + ": " + what + " read in " + legacy_.Name() + " (as given)");
+            return legacy_.Name();
+        }
+        platform::CodePageGuess guess = detector_.Detect(text, legacy_.Name());
+        if (diag::Enabled(diag::Category::Files)) {
+            diag::Log(diag::Category::Files, path + ": " + what + " read in " + guess.codePage +
+                                                 (guess.detected ? " (detected)" : " (the locale's: " + guess.why + ")"));
+        }
+        return std::move(guess.codePage);
+    }
+
+    static std::string CannotHold(const std::string& codePage, std::size_t count) {
+        return "not converted: " + codePage + ", the file's code page, cannot hold " + std::to_string(count) +
+               (count == 1 ? " character" : " characters") + " of the converted text";
     }
 
     // Lists the whole folder before anything in it changes, so no entry is met twice.
@@ -398,11 +445,40 @@ private:
         }
         if (step == FileStep::Content) {
             RewriteContent(folder, path, name, file, st);
-        } else if (tagV2 && RewriteId3v2Tag(folder, path, name, file, st)) {
+            return;
+        }
+        const TagCodePage tags = TagCodePageOf(path, file.Get(), st, tagV2);
+        if (tagV2 && RewriteId3v2Tag(folder, path, name, file, st, tags)) {
             return; // the ID3v1 tag went with it
         } else if (step == FileStep::Tag) {
-            RewriteTag(folder, path, name, file.Get(), st);
+            RewriteTag(folder, path, name, file.Get(), st, tags);
         }
+    }
+
+    // The code page of all the 8-bit text of the file's tags together: each title or name
+    // alone is too short to tell.
+    TagCodePage TagCodePageOf(const std::string& path, int file, const struct stat& st, bool tagV2) {
+        std::string text;
+        std::string header(kId3v2HeaderSize, '\0');
+        if (tagV2 && ::pread(file, header.data(), header.size(), 0) == static_cast<ssize_t>(header.size())) {
+            const std::size_t tagSize = Id3v2TagSize(header);
+            std::string tag(tagSize, '\0');
+            if (tagSize != 0 && tagSize <= static_cast<std::size_t>(st.st_size) &&
+                ::pread(file, tag.data(), tag.size(), 0) == static_cast<ssize_t>(tag.size())) {
+                text += Id3v2EightBitText(tag);
+            }
+        }
+        Id3v1Tag v1{};
+        if (request_.mp3TagV1 && static_cast<std::size_t>(st.st_size) >= kId3v1TagSize &&
+            ::pread(file, v1.data(), v1.size(), st.st_size - static_cast<off_t>(kId3v1TagSize)) ==
+                static_cast<ssize_t>(v1.size())) {
+            text += Id3v1EightBitText(v1);
+        }
+        if (text.empty())
+            return {{}, &legacy_};
+        std::string codePage = CodePageOf(text, path, "tags");
+        platform::LegacyCodec* codec = &Codec(codePage);
+        return {std::move(codePage), codec};
     }
 
     void RewriteContent(Folder& folder, const std::string& path, const std::string& name, UniqueFd& file,
@@ -411,6 +487,14 @@ private:
         if (!kind.error.empty() || !kind.notConverted.empty()) {
             Fail(path, kind.error.empty() ? kind.notConverted : kind.error);
             return;
+        }
+        std::string codePage;
+        if (kind.encoding == TextEncoding::Legacy) {
+            std::string sample(static_cast<std::size_t>(std::min<off_t>(st.st_size, kDetectionSample)), '\0');
+            const ssize_t n = ::pread(file.Get(), sample.data(), sample.size(), 0);
+            sample.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+            codePage = CodePageOf(sample, path, "contents");
+            content_.UseLegacy(Codec(codePage));
         }
         // First a pass that writes nothing: a file with nothing to convert is never copied,
         // and a temporary file is made only for one whose text changes.
@@ -421,11 +505,15 @@ private:
         }
         if (!probe.changed)
             return;
+        if (probe.unmappable > 0) {
+            Fail(path, CannotHold(codePage, probe.unmappable));
+            return;
+        }
         if (run_.dryRun) {
             if (::faccessat(folder.fd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
                 Fail(path, "cannot create a temporary file in the folder: " + SystemError(errno));
             } else {
-                Report(FileChangeKind::ContentRewrite, path);
+                Report(FileChangeKind::ContentRewrite, path, {}, codePage);
             }
             return;
         }
@@ -438,12 +526,14 @@ private:
         const auto result = content_.Convert(file.Get(), st.st_size, kind.encoding, &*replacement);
         if (!result.error.empty()) {
             Fail(path, result.error);
+        } else if (result.unmappable > 0) {
+            Fail(path, CannotHold(codePage, result.unmappable)); // the file changed since the first pass
         } else if (ChangeSite site = RewriteSite(folder, name, file.Get(), st, replacement->Fd());
                    result.changed && MayChange(FileChangeKind::ContentRewrite, path, {}, site)) {
             if (replacement->Replace(name, file.Get(), st, folder.SetsGroup(), error, SwapMethod::Exchange,
                                      site.keep ? &*site.keep : nullptr)) {
                 closer_.Close(std::move(file)); // frees the replaced content
-                Report(FileChangeKind::ContentRewrite, path);
+                Report(FileChangeKind::ContentRewrite, path, {}, codePage);
             } else {
                 Fail(path, error);
             }
@@ -454,7 +544,7 @@ private:
     // a replacement file that keeps every byte after the tag. True when the file was, or in a
     // dry run would be, rewritten or failed; false when its ID3v2 tag does not change.
     bool RewriteId3v2Tag(Folder& folder, const std::string& path, const std::string& name, UniqueFd& file,
-                         const struct stat& st) {
+                         const struct stat& st, const TagCodePage& tags) {
         std::string header(kId3v2HeaderSize, '\0');
         if (::pread(file.Get(), header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()))
             return false;
@@ -466,7 +556,7 @@ private:
             Fail(path, "cannot read the ID3v2 tag: " + SystemError(errno));
             return true;
         }
-        const auto conversion = ConvertId3v2Tag(tag, tagStream_, legacy_);
+        const auto conversion = ConvertId3v2Tag(tag, tagStream_, *tags.codec);
         if (!conversion.notConverted.empty()) {
             // Its ID3v1 tag, written in place, still may be.
             Fail(path, "ID3v2 tag not converted: " + conversion.notConverted);
@@ -479,7 +569,7 @@ private:
             if (::faccessat(folder.fd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
                 Fail(path, "cannot create a temporary file in the folder: " + SystemError(errno));
             } else {
-                Report(FileChangeKind::TagRewrite, path);
+                Report(FileChangeKind::TagRewrite, path, {}, tags.codePage);
             }
             return true;
         }
@@ -496,11 +586,16 @@ private:
             Id3v1Tag v1{};
             const off_t from = st.st_size - static_cast<off_t>(kId3v1TagSize);
             const off_t at = newSize - static_cast<off_t>(kId3v1TagSize);
+            const std::size_t unmappable = tags.codec->Unmappable();
             if (::pread(file.Get(), v1.data(), v1.size(), from) == static_cast<ssize_t>(v1.size()) &&
-                ConvertId3v1Tag(v1, tagStream_, legacy_) &&
-                ::pwrite(replacement->Fd(), v1.data(), v1.size(), at) != static_cast<ssize_t>(v1.size())) {
-                Fail(path, "cannot write the tag: " + SystemError(errno));
-                return true;
+                ConvertId3v1Tag(v1, tagStream_, *tags.codec)) {
+                if (tags.codec->Unmappable() != unmappable) {
+                    // The ID3v1 tag stays as it was; the ID3v2 tag holds Unicode and is converted.
+                    Fail(path, "ID3v1 tag " + CannotHold(tags.codePage, tags.codec->Unmappable() - unmappable));
+                } else if (::pwrite(replacement->Fd(), v1.data(), v1.size(), at) != static_cast<ssize_t>(v1.size())) {
+                    Fail(path, "cannot write the tag: " + SystemError(errno));
+                    return true;
+                }
             }
         }
         ChangeSite site = RewriteSite(folder, name, file.Get(), st, replacement->Fd());
@@ -512,7 +607,7 @@ private:
             return true;
         }
         closer_.Close(std::move(file));
-        Report(FileChangeKind::TagRewrite, path);
+        Report(FileChangeKind::TagRewrite, path, {}, tags.codePage);
         return true;
     }
 
@@ -552,7 +647,8 @@ private:
         return true;
     }
 
-    void RewriteTag(Folder& folder, const std::string& path, const std::string& name, int file, const struct stat& st) {
+    void RewriteTag(Folder& folder, const std::string& path, const std::string& name, int file, const struct stat& st,
+                    const TagCodePage& tags) {
         if (static_cast<std::size_t>(st.st_size) < kId3v1TagSize)
             return;
         const off_t at = st.st_size - static_cast<off_t>(kId3v1TagSize);
@@ -562,8 +658,13 @@ private:
             Fail(path, "cannot read the tag: " + SystemError(n < 0 ? errno : EIO));
             return;
         }
-        if (!ConvertId3v1Tag(tag, tagStream_, legacy_))
+        const std::size_t unmappable = tags.codec->Unmappable();
+        if (!ConvertId3v1Tag(tag, tagStream_, *tags.codec))
             return;
+        if (tags.codec->Unmappable() != unmappable) {
+            Fail(path, "ID3v1 tag " + CannotHold(tags.codePage, tags.codec->Unmappable() - unmappable));
+            return;
+        }
         ChangeSite site = RewriteSite(folder, name, file, st, -1);
         if (!MayChange(FileChangeKind::TagRewrite, path, {}, site))
             return;
@@ -575,7 +676,7 @@ private:
                 return;
             }
         }
-        Report(FileChangeKind::TagRewrite, path);
+        Report(FileChangeKind::TagRewrite, path, {}, tags.codePage);
     }
 
     void RenameItem(Folder& folder, const std::string& name, bool isFolder) {
@@ -659,6 +760,9 @@ private:
     const FileTranslationRequest& request_;
     const FileTranslationRun& run_;
     platform::LegacyCodec& legacy_;
+    bool detect_;
+    platform::CodePageDetector detector_;
+    std::map<std::string, platform::LegacyCodec> codecs_;
     ConversionStream nameStream_;
     ConversionStream contentStream_;
     ConversionStream tagStream_;

@@ -88,4 +88,18 @@ bool ConvertId3v1Tag(Id3v1Tag& tag, ConversionStream& stream, platform::LegacyCo
     return tag != source;
 }
 
+std::string Id3v1EightBitText(const Id3v1Tag& tag) {
+    if (!IsId3v1Tag(tag))
+        return {};
+    std::string text;
+    bool utf8 = true;
+    for (const std::size_t offset : {kTitle, kArtist, kAlbum, kComment}) {
+        const std::string_view field = FieldText(tag, offset);
+        utf8 = utf8 && !FindInvalidUtf8(field);
+        text.append(field);
+        text += '\n';
+    }
+    return utf8 ? std::string() : text;
+}
+
 } // namespace zelvano::files

@@ -624,4 +624,32 @@ Id3v2Conversion ConvertId3v2Tag(std::string_view tag, ConversionStream& stream, 
     return result;
 }
 
+std::string Id3v2EightBitText(std::string_view tag) {
+    Layout layout;
+    if (Id3v2TagSize(tag.substr(0, kId3v2HeaderSize)) != tag.size() || !ReadLayout(tag, layout).empty())
+        return {};
+    std::string text;
+    for (const Frame& frame : layout.frames) {
+        const FrameRole role = RoleOf(frame.id);
+        if (role == FrameRole::Kept)
+            continue;
+        const auto data = PlainData(layout, frame);
+        if (!data || data->empty() || (*data)[0] != '\0')
+            continue;
+        std::string_view body = std::string_view(*data).substr(1);
+        const bool described = role == FrameRole::UserText || role == FrameRole::Comment || role == FrameRole::Lyrics;
+        if (role == FrameRole::Comment || role == FrameRole::Lyrics)
+            body.remove_prefix(std::min<std::size_t>(3, body.size())); // the language
+        bool terminated = false;
+        const auto strings = SplitStrings(body, 0, terminated);
+        for (std::size_t i = described ? 1 : 0; i < strings.size(); ++i) {
+            if (FindInvalidUtf8(strings[i])) {
+                text.append(strings[i]);
+                text += '\n';
+            }
+        }
+    }
+    return text;
+}
+
 } // namespace zelvano::files

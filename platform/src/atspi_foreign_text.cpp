@@ -1,6 +1,7 @@
 #include "zelvano/platform/foreign_text.h"
 
 #include "accessibility_bus.h"
+#include "zelvano/platform/diagnostics.h"
 #include "zelvano/core/unicode.h"
 
 #include <atspi/atspi.h>
@@ -44,14 +45,21 @@ using GString8 = std::unique_ptr<gchar, GFreeDeleter>;
 // Clears a GError after each call; the failures themselves end the action silently.
 class ErrorSlot {
 public:
-    ~ErrorSlot() { g_clear_error(&error_); }
+    ~ErrorSlot() { Clear(); }
     GError** operator&() {
-        g_clear_error(&error_);
+        Clear();
         return &error_;
     }
     bool failed() const { return error_ != nullptr; }
 
 private:
+    // A failed call (a time-out among them) is said in zelvano.accessibility.
+    void Clear() {
+        if (error_ != nullptr)
+            diag::Log(diag::Category::Accessibility, std::string("bus call failed: ") + error_->message);
+        g_clear_error(&error_);
+    }
+
     GError* error_ = nullptr;
 };
 

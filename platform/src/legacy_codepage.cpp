@@ -103,6 +103,7 @@ struct LegacyCodec::Impl {
     // byte as the C1 control of the same value and writes that control back as the byte,
     // so a byte never defined in the page still survives a round trip (CP1251 0x98).
     std::array<bool, 256> controlByte{};
+    std::size_t unmappable = 0;
 
     Impl(std::string codePage)
         : name(std::move(codePage)), toUtf16("UTF-16LE", name.c_str()), fromUtf16(name.c_str(), "UTF-16LE") {}
@@ -150,6 +151,10 @@ std::optional<LegacyCodec> LegacyCodec::Open(const std::string& codePage) {
 
 const std::string& LegacyCodec::Name() const {
     return impl_->name;
+}
+
+std::size_t LegacyCodec::Unmappable() const {
+    return impl_->unmappable;
 }
 
 void LegacyCodec::Decode(std::string_view bytes, std::u16string& out) {
@@ -212,7 +217,10 @@ void LegacyCodec::Encode(std::u16string_view text, std::string& out) {
         }
         // EILSEQ: the code page cannot hold this character (or it is a lone surrogate).
         const char16_t unit = LittleEndianUnit(in);
-        out.push_back(impl_->IsControlUnit(unit) ? static_cast<char>(unit) : '?');
+        const bool control = impl_->IsControlUnit(unit);
+        out.push_back(control ? static_cast<char>(unit) : '?');
+        if (!control)
+            ++impl_->unmappable;
         // A surrogate pair is one character and one "?"; a lone surrogate is one unit and one
         // "?", and the character after it is written as usual.
         const bool pair = unit >= 0xD800 && unit <= 0xDBFF && inLeft >= 4 && LittleEndianUnit(in + 2) >= 0xDC00 &&
@@ -225,8 +233,10 @@ void LegacyCodec::Encode(std::u16string_view text, std::string& out) {
 }
 
 void LegacyCodec::FinishEncode(std::string& out) {
-    if (!impl_->pendingUnits.empty())
+    if (!impl_->pendingUnits.empty()) {
         out.push_back('?');
+        ++impl_->unmappable;
+    }
     impl_->pendingUnits.clear();
     // Stateful encodings end in their initial shift state.
     std::array<char, 64> buffer{};

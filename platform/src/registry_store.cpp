@@ -1,5 +1,7 @@
 #include "zelvano/platform/registry_store.h"
 
+#include "zelvano/platform/diagnostics.h"
+
 #include "zelvano/core/unicode.h"
 #include "zelvano/platform/xdg_dirs.h"
 
@@ -276,6 +278,23 @@ RegistryStore::RegistryStore(std::unique_ptr<Db> db, fs::path path, bool readOnl
 RegistryStore::~RegistryStore() = default;
 
 RegistryStore::OpenResult RegistryStore::Open(const fs::path& path, Mode mode) {
+    OpenResult result = OpenQuietly(path, mode);
+    if (diag::Enabled(diag::Category::Settings)) {
+        std::string line = "store " + path.string() + (mode == Mode::ReadOnly ? " (read-only): " : ": ");
+        if (result.store)
+            line += result.movedTo.empty() ? "open" : "was damaged, moved to " + result.movedTo.string() + "; a fresh one is open";
+        else if (result.missing)
+            line += "missing; defaults serve";
+        else if (result.damaged)
+            line += "damaged; not used";
+        else
+            line += "cannot be opened";
+        diag::Log(diag::Category::Settings, line);
+    }
+    return result;
+}
+
+RegistryStore::OpenResult RegistryStore::OpenQuietly(const fs::path& path, Mode mode) {
     OpenResult result;
     std::error_code ec;
     const bool exists = fs::exists(path, ec);

@@ -1,5 +1,6 @@
 #include "zelvano/platform/desktop_hot_keys.h"
 
+#include "zelvano/platform/diagnostics.h"
 #include "x11_keyboard.h"
 
 #include <QAbstractNativeEventFilter>
@@ -91,10 +92,15 @@ protected:
             }
         }
         if (!granted) {
+            diag::Log(diag::Category::HotKeys, "X11: key code " + std::to_string(grab.keycode) + " with modifiers " +
+                                                   std::to_string(grab.modifiers) +
+                                                   " not grabbed: another program holds it");
             Ungrab(grab);
             xcb_flush(connection_);
             return false;
         }
+        diag::Log(diag::Category::HotKeys, "X11: grabbed key code " + std::to_string(grab.keycode) + " with modifiers " +
+                                               std::to_string(grab.modifiers));
         grabs_[id] = grab;
         return true;
     }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -155,6 +157,91 @@ TEST(CliTranslateFiles, CodePageOptionReadsEightBitText) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(dir.Read("text"), "Privet") << c.codePage;
     }
+}
+
+// A user with an English locale and Russian files in two code pages: each file is read in its
+// own, the dry run says which, and "--codepage locale" reads them as before, in CP1252.
+TEST(CliTranslateFiles, EachFileInItsOwnCodePageUnderAnEnglishLocale) {
+    const char* savedLocale = std::getenv("LC_ALL");
+    const std::string saved = savedLocale != nullptr ? savedLocale : "";
+    const char* savedForced = std::getenv("ZELVANO_CODEPAGE");
+    const std::string forced = savedForced != nullptr ? savedForced : "";
+    ::setenv("LC_ALL", "en_US.UTF-8", 1);
+    ::unsetenv("ZELVANO_CODEPAGE");
+
+    // "Вечером мы долго сидели у окна и говорили о том, что будет завтра. Дождь шумел за
+    // стеной, а в комнате было тихо и тепло." in CP1251 and in KOI8-R.
+    const std::string cp1251 =
+        "\xC2\xE5\xF7\xE5\xF0\xEE\xEC \xEC\xFB \xE4\xEE\xEB\xE3\xEE \xF1\xE8\xE4\xE5\xEB\xE8 \xF3 "
+        "\xEE\xEA\xED\xE0 \xE8 \xE3\xEE\xE2\xEE\xF0\xE8\xEB\xE8 \xEE \xF2\xEE\xEC, \xF7\xF2\xEE "
+        "\xE1\xF3\xE4\xE5\xF2 \xE7\xE0\xE2\xF2\xF0\xE0. \xC4\xEE\xE6\xE4\xFC \xF8\xF3\xEC\xE5\xEB "
+        "\xE7\xE0 \xF1\xF2\xE5\xED\xEE\xE9, \xE0 \xE2 \xEA\xEE\xEC\xED\xE0\xF2\xE5 \xE1\xFB\xEB\xEE "
+        "\xF2\xE8\xF5\xEE \xE8 \xF2\xE5\xEF\xEB\xEE.";
+    std::string koi8;
+    for (const char c : cp1251) {
+        // CP1251 and KOI8-R hold the same Russian letters at other places.
+        static const std::string kCp1251 = "\xE0\xE1\xE2\xE3\xE4\xE5\xE6\xE7\xE8\xE9\xEA\xEB\xEC\xED\xEE\xEF\xF0"
+                                           "\xF1\xF2\xF3\xF4\xF5\xF6\xF7\xF8\xF9\xFA\xFB\xFC\xFD\xFE\xFF\xC2\xC4";
+        static const std::string kKoi8 = "\xC1\xC2\xD7\xC7\xC4\xC5\xD6\xDA\xC9\xCA\xCB\xCC\xCD\xCE\xCF\xD0\xD2"
+                                         "\xD3\xD4\xD5\xC6\xC8\xC3\xDE\xDB\xDD\xDF\xD9\xD8\xDC\xC0\xD1\xF7\xE4";
+        const auto at = kCp1251.find(c);
+        koi8 += at == std::string::npos ? c : kKoi8[at];
+    }
+    TempDir dir;
+    dir.Write("texts/a.txt", cp1251);
+    dir.Write("texts/b.txt", koi8);
+    const std::string root = dir.Path("texts");
+    const std::vector<std::string> args = {"translate-files", root, "--all-files", "--entry", "-r"};
+
+    auto localeArgs = args;
+    localeArgs.insert(localeArgs.end(), {"--codepage", "locale", "--dry-run"});
+    const Result asBefore = RunTool(localeArgs);
+    EXPECT_EQ(asBefore.status, 0);
+    EXPECT_NE(asBefore.err.find("nothing would be changed"), std::string::npos) << asBefore.err;
+
+    auto dryArgs = args;
+    dryArgs.push_back("--dry-run");
+    const Result dry = RunTool(dryArgs);
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_NE(dry.out.find("rewrite " + root + "/a.txt (in CP1251)\n"), std::string::npos) << dry.out;
+    EXPECT_NE(dry.out.find("rewrite " + root + "/b.txt (in KOI8-R)\n"), std::string::npos) << dry.out;
+
+    EXPECT_EQ(dry.err.find("zelvano."), std::string::npos) << dry.err; // quiet without -v
+
+    // -v says why: which code page each file was read in and how it was chosen.
+    auto verboseArgs = dryArgs;
+    verboseArgs.push_back("-v");
+    const Result verbose = RunTool(verboseArgs);
+    EXPECT_EQ(verbose.status, 0);
+    EXPECT_NE(verbose.err.find("zelvano.files: " + root + "/a.txt: contents read in CP1251 (detected)\n"),
+              std::string::npos)
+        << verbose.err;
+    EXPECT_NE(verbose.err.find("zelvano.files: " + root + "/b.txt: contents read in KOI8-R (detected)\n"),
+              std::string::npos)
+        << verbose.err;
+    EXPECT_NE(verbose.err.find("zelvano.settings: store "), std::string::npos) << verbose.err;
+    localeArgs.push_back("--verbose");
+    const Result verboseLocale = RunTool(localeArgs);
+    EXPECT_NE(verboseLocale.err.find("zelvano.files: " + root + "/a.txt: contents read in CP1252 (as given)\n"),
+              std::string::npos)
+        << verboseLocale.err;
+
+    const Result real = RunTool(args);
+    EXPECT_EQ(real.status, 0) << real.err;
+    EXPECT_EQ(real.err.find("zelvano."), std::string::npos) << real.err; // -v ended with its command
+    for (const char* name : {"texts/a.txt", "texts/b.txt"}) {
+        const std::string after = dir.Read(name);
+        EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            << name << ": " << after;
+        EXPECT_EQ(after.substr(0, 8), "Vecherom") << name;
+    }
+
+    if (saved.empty())
+        ::unsetenv("LC_ALL");
+    else
+        ::setenv("LC_ALL", saved.c_str(), 1);
+    if (!forced.empty())
+        ::setenv("ZELVANO_CODEPAGE", forced.c_str(), 1);
 }
 
 TEST(CliTranslateFiles, RefusalsAndUsageErrors) {

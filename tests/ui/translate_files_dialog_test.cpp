@@ -230,6 +230,50 @@ TEST_F(DialogTest, ResultListShowsEveryChangeAndFailureWithItsReason) {
     EXPECT_TRUE(MessageText().contains("2 items changed, 1 failed")) << MessageText().toStdString();
 }
 
+// The code page choice: detected for each file by default, the preview naming it; the locale's
+// reads as before.
+TEST_F(DialogTest, CodePageIsDetectedOrChosenAndShownInThePreview) {
+    const char* saved = std::getenv("ZELVANO_CODEPAGE");
+    const std::string savedValue = saved != nullptr ? saved : "";
+    ::setenv("ZELVANO_CODEPAGE", "CP1252", 1); // an English locale's
+    dialog_->SetLegacyCodePage({});
+    // "Вечером мы долго сидели у окна и говорили о том, что будет завтра. Дождь шумел." in
+    // KOI8-R, whose capital Д is the small д of CP1251.
+    tree_.Write("folder/a.txt", "\xF7\xC5\xDE\xC5\xD2\xCF\xCD \xCD\xD9 \xC4\xCF\xCC\xC7\xCF \xD3\xC9\xC4\xC5\xCC\xC9 "
+                                "\xD5 \xCF\xCB\xCE\xC1 \xC9 \xC7\xCF\xD7\xCF\xD2\xC9\xCC\xC9 \xCF \xD4\xCF\xCD, "
+                                "\xDE\xD4\xCF \xC2\xD5\xC4\xC5\xD4 \xDA\xC1\xD7\xD4\xD2\xC1. "
+                                "\xE4\xCF\xD6\xC4\xD8 \xDB\xD5\xCD\xC5\xCC.");
+    SetPath(tree_.Path("folder"));
+    for (int id : {Dialog::kAllFiles, Dialog::kEntry})
+        Box(id)->setChecked(true);
+    Control<QComboBox>(*dialog_, Dialog::kDirectionBox)->setCurrentIndex(1);
+    QComboBox* codePage = nullptr;
+    for (QComboBox* box : dialog_->findChildren<QComboBox*>()) {
+        if (box->findData(QStringLiteral("locale")) >= 0)
+            codePage = box;
+    }
+    ASSERT_NE(codePage, nullptr);
+    const auto previewRows = [&] {
+        RunBy(Dialog::kPreview);
+        const QAbstractItemModel* list = Control<QTreeView>(*dialog_, Dialog::kResults)->model();
+        QStringList rows;
+        for (int row = 0; row < list->rowCount(); ++row)
+            rows << list->index(row, 0).data().toString() + "|" + list->index(row, 1).data().toString();
+        return rows;
+    };
+    EXPECT_EQ(codePage->currentIndex(), 0);
+    EXPECT_EQ(previewRows(), QStringList{"Rewrite|a.txt (KOI8-R)"});
+    codePage->setCurrentIndex(codePage->findData(QStringLiteral("locale")));
+    EXPECT_EQ(previewRows(), QStringList{});
+    codePage->setCurrentIndex(codePage->findData(QStringLiteral("CP1251")));
+    EXPECT_EQ(previewRows(), QStringList{"Rewrite|a.txt (CP1251)"});
+
+    if (savedValue.empty())
+        ::unsetenv("ZELVANO_CODEPAGE");
+    else
+        ::setenv("ZELVANO_CODEPAGE", savedValue.c_str(), 1);
+}
+
 // Another window, or the command line, runs a translation on the same journal.
 TEST_F(DialogTest, ARunWhileAnotherRunsIsRefusedWithAMessage) {
     tree_.Write("folder/dom.txt", "mat");

@@ -1,5 +1,7 @@
 #include "zelvano/ui/file_translation_job.h"
 
+#include "zelvano/platform/legacy_codepage.h"
+
 #include <QThread>
 
 namespace zelvano::ui {
@@ -45,7 +47,9 @@ bool FileTranslationJob::Start(const files::FileTranslationRequest& request, con
     work->profiles = profiles;
     work->settings.profiles = &work->profiles;
     work->settings.switches = switches;
-    work->settings.legacyCodePage = std::move(legacyCodePage);
+    // Without a code page each file's is detected, the locale's serving where it cannot be.
+    work->settings.detectCodePage = legacyCodePage.empty();
+    work->settings.legacyCodePage = legacyCodePage.empty() ? platform::LegacyCodePageName() : std::move(legacyCodePage);
     work->dryRun = dryRun;
     work->plan = std::move(plan);
     work->hooks = std::move(hooks);

@@ -64,6 +64,9 @@ using ids::translate_files::kPathGroup;
 using ids::translate_files::kPrefixLabel;
 using ids::translate_files::kProfileGroup;
 using ids::translate_files::kSuffixLabel;
+using ids::kCodePageTexts;
+// The code pages the dialog offers besides detection and the locale's.
+constexpr const char* kCodePages[] = {"CP1251", "KOI8-R", "KOI8-U", "CP866", "ISO-8859-5", "CP1252"};
 
 constexpr int kPathMaxCharacters = 4096; // PATH_MAX: the box takes any path the system does
 constexpr int kAffixMaxCharacters = 30;
@@ -161,11 +164,16 @@ public:
                    ToQt(full ? change.newPath : std::string(newName));
         }
         case files::FileChangeKind::ContentRewrite:
-            return index.column() == 0 ? kinds_[kRewrite] : Shown(change.path, full);
+            return index.column() == 0 ? kinds_[kRewrite] : Shown(change.path, full) + InCodePage(change);
         case files::FileChangeKind::TagRewrite:
-            return index.column() == 0 ? kinds_[kTag] : Shown(change.path, full);
+            return index.column() == 0 ? kinds_[kTag] : Shown(change.path, full) + InCodePage(change);
         }
         return {};
+    }
+
+    // The code page 8-bit text is read and written in, after the path.
+    static QString InCodePage(const files::FileChange& change) {
+        return change.codePage.empty() ? QString() : QStringLiteral(" (") + ToQt(change.codePage) + QStringLiteral(")");
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
@@ -286,6 +294,11 @@ void TranslateFilesDialog::BuildControls() {
     extraLayout->addWidget(prefix_, 0, 1);
     extraLayout->addWidget(suffixLabel, 1, 0);
     extraLayout->addWidget(suffix_, 1, 1);
+    codePageLabel_ = new QLabel(extraGroup);
+    codePage_ = new QComboBox(extraGroup);
+    codePageLabel_->setBuddy(codePage_);
+    extraLayout->addWidget(codePageLabel_, 2, 0);
+    extraLayout->addWidget(codePage_, 2, 1);
 
     translate_ = new QPushButton(this);
     SetControlId(translate_, kTranslate);
@@ -374,6 +387,7 @@ void TranslateFilesDialog::BuildControls() {
     connect(direction_, &QComboBox::currentIndexChanged, this, &TranslateFilesDialog::ForgetPreview);
     connect(prefix_, &QLineEdit::textChanged, this, &TranslateFilesDialog::ForgetPreview);
     connect(suffix_, &QLineEdit::textChanged, this, &TranslateFilesDialog::ForgetPreview);
+    connect(codePage_, &QComboBox::currentIndexChanged, this, &TranslateFilesDialog::ForgetPreview);
     connect(translate_, &QPushButton::clicked, this, &TranslateFilesDialog::Translate);
     connect(previewButton_, &QPushButton::clicked, this, &TranslateFilesDialog::Preview);
     connect(undo_, &QPushButton::clicked, this, &TranslateFilesDialog::UndoLastRun);
@@ -400,6 +414,17 @@ void TranslateFilesDialog::Localize() {
     direction_->setAccessibleName(qobject_cast<QGroupBox*>(direction_->parentWidget())->title());
     const QStringList columns = MessageText(kResultColumns, "Change\nPath").split(QLatin1Char('\n'));
     resultList_->SetHeaders(columns);
+    const QStringList codePageTexts =
+        MessageText(kCodePageTexts, "Code page:\nDetected for each file\nThe locale's").split(QLatin1Char('\n'));
+    const int codePageChoice = std::max(codePage_->currentIndex(), 0);
+    codePage_->clear();
+    codePageLabel_->setText(codePageTexts.value(0));
+    codePage_->addItem(codePageTexts.value(1), QString());
+    codePage_->addItem(codePageTexts.value(2), QStringLiteral("locale"));
+    for (const char* name : kCodePages)
+        codePage_->addItem(QString::fromLatin1(name), QString::fromLatin1(name));
+    codePage_->setCurrentIndex(codePageChoice);
+    codePage_->setAccessibleName(WithoutMnemonic(codePageTexts.value(0)));
     results_->setAccessibleName(columns.join(QLatin1Char(' ')));
     progress_->setAccessibleName(MessageText(kProgressFormat, "%1 of %2 items").arg(QString(), QString()).simplified());
     currentPath_->setAccessibleName(path_->accessibleName());
@@ -455,7 +480,8 @@ void TranslateFilesDialog::ReadControls() {
 void TranslateFilesDialog::ApplyEnablingRules() {
     const PathKind kind = KindOf(path_->currentText());
     const bool exists = kind != PathKind::Missing;
-    for (QWidget* control : std::initializer_list<QWidget*>{prefix_, suffix_, useIgnore_, direction_, profile_})
+    for (QWidget* control : std::initializer_list<QWidget*>{prefix_, suffix_, useIgnore_, direction_, profile_,
+                                                          codePage_, codePageLabel_})
         control->setEnabled(exists);
     for (QCheckBox* box : {selectedFolder_, allFiles_, allFolders_, allSubFolders_})
         box->setEnabled(kind == PathKind::Folder);
@@ -506,7 +532,13 @@ void TranslateFilesDialog::StartRun(bool dryRun) {
         hooks.afterChange = [journal = journal_](const files::FileChange& change) { journal->AfterChange(change); };
         hooks.atEnd = [journal = journal_](const FileTranslationJobResult&) { journal->End(); };
     }
-    const std::string codePage = legacyCodePage_.empty() ? platform::LegacyCodePageName() : legacyCodePage_;
+    // A code page set by the caller, else the choice: empty detects each file's.
+    std::string codePage = legacyCodePage_;
+    if (codePage.empty()) {
+        codePage = codePage_->currentData().toString().toStdString();
+        if (codePage == "locale")
+            codePage = platform::LegacyCodePageName();
+    }
     if (!job_.Start(request_, state_.profiles, state_.settings.switches(), codePage, dryRun, std::move(plan),
                     std::move(hooks))) {
         return;

@@ -52,6 +52,10 @@ struct FileTranslationSettings {
     const ProfileSet* profiles = nullptr;
     ConversionSwitches switches; // the current switches; tags use them unchanged
     std::string legacyCodePage;  // for 8-bit data that is not valid UTF-8
+    // Tell the code page of each file's 8-bit contents, and of its tags, from their text;
+    // `legacyCodePage` stays for text too short or unclear to tell, and for names. When
+    // false, `legacyCodePage` serves for everything.
+    bool detectCodePage = true;
 };
 
 enum class FileChangeKind { Rename, ContentRewrite, TagRewrite };
@@ -61,6 +65,9 @@ struct FileChange {
     FileChangeKind kind;
     std::string path;    // the item's full path before the change
     std::string newPath; // for a rename: the full path after it
+    // For a content or tag rewrite of 8-bit text that is not UTF-8: the code page it is read
+    // and written in.
+    std::string codePage;
 };
 
 // Where the content a rewrite replaces is kept instead of being deleted: a name not yet taken

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace zelvano::files {
@@ -36,5 +37,9 @@ bool IsId3v1Tag(const Id3v1Tag& tag);
 // number: it holds at most 28 bytes of text then. Returns true when any byte changed; a block
 // without "TAG" is left alone.
 bool ConvertId3v1Tag(Id3v1Tag& tag, ConversionStream& stream, platform::LegacyCodec& legacy);
+
+// The text of the converted fields, one a line, when they are read in the legacy code page
+// (not all UTF-8); empty otherwise. What the code page of the file's tags is told from.
+std::string Id3v1EightBitText(const Id3v1Tag& tag);
 
 } // namespace zelvano::files

@@ -34,6 +34,10 @@ public:
 
     const std::string& Name() const;
 
+    // How many characters Encode has written as "?" since the codec was opened, because the
+    // code page cannot hold them.
+    std::size_t Unmappable() const;
+
     void Decode(std::string_view bytes, std::u16string& out);
     void FinishDecode(std::u16string& out);
     void Encode(std::u16string_view text, std::string& out);

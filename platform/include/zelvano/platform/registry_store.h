@@ -114,6 +114,7 @@ public:
     };
 
 private:
+    static OpenResult OpenQuietly(const std::filesystem::path& path, Mode mode);
     struct Db;
     RegistryStore(std::unique_ptr<Db> db, std::filesystem::path path, bool readOnly);
     std::optional<Key> ChildKey(Key parent, std::string_view name) const;

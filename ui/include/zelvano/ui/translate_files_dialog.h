@@ -116,6 +116,8 @@ private:
     PathHistory history_;
     FileTranslationJob job_;
     std::string legacyCodePage_;
+    QLabel* codePageLabel_ = nullptr;
+    QComboBox* codePage_ = nullptr; // detect, the locale's, or a code page
     std::optional<std::vector<files::FileChange>> preview_;
     bool refilling_ = false;
 

@@ -1,0 +1,111 @@
+// The code page detection over a corpus built from Debian's word lists: the share told right
+// per encoding and size, printed as a table, against the goals: at 200 bytes and over every
+// encoding at least 99 %, album tag groups at least 95 %, and no Latin text ever read as
+// Cyrillic.
+
+#include "code_page_corpus.h"
+
+#include "zelvano/core/unicode.h"
+#include "zelvano/platform/code_page_detection.h"
+#include "zelvano/platform/legacy_codepage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+
+namespace zelvano {
+namespace {
+
+// The encoding a file of `bytes` is read in, as the content step decides it.
+std::string Decide(platform::CodePageDetector& detector, const std::string& bytes, const std::string& fallback) {
+    if (bytes.find('\0') != std::string::npos) {
+        switch (platform::Utf16WithoutMark(bytes)) {
+        case platform::Utf16Order::LittleEndian:
+            return "UTF-16LE";
+        case platform::Utf16Order::BigEndian:
+            return "UTF-16BE";
+        case platform::Utf16Order::None:
+            return "not text";
+        }
+    }
+    if (!FindInvalidUtf8(bytes))
+        return "UTF-8";
+    return detector.Detect(bytes, fallback).codePage;
+}
+
+std::optional<std::u16string> DecodeAs(const std::string& bytes, const std::string& encoding) {
+    if (encoding == "UTF-8")
+        return Utf8ToUtf16(bytes);
+    if (encoding == "UTF-16LE" || encoding == "UTF-16BE") {
+        std::u16string out;
+        const bool big = encoding == "UTF-16BE";
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+            const auto a = static_cast<unsigned char>(bytes[i]);
+            const auto b = static_cast<unsigned char>(bytes[i + 1]);
+            out.push_back(static_cast<char16_t>(big ? (a << 8 | b) : (b << 8 | a)));
+        }
+        return out;
+    }
+    auto codec = platform::LegacyCodec::Open(encoding);
+    if (!codec)
+        return std::nullopt;
+    return codec->DecodeAll(bytes);
+}
+
+struct Tally {
+    std::size_t right = 0;
+    std::size_t all = 0;
+    double Share() const { return all == 0 ? 1.0 : static_cast<double>(right) / static_cast<double>(all); }
+};
+
+TEST(CodePageCorpus, MeetsTheGoalsWithAnEnglishLocale) {
+    std::string error;
+    const auto corpus = test::BuildCorpus(200, error);
+    ASSERT_TRUE(error.empty()) << error;
+    ASSERT_FALSE(corpus.empty());
+
+    platform::CodePageDetector detector;
+    // Right means read back as the text it is: KOI8-U text without Ukrainian letters is KOI8-R
+    // text, and ISO-8859-1 text is CP1252 text.
+    std::map<std::string, std::map<std::string, Tally>> tallies; // language/encoding, size
+    std::size_t latinAsCyrillic = 0;
+    for (const auto& sample : corpus) {
+        const std::string chosen = Decide(detector, sample.bytes, "CP1252");
+        const auto decoded = DecodeAs(sample.bytes, chosen);
+        Tally& tally = tallies[sample.language + " " + sample.encoding][sample.size];
+        ++tally.all;
+        if (decoded && *decoded == sample.text)
+            ++tally.right;
+        if (!test::IsCyrillicEncoding(sample.encoding) && test::IsCyrillicEncoding(chosen))
+            ++latinAsCyrillic;
+    }
+
+    std::printf("%-16s %8s %8s %8s %8s\n", "text", "50", "200", "2000", "tags");
+    for (const auto& [name, bySize] : tallies) {
+        std::printf("%-16s", name.c_str());
+        for (const char* size : {"50", "200", "2000", "tags"}) {
+            const auto found = bySize.find(size);
+            if (found == bySize.end())
+                std::printf(" %8s", "-");
+            else
+                std::printf(" %7.1f%%", 100.0 * found->second.Share());
+        }
+        std::printf("\n");
+    }
+
+    for (const auto& [name, bySize] : tallies) {
+        for (const char* size : {"200", "2000"}) {
+            if (const auto found = bySize.find(size); found != bySize.end()) {
+                EXPECT_GE(found->second.Share(), 0.99) << name << " at " << size << " bytes";
+            }
+        }
+        if (const auto found = bySize.find("tags"); found != bySize.end()) {
+            EXPECT_GE(found->second.Share(), 0.95) << name << " as album tags";
+        }
+    }
+    EXPECT_EQ(latinAsCyrillic, 0u) << "Latin texts read as Cyrillic";
+}
+
+} // namespace
+} // namespace zelvano
