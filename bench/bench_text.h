@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The benchmark texts: about 8 MB of Russian prose generated from the shipped seed text
 // with a fixed seed, and its Standard transliteration.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine against the plain reference, ICU's transliterators and glibc iconv, on the
 // same texts in the same run. bench/run_engine.sh turns the medians into ratios.
 #include "bench_text.h"

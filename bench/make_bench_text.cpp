@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the benchmark prose to standard output as UTF-8: `cyrillic` (default) or `latin`,
 // repeated COUNT times (default 1), so scripts can build inputs of any size.
 #include "bench_text.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """zelvano-cli convert as users run it, against the tools they would otherwise run.
 
 Usage: bench/run_cli.py [build-dir] [rounds]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Converts a 1 GiB file with zelvano-cli and reports its peak memory and throughput.
 # Usage: bench/run_cli_memory.sh [build-dir] [scratch-dir]
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the engine benchmarks side by side and prints each figure as a ratio of medians
 # (CPU time) against its target. Usage: bench/run_engine.sh [build-dir]
 set -euo pipefail

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # zelvano_warnings: an interface target every project target links privately, so the
 # strict flags apply to our own code and never leak into consumers or system headers.
 add_library(zelvano_warnings INTERFACE)

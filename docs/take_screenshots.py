@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Takes the README's screenshots: the main window with the English and the Russian
 interface, each page of the Options dialog, the profile editor (its Translation tab), and
 the Translate Files dialog with the preview of a small folder of transliterated names.

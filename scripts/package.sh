@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from this working copy and checks it: lintian (no errors, no
 # warnings), appstreamcli validate, desktop-file-validate, and the installed files
 # themselves, unpacked into a scratch folder and run from there (the data must be found
@@ -15,7 +16,7 @@ keep=0
 [[ ${1:-} == --keep ]] && keep=1
 
 for tool in dpkg-buildpackage dh lintian appstreamcli desktop-file-validate; do
-  command -v "$tool" >/dev/null || { echo "package: $tool is missing (scripts/setup.sh --package)" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "package: $tool is missing (scripts/setup.sh --tests)" >&2; exit 1; }
 done
 
 scratch=$(mktemp -d /tmp/zelvano-package.XXXXXX)

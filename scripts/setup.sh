@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what Zelvano needs on Debian 12, from Debian's own packages. Safe to run again:
 # it only installs what is missing, and it refreshes the package lists once, only when
 # there is something to install.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Zelvano and runs every test. Benchmarks are built but not run.
 #
 # Two lean builds (Debug at -O1, no benchmarks) come first, so the main suite's CTest
@@ -8,6 +9,7 @@
 #   build-tsan  the code that uses threads (the file translation job, the Translate Files
 #               dialog, the undo journal, the hot keys and the accessibility thread, the main
 #               window) with ThreadSanitizer, its tests and the hot-key end-to-end test.
+# Then the Debian package is built and checked (scripts/package.sh).
 # A finding of either fails the run; the suppressions in tests/sanitizers cover only
 # libraries built without the sanitizers, each entry with its reason.
 set -euo pipefail
@@ -51,6 +53,9 @@ done
 step "ThreadSanitizer: hot keys end to end"
 tests/support/private_home.sh dbus-run-session -- python3 tests/app/hot_keys_e2e.py build-tsan/app/zelvano \
   build-tsan/tests/app/text_target
+
+step "The Debian package: build and check"
+scripts/package.sh
 
 step "Main build and every test"
 scripts/build.sh

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The About box: the product's name and version, a description, and two links (e-mail
 // to the author, the web site). Created hidden once; OK, Enter, Escape and the close box

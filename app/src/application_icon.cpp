@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "application_icon.h"
 
 // The icon lives in the resources of this static library, which the linker would

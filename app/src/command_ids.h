@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Numeric identifiers of the main window's commands, menus, controls and windows. A
 // command id is also the id of its menu text and status-bar prompt in the string tables.

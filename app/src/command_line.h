@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The desktop program's command line: the Windows-style show switches -min, -max and
 // -hide, --action NAME for the running copy, --help and --version. Read before Qt starts,

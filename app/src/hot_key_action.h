@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The five hot-key slots and their names on the command line (zelvano --action NAME).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "instance_server.h"
 
 #include "zelvano/platform/instance_channel.h"

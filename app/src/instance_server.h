@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The running copy's end of the instance channel: listens on the socket beside the
 // single-instance lock and answers one request line per connection.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "interface_text.h"
 
 namespace zelvano::app {

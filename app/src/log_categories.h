@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's diagnostic lines (zelvano.hotkeys, zelvano.accessibility, zelvano.clipboard,
 // zelvano.settings, zelvano.files) as Qt logging categories: off by default, switched on by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window: the two panes in their group boxes, the menu bar, the status bar, the
 // tray icon and the modeless windows. It turns window events into PaneDocument calls,

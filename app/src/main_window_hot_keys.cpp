@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hot-key actions of the main window: converting the focused text of this or another
 // program, Show/Hide and Copy Ignore.
 #include "zelvano/platform/diagnostics.h"

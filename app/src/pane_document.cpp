@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "zelvano/app/pane_document.h"
 
 #include "zelvano/core/marker_editing.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A pane of the main window: a plain-text box that the PaneDocument reads and writes
 // through the PaneTextBox interface. Qt separates lines with LF; the document sees CR.

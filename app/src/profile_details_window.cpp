@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "profile_details_window.h"
 
 #include "command_ids.h"

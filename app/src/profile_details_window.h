@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Profile Details window: a read-only listing of one profile's (or all ten profiles')
 // translation rows, ignore markers and ignore texts. Created hidden once; closing,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings_pane_context.h"
 
 #include "command_ids.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The PaneDocument's view of the program state: the switches, the current profile and the
 // view options of the settings record, the slot names, and the application title in the

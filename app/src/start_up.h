@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The desktop program's run: the single-copy rule, the display check, loading the
 // settings, the main window shown as the command line and the saved placement say, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // SIGTERM, SIGINT and SIGHUP delivered as a Qt signal on the event loop, through a
 // self-pipe the signal handler writes to and a QSocketNotifier reads. A logout's SIGTERM

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The notification-area icon: shown while the option says so, with the tray menu and its
 // default item (Hide while the main window is visible, Show while it is hidden).

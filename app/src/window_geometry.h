@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Conversions at the window edge between the stored Windows records (LOGFONTA,
 // WINDOWPLACEMENT) and Qt's fonts and window geometry, at 96 logical pixels per inch.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where a tool window of the main window opens: beside the main window the first time, so
 // that what Apply changes there stays in sight, then where the user left it; and never

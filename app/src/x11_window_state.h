@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Window states Qt does not offer, set through the X11 window manager hints (EWMH).
 // On other platforms (Wayland, offscreen) these do nothing.

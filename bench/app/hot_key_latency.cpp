@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // From a hot key's press to the converted text in another program's field, observed the
 // way that program announces it on the accessibility bus. Runs inside the desktop session
 // that bench/app/run_hot_key.py prepares (Zelvano running, the field focused and its caret

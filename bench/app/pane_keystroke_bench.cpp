@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times the desktop program's window on Qt's offscreen platform:
 //  - start-up: from the start of the process's Qt set-up to the first paint of the main
 //    window, and the resident memory right after;

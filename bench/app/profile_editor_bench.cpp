@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times the profile editor's Translation tab on Qt's offscreen platform: filling the page
 // from a working copy whose edited slot holds 10,000 pairs, until the list is laid out and
 // painted (median of several runs). The same rows put into a QTreeWidget item by item, the

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A hot key in another program: from the press of Ctrl+Shift+X (and back with
 Ctrl+Shift+C) to the converted text of a 10,000-character GTK entry (zenity), observed on
 the accessibility bus; the baseline is one keystroke typed into the same entry.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Start-up of the built desktop program on a real X server (Xvfb with openbox): the time
 from starting the process to its main window being mapped and viewable, and the resident
 memory one second later, over several runs with a fresh settings store each.

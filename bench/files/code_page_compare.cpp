@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // uchardet and ICU's charset detector side by side on the corpus of the code page test, and
 // what Zelvano answers (uchardet's guess narrowed and checked, CP1252 as the locale's code
 // page): per encoding and size the share read back as the text it is, and the time per text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File translation figures: a tree of small files converted in one run (names and
 // contents), and the generator of the large text file that run.sh converts with zelvano-cli.
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Reproduces the file translation figures:
 #   1. a tree of 10,000 small files, names and contents converted in one run;
 #   2. one 1 GiB text file converted by `zelvano-cli translate-files --entry`, against

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Undo against the run it undoes, and what the flushes to the disk cost, with zelvano-cli
 # as a user runs it:
 #   1. RENAMES (40,000) small files in folders of 100, renamed by one

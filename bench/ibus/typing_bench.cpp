@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The input method's work for one key event: TypingSession::ProcessKey, from the key to
 // the commit and pre-edit handed to the input context, timed key by key while Latin prose
 // is typed through a profile of 10,000 pairs (the Standard profile's rows first, then

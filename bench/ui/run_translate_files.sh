@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Translate Files dialog's run against zelvano-cli on a tree of small files, and the
 # cost of the undo journal. Usage: bench/ui/run_translate_files.sh [BUILD_DIR] [COUNT] [ROUNDS]
 set -euo pipefail

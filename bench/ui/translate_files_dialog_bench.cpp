@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Translate Files dialog's run against `zelvano-cli translate-files` on the same tree,
 // and the cost of the undo journal.
 //

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bash completion for zelvano-cli: commands, their options, profile slot names and numbers,
 # standard ids, encodings and files.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The zelvano-cli command line: parses the arguments and runs one subcommand.
 

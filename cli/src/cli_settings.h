@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the command-line tool converts with: the ten profiles, their slot names, the
 // conversion switches and the interface words of listings.

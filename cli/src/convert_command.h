@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // zelvano-cli convert: converts files or standard input to standard output as a stream.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Plain file-descriptor input and output for the command-line tool: sequential reads and
 // writes.

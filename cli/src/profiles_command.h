@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // zelvano-cli profiles: lists the ten slots, or shows the listing of one or all.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "profiles_export_command.h"
 
 #include "zelvano/storage/profile_storage.h"

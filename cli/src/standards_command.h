@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // zelvano-cli standards: lists the standard transliterations installed with the program,
 // and finds the profile file of one for `convert --standard` and `profiles import --standard`.

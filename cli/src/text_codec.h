@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The byte forms of text the tool reads and writes: UTF-8, UTF-16 in either byte order
 // (with or without a byte-order mark), or any encoding iconv knows, read into UTF-16.

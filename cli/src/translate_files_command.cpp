@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "translate_files_command.h"
 
 #include "cli_validators.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // zelvano-cli translate-files: file translation on a file or a folder tree.
 

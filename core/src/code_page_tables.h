@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Upper halves (bytes 0x80 to 0xFF) of the published single-byte code pages from which
 // the code-page profiles are derived. Kept as constant data so the built-in tables never

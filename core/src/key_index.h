@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A trie over the keys of one conversion, built for each call. The first character is
 // found through a two-level table over its code unit; deeper levels are short sibling

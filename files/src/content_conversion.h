@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The content step: converts the text of one file as a stream, so memory stays bounded by
 // the chunk size whatever the file's size.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "zelvano/files/id3v2_tag.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two file-system moves of a run that must never lose an item: giving an item a new
 // name without replacing another, and putting new content in place of a file in one step.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "zelvano/files/undo_journal.h"
 
 #include "safe_replace.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The IBus engine program: ibus-daemon starts it (the component file's exec line) and
 // creates one engine object per input context it serves. Every engine types through the
 // same setup, read from the settings store and read again when the store changes.

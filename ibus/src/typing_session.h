@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Typing through a profile: turns the key events of one input context into committed
 // text and a pre-edit. What is settled is committed at once; the tail that could still

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the engine types through, read from the settings store the desktop program uses:
 // the ten profiles with their names, the conversion switches, the installed standards and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Finding the accessibility bus before libatspi is asked to use it. libatspi ends the
 // process (a GLib error, SIGTRAP) when a call finds no bus, and its own search may start

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "zelvano/platform/autostart.h"
 
 #include "zelvano/platform/file_replace.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "zelvano/platform/hot_keys.h"
 
 #include <X11/keysym.h>

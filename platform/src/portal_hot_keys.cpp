@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // System-wide keys on Wayland through the desktop portal's GlobalShortcuts interface
 // (KDE Plasma 5.27+, GNOME 48+). The bindings are offered to the desktop as preferred
 // triggers in one session; the desktop has the last word on the keys and reports

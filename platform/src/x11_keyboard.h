@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The keyboard map of an X server, as the hot keys and the synthesised paste need it.
 

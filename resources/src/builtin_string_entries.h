@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The entries of the compiled-in language files; the arrays are generated at build time
 // by zelvano_string_table_compiler.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Builds the standard transliteration profiles (NAME.ini) and index.txt from the readable
 tables in tables/. Run it after editing a table; `--check` only tells whether the files
 here are what the tables give (the test suite runs that).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Build-time tool: turns the editable language files (resources/strings/*.txt) into a C++
 // source with one constant array of entries per language, so the tables are part of the
 // program and never looked up at run time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "zelvano/storage/profile_format.h"
 
 #include "zelvano/core/unicode.h"

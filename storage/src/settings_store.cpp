@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "zelvano/storage/settings_store.h"
 
 #include "file_bytes.h"

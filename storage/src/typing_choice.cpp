@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "zelvano/storage/typing_choice.h"
 
 #include "zelvano/storage/settings.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Drives a running program through the accessibility bus (AT-SPI), as a screen reader does.
 
 Usage: atspi_drive.py APPLICATION COMMAND [ARGS...]

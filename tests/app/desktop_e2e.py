@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """End-to-end test of the desktop program under Xvfb with the openbox window manager.
 
 Starts its own X server and window manager, runs the built `zelvano` with a private

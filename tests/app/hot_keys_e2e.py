@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """End-to-end test of the system-wide hot keys and the conversion of other programs' text.
 
 Runs under dbus-run-session (the accessibility bus is started on demand from it), with its

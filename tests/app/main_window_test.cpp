@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window on Qt's offscreen platform: keys, menus, command states and texts.
 
 #include "about_box.h"

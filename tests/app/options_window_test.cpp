@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Options dialog in the main window on Qt's offscreen platform: F2, Apply and OK
 // through the settings-applied path, and what the main window changes while it is open.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A Qt window with a line edit and a text edit for the hot-key end-to-end test: another
 // program whose focused text Zelvano converts over the accessibility bus. Each change of
 // either text rewrites the file named by the first argument with both texts as JSON.

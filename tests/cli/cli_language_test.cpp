@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zelvano-cli prints the words of profile listings in the interface language the
 // settings store holds.
 #include "cli_runner.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs zelvano-cli commands in this process, with standard input and output in temporary
 // files and standard error captured.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zelvano-cli with the settings store: stored profiles and switches, defaults without a
 // store, --profile-file, profiles export and profiles import.
 #include "cli_runner.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zelvano-cli commands run in this process, with standard input and output in temporary files.
 #include "cli_runner.h"
 

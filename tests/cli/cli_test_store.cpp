@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Linked into every zelvano-cli test: the commands read a settings store of their own in a
 // temporary folder (the default state), never the user's, and the single-instance lock
 // lives there too.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The bash completion of zelvano-cli offers its commands, every option each command's
 # --help lists, profile names and numbers, standard ids and encodings; the zsh completion
 # is valid zsh and knows the same options. Run with the built zelvano-cli first in PATH and

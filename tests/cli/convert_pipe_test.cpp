@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zelvano-cli convert as a stream filter: whatever pieces the input arrives in, the output
 // is the whole-text conversion; each line reaches the output while the writer still holds
 // the pipe open; invalid input ends that input after the text before it; nothing touches

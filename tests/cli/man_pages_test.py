@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The manual pages say what --help says: every option, command, environment variable and
 exit status in the programs' help is in their manual page, and every option the manual
 page lists is one the program takes. The help is read from the built programs, run with

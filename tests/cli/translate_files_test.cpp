@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zelvano-cli translate-files, run in this process on temporary trees.
 #include "cli_runner.h"
 #include "zelvano/files/undo_journal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fast engine and the stream against the plain reference, on seeded random profiles
 // and texts: every result must be identical.
 #include "naive_engine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which code page a file's 8-bit contents and tags are read and written in: told from the
 // text of each file (all its tags together), the locale's when it cannot be told, the given
 // one when detection is off; never a rewrite the code page cannot hold.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "code_page_corpus.h"
 
 #include "zelvano/core/unicode.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A corpus of texts in the code pages Zelvano tells apart, built from Debian's hunspell word
 // lists (hunspell-ru, -uk, -bg, -en-us, -de-de, -fr) with generated sentences, at several

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The code page detection over a corpus built from Debian's word lists: the share told right
 // per encoding and size, printed as a table, against the goals: at 200 bytes and over every
 // encoding at least 99 %, album tag groups at least 95 %, and no Latin text ever read as

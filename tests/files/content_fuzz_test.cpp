@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Seeded mutational input for the content step and the ID3v2 tag rewrite: texts in every
 // encoding with stray bytes, NULs, lone surrogates and signatures put in, and tags of every
 // version with bytes flipped, inserted, deleted and flags set. On every case: a file reported

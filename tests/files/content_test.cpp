@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The content step: encodings, growth and shrinkage, NUL characters, streaming over chunk
 // boundaries, and what is kept of the original file.
 #include "temp_tree.h"

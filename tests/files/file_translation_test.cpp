@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TranslatePath over temporary trees: refusals, folder options, names, clashes, links,
 // dry runs, order, progress and cancelling.
 #include "temp_tree.h"

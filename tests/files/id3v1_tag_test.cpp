@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ID3v1 tags: the byte layout of each field, cuts at 30 bytes, the choice between the
 // content step and the tag step, and the switches tags are converted with.
 #include "temp_tree.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ID3v2 tags written by real taggers (id3v2: version 2.3 with Latin-1 frames; eyeD3:
 // version 2.4 in UTF-8), converted, and read back: version 2.3 by both tools, version 2.4 by
 // eyeD3 (id3v2 reads no 2.4 tags). The audio after the tag keeps every byte.

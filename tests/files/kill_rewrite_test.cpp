@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A process killed at any moment of a content rewrite leaves the file either untouched or
 // completely converted, never truncated or half-written.
 #include "temp_tree.h"

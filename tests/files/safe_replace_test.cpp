@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fallbacks of renaming without replacement and of temporary files, which the usual
 // file systems never reach on their own.
 #include "safe_replace.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a run puts on the disk, and in which order, so that a power cut at any moment
 // leaves what undo needs: the list record of a change before the change, the new content
 // of a file before the name that gives it, and the folder after the swap. Seen by standing

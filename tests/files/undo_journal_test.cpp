@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The undo journal: trees translated and then undone come back byte for byte; an undo
 // that meets an item changed since the run changes nothing.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The undo journal as an attacker and a careful user meet it: a journal someone else could
 // have written is refused, a damaged list is refused whole, a second run waits for the
 // first, files come back with their owner, permissions and time, and a tree deeper than

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The installed IBus component file starts the installed engine: `cmake --install` with
 DESTDIR and a prefix, as a package build runs it, must write the prefix's path (without
 DESTDIR) into the component's exec line, and put the engine there.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A bare IBus client for the end-to-end test: makes an input context, sends it key events
 and prints, as JSON, which keys the engine took, the text committed and the pre-edit.
 

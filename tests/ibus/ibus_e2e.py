@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """End-to-end test of the IBus input method engine.
 
 Runs under dbus-run-session with its own Xvfb and openbox, a private ibus-daemon that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A Qt line edit for the input method's end-to-end test: on Return it prints its text to
 // standard output and ends, as zenity --entry does. With --password it hides its text.
 #include <QApplication>

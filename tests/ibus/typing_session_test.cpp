@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key handling of the input method over a fake input context: key events in, committed
 // text and pre-edit out.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's setup: read from the settings store, the choice stored back, the menu.
 
 #include "typing_setup.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search for the accessibility bus that must come before libatspi is used.
 #include "accessibility_bus.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The autostart entry and the single-instance lock.
 #include "zelvano/platform/autostart.h"
 #include "zelvano/platform/single_instance_lock.h"

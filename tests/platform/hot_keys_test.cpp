@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hot-key registration order and the table from stored bindings to X11 keys.
 #include "zelvano/platform/hot_keys.h"
 

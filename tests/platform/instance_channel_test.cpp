@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The channel a second start uses to reach the running copy.
 #include "zelvano/platform/instance_channel.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop portal's global shortcuts against a stand-in portal (fake_portal.py), a
 // separate process on the private session bus that dbus-run-session gives this test.
 #include "zelvano/platform/desktop_hot_keys.h"

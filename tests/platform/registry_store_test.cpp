@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings store: keys, typed values, names without regard to case, transactions,
 // and what happens to a missing or damaged file.
 #include "zelvano/platform/registry_store.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "zelvano/resources/listing_strings.h"
 #include "zelvano/resources/product_info.h"
 #include "zelvano/resources/string_tables.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks the standard transliterations against references no one here wrote.
 
 Word lists: every word of Debian's hunspell dictionaries (hunspell-ru, -uk, -bg, -sr), in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A save killed at any moment leaves the store holding the complete old state or the
 // complete new one: a child process saves over and over and is killed at random moments.
 #include "temp_dir.h"

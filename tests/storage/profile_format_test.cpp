@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The profile file format, its readers, the registry form, export and import.
 #include "zelvano/storage/profile_format.h"
 #include "zelvano/storage/profile_storage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Seeded random input for the two profile readers: random bytes, truncated UTF-16, a lone
 // FF FE, huge lines, sections in any order, lines without CR LF, random registry values.
 // Every input must end, read nothing outside its buffer (this test also runs under

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading and saving the whole state, with the store and the files in a temporary folder.
 #include "zelvano/storage/settings_store.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The options record: its stored image, byte for byte, and its defaults.
 #include "zelvano/storage/settings.h"
 

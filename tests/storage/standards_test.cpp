@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The standards library: its folder, its index, and that every listed profile file reads whole.
 #include "zelvano/storage/standards.h"
 

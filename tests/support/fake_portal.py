@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A stand-in for the desktop portal (org.freedesktop.portal.Desktop) on the session bus,
 with the GlobalShortcuts interface as desktops offer it: CreateSession and BindShortcuts
 answer through the Response signal of a Request object, and a bound session gets

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The conversion rules written as plainly as possible: at each position the marker step,
 // the ignore-text step and the table step scan every row for every key length. Slow by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Linked into the widget tests: one QApplication for the whole test program, on Qt's
 // offscreen platform unless QT_QPA_PLATFORM names another, so no display is needed.
 #include <QApplication>

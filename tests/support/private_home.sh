@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs one test with a home, XDG folders and a runtime folder of its own, removed when it
 # ends, so that no test reads or writes the user's settings, caches or sockets, and two
 # test runs never meet in a shared folder (such as the accessibility bus's socket). The

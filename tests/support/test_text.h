@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers for tests: readable UTF-8 views of UTF-16 text, and seeded random profiles and
 // texts for checking the fast engine against the reference.

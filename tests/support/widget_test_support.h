@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers shared by the widget tests: finding a control by its id, and the live state as
 // the program holds it right after loading the defaults.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Options dialog and its General, View and Hot Keys pages on Qt's offscreen platform,
 // driven through their controls by control id.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The profile editor page on Qt's offscreen platform, driven through its controls.
 
 #include "profile_action_tabs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Translate Files dialog on Qt's offscreen platform: enabling rules, the request, the
 // outcome messages, the path history and the worker behind it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table between Windows virtual-key codes and Qt keys, and the modifier mask.
 
 #include "zelvano/ui/virtual_keys.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every window of the ui layer against the table of named ids, and the mnemonics of each
 // page, in every interface language. The table of ids:
 // each control carries an id the table declares for that window, so no control can show a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "zelvano/ui/file_translation_job.h"
 
 #include "zelvano/platform/legacy_codepage.h"

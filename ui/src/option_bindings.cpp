@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "zelvano/ui/option_bindings.h"
 
 #include "zelvano/ui/localizer.h"

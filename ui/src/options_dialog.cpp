@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "zelvano/ui/options_dialog.h"
 
 #include "zelvano/ui/general_page.h"

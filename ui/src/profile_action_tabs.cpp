@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "profile_action_tabs.h"
 
 #include "zelvano/resources/string_tables.h"

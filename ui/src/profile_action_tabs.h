@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The four action tabs of the profile editor: they gather input, then call profile export
 // or import or send the page a request.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "zelvano/ui/profile_editor_page.h"
 
 #include "profile_action_tabs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What every tab of the profile editor shares: the slot it edits, the data exchange with
 // the page, and the requests it sends the page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two list tabs of the profile editor: the translation table and the ignore markers
 // with the ignore-text list. Their lists are views over the working profile's own rows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "zelvano/ui/view_page.h"
 
 #include "zelvano/ui/font_record.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The logic behind the two panes of the main window, free of window code: each edit of
 // one pane is converted at once into the other, and the pane commands (ignore markers,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The built-in defaults of the ten profile slots: names, language names, translation
 // tables, markers and ignore texts. Constant data; resets copy from here.

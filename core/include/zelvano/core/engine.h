@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The transliteration engine: converts UTF-16 text from one side of a profile to the other.
 //

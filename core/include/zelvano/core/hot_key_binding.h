@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A hot key as the settings keep it and the desktop registers it: a Windows virtual-key
 // code and modifier bits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The four text operations behind "Insert ignore symbols" and "Remove ignore symbols".
 // Each reads and writes only the begin and end markers of the given side, and each

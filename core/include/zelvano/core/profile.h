@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The profile model: translation rows, ignore markers, ignore texts, the ten slots,
 // the character comparison every matching and ordering uses, and derived lengths.

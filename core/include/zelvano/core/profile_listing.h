@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The text listing of one profile or of all ten, shown in the Profile Details window.
 

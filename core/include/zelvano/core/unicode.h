@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // UTF-8 <-> UTF-16 conversion for the edges of the core: names and language strings
 // are UTF-8, conversion text is UTF-16 code units.

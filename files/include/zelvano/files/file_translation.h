@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // File translation: converts, with one profile and one direction, the names of files and
 // folders, the text contents of files and the ID3v1 tags of MP3 files, for one file or a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // ID3v1 tags: the fixed 128-byte block at the end of an MP3 file.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // ID3v2 tags (versions 2.2, 2.3 and 2.4) at the start of an MP3 file.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // New names of files and folders: the base/extension split, the conversion of the base with
 // prefix and suffix, and the names a file system must never be given.

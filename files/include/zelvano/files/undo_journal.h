@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The undo journal of the last file translation: what the run renamed, and for each file it
 // rewrote the original content, so that Undo can put every name and byte back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Start with the desktop session: the XDG autostart entry zelvano.desktop. Only this one
 // file is ever written or removed.

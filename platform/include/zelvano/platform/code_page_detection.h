@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which code page a piece of 8-bit text is in, for text that is not UTF-8: CP1251, KOI8-R,
 // KOI8-U, CP866 and ISO-8859-5 for Cyrillic, CP1252 for Latin text, or the user's own legacy

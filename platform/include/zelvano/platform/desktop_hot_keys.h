@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The hot-key service of the desktop the Qt application runs on: in a Wayland session the
 // desktop portal's global shortcuts where the desktop offers them; otherwise X11 key grabs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Why the program did what it did: lines in named categories, off by default. The desktop
 // program hands them to Qt's logging categories of the same names (QT_LOGGING_RULES=

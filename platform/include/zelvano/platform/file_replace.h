@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Rewriting a file so that a process killed at any moment leaves the original file or the
 // complete new one: the content goes to a temporary file in the same folder, which is then

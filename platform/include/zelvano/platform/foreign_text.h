@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The text of the focused control of another program, reached over the accessibility
 // bus (AT-SPI): the focused object is followed from focus events, read through its Text

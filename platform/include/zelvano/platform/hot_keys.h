@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // System-wide hot keys: the five bindings of the settings, registered as one set, and the
 // activations reported by their ids. The desktop realisations (X11 grabs, the desktop

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The channel from a second start to the running copy: a local stream socket beside the
 // single-instance lock, in the same private folder. The lock decides whether a copy runs;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The legacy code page: the Windows ANSI code page of the user's locale, used for 8-bit
 // data (text files without a byte-order mark, ID3v1 tag fields, profile files exported

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The per-user settings store: a typed, hierarchical key/value store in one SQLite file,
 // with the semantics of the Windows registry that the program relies on. Keys are reached

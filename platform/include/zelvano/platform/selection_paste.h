@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The X11 way to convert text in a program that offers no editable text on the
 // accessibility bus: the selection (PRIMARY) is read, converted, put on the clipboard and

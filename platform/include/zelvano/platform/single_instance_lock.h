@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The single-copy rule: an exclusive lock on "$XDG_RUNTIME_DIR/zelvano/Zelvano 6.0.lock"
 // (or, without XDG_RUNTIME_DIR, in a private folder /tmp/zelvano-<uid>), held for the life

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How long a string may be where the interface uses it, and how the "\n"-separated
 // strings split into list items and popup titles. Lengths count UTF-16 code units;

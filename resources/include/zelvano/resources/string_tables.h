@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The interface-language string tables: English and Russian compiled in from the
 // language files, Translit derived from Russian, and the lookup with its fallbacks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two pane texts between runs: two REG_BINARY values in the application key, or two
 // files, named by StorageSettings::textNames. Registry form: the buffer's code units as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The profile text format shared by profile files and export/import, the pair and
 // ignore-text lines shared with the registry form, and the repair of unread parts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The ten profile slots in storage: a subkey per slot under the application key, or a
 // file per slot named after the slot with ".ini" appended; and export and import of one

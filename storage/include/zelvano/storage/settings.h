@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The settings records: the 308-byte options record stored byte for byte as "Options",
 // its Windows byte layouts (LOGFONTA, WINDOWPLACEMENT, hot-key bindings), the storage

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The persistent state of one run and the two operations that move it: `load` reads
 // everything once at start-up, `save` writes everything back at the end of the run.

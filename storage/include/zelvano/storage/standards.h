@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The library of standard transliterations installed with the program: profile files
 // (ID.ini, Cyrillic on top) and index.txt, one line per standard with its fields

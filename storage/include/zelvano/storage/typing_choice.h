@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the input method types through: the current profile the desktop program also
 // uses (the "Options" record's currentProfile), or one of the standards, or nothing; and

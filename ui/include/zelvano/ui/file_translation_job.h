@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One file translation on a worker thread, so the windows stay responsive however large the
 // tree. The job works on copies of the request, the profiles and the switches taken when it

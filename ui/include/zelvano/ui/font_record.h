@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Conversions at the window edge between the stored font record (LOGFONTA, 96 logical
 // pixels per inch) and Qt's fonts, and the font description the Options dialog shows.

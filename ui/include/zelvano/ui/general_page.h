@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The "General" page (205) of the Options dialog: where the pane texts and the profiles
 // are kept, whether the texts are kept at all, start with the desktop session, and the

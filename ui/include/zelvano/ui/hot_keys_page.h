@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The "Hot Keys" page (207) of the Options dialog: one hot key for each of the five
 // actions, and the direction Auto Transliteration takes when the text does not decide it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Puts the interface language's texts on Qt widgets, by numeric id.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Binds the controls of an options page to fields of the working copy, so that filling
 // and storing a page is one line per field:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Options dialog (204): a page list on the left ("General", "View", "Hot Keys",
 // "Profile"), the page area, and OK / Cancel / Apply. Modeless, created hidden once by the

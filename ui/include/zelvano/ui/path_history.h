@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Translate Files path history: the last six paths translated, oldest first, kept in
 // the "Path" key of the application key of the settings store.

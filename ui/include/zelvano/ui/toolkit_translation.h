@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Qt's own texts (the standard buttons of message boxes, file dialogs, the shortcut
 // editor's prompt, the text boxes' context menus) in the interface language, from the

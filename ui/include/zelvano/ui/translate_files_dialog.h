@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Translate Files dialog: the path with its history, the options of a file translation,
 // Preview, Translate and Undo. Modeless, created hidden once and shown or hidden by its

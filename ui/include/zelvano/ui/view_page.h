@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The "View" page (206) of the Options dialog: caption, status bar, tray and task-bar
 // choices, the window placement, wrapping and scrolling, and the three fonts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Hot-key bindings are stored as Windows virtual-key codes with the modifier mask alt 1,
 // control 2, shift 4, Super 8. This is the one table between those codes and Qt's keys.
