@@ -90,7 +90,9 @@ TEST_F(CliStore, DefaultsServeWithoutAUsableStoreAndTheStoreIsLeftAlone) {
         const auto verbose = RunTool(args, "mir");
         EXPECT_EQ(verbose.status, 0);
         EXPECT_EQ(verbose.out, "мир");
-        EXPECT_EQ(verbose.err, says);
+        // -v also turns on the settings store's own log line before it.
+        EXPECT_TRUE(verbose.err.ends_with(says)) << verbose.err;
+        EXPECT_NE(verbose.err.find("zelvano.settings: "), std::string::npos) << verbose.err;
     }
     EXPECT_FALSE(fs::exists(storePath));
 

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace zelvano::ibus {
 namespace {
 
@@ -21,6 +23,13 @@ using Source = storage::TypingChoice::Source;
 
 class TypingSetupTest : public ::testing::Test {
 protected:
+    // The standards are found where the build stages them, as an installed system finds
+    // them through XDG_DATA_DIRS (the test is not beside share/).
+    static void SetUpTestSuite() {
+        ::setenv("XDG_DATA_DIRS", ZELVANO_TEST_DATA_DIRS, 1);
+        ::unsetenv("ZELVANO_STANDARDS");
+    }
+
     std::filesystem::path Store() const { return dir / "registry.db"; }
     std::filesystem::path Data() const { return dir / "data"; }
 
@@ -164,7 +173,9 @@ TEST_F(TypingSetupTest, MenuItemsChooseWhatToTypeThrough) {
 TEST_F(TypingSetupTest, StandardIsReadFromItsFile) {
     TypingSetup setup = Load();
     std::optional<std::size_t> slot;
-    setup.choice = *ChoiceForMenuItem(setup, "standard.iso9", slot);
+    const auto iso9 = ChoiceForMenuItem(setup, "standard.iso9", slot);
+    ASSERT_TRUE(iso9.has_value());
+    setup.choice = *iso9;
     const auto active = ChooseActiveProfile(setup);
     ASSERT_TRUE(active.has_value());
     EXPECT_EQ(active->direction, Direction::BottomToTop);
