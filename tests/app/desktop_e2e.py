@@ -767,10 +767,8 @@ class DesktopProgramTest(unittest.TestCase):
         self.xdotool("key", "Tab", "Tab", "Tab", "space")  # All Files
         self.xdotool("key", "Tab", "space", "Tab", "space")  # All Folders, All SubFolders
         self.xdotool("key", "Tab", "space", "Tab", "space")  # Name, Entry
-        # MP3TagV1, MP3TagV2, profile, Use Ignore, direction, prefix, suffix, Translate,
-        # Cancel, Preview.
-        self.xdotool("key", *["Tab"] * 10)
-        self.xdotool("key", "space")
+        # Preview by its mnemonic, Alt+V.
+        self.xdotool("key", "alt+v")
         time.sleep(2)
         self.assertEqual(snapshot(), original, "the preview changed the tree")
 
