@@ -2,18 +2,33 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Zelvano and runs every test. Benchmarks are built but not run.
 #
-# Two lean builds (Debug at -O1, no benchmarks) come first, so the main suite's CTest
-# summary closes the output:
+# A lean build (Debug at -O1, no benchmarks) comes first, so the main suite's CTest summary
+# closes the output:
 #   build-asan  everything with AddressSanitizer and UndefinedBehaviorSanitizer; the whole
-#               unit, widget and end-to-end suite runs against it;
-#   build-tsan  the code that uses threads (the file translation job, the Translate Files
-#               dialog, the undo journal, the hot keys and the accessibility thread, the main
-#               window) with ThreadSanitizer, its tests and the hot-key end-to-end test.
-# Then the Debian package is built and checked (scripts/package.sh).
-# A finding of either fails the run; the suppressions in tests/sanitizers cover only
-# libraries built without the sanitizers, each entry with its reason.
+#               unit and widget suite runs against it, and a finding fails the run (the
+#               suppressions in tests/sanitizers cover only libraries built without the
+#               sanitizers, each entry with its reason).
+# Then the Debian package is built and checked (scripts/package.sh), and last the main build
+# runs every test, the end-to-end ones included.
+#
+# scripts/test.sh --thread  also builds the threaded code with ThreadSanitizer (build-tsan)
+# and runs its tests and the hot-key end-to-end test against it; --asan-e2e runs the
+# end-to-end tests against build-asan too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+thread=0
+asan_e2e=0
+for arg in "$@"; do
+  case $arg in
+  --thread) thread=1 ;;
+  --asan-e2e) asan_e2e=1 ;;
+  *)
+    echo "usage: scripts/test.sh [--thread] [--asan-e2e]" >&2
+    exit 2
+    ;;
+  esac
+done
 
 jobs=$(nproc)
 sanitized=(-G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DZELVANO_BUILD_BENCH=OFF
@@ -35,24 +50,28 @@ ctest --test-dir build-asan --output-on-failure --timeout 900 -j "$jobs" -LE e2e
 # The installed program under Xvfb: what it leaves allocated at its end is the toolkit's
 # (Qt's plugins, fonts and X11 connections are never freed), so leaks are not looked for
 # there; every other finding ends it.
-step "AddressSanitizer and UndefinedBehaviorSanitizer: end to end"
-ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --test-dir build-asan --output-on-failure --timeout 1200 -L e2e
+if ((asan_e2e)); then
+  step "AddressSanitizer and UndefinedBehaviorSanitizer: end to end"
+  ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --test-dir build-asan --output-on-failure --timeout 1200 -L e2e
+fi
 
-step "ThreadSanitizer: build"
-cmake -S . -B build-tsan "${sanitized[@]}" -DZELVANO_SANITIZE_THREAD=ON >/dev/null
-threaded=(tests/files/files_test tests/ui/translate_files_dialog_test tests/app/main_window_test
-  tests/platform/hot_keys_test tests/platform/accessibility_bus_test)
-cmake --build build-tsan --target "${threaded[@]##*/}" zelvano text_target
-step "ThreadSanitizer: the threaded tests"
-# The undo journal's tests end forked copies with _exit in the middle of a run, to stand
-# for a crash: the threads those copies leave behind are meant, not leaks.
-for test in "${threaded[@]}"; do
-  TSAN_OPTIONS="$TSAN_OPTIONS:report_thread_leaks=0" QT_QPA_PLATFORM=offscreen \
-    tests/support/private_home.sh "build-tsan/$test" --gtest_brief=1
-done
-step "ThreadSanitizer: hot keys end to end"
-tests/support/private_home.sh dbus-run-session -- python3 tests/app/hot_keys_e2e.py build-tsan/app/zelvano \
-  build-tsan/tests/app/text_target
+if ((thread)); then
+  step "ThreadSanitizer: build"
+  cmake -S . -B build-tsan "${sanitized[@]}" -DZELVANO_SANITIZE_THREAD=ON >/dev/null
+  threaded=(tests/files/files_test tests/ui/translate_files_dialog_test tests/app/main_window_test
+    tests/platform/hot_keys_test tests/platform/accessibility_bus_test)
+  cmake --build build-tsan --target "${threaded[@]##*/}" zelvano text_target
+  step "ThreadSanitizer: the threaded tests"
+  # The undo journal's tests end forked copies with _exit in the middle of a run, to stand
+  # for a crash: the threads those copies leave behind are meant, not leaks.
+  for test in "${threaded[@]}"; do
+    TSAN_OPTIONS="$TSAN_OPTIONS:report_thread_leaks=0" QT_QPA_PLATFORM=offscreen \
+      tests/support/private_home.sh "build-tsan/$test" --gtest_brief=1
+  done
+  step "ThreadSanitizer: hot keys end to end"
+  tests/support/private_home.sh dbus-run-session -- python3 tests/app/hot_keys_e2e.py build-tsan/app/zelvano \
+    build-tsan/tests/app/text_target
+fi
 
 step "The Debian package: build and check"
 scripts/package.sh
