@@ -50,6 +50,8 @@ test_packages=(
   eatmydata
   # the Debian package and its checks (scripts/package.sh)
   debhelper dpkg-dev fakeroot lintian appstream file bash-completion zsh
+  # the manual pages are checked by formatting them
+  groff-base
 )
 
 case ${1:-} in
