@@ -31,6 +31,10 @@ git ls-files -z --cached --others --exclude-standard | while IFS= read -r -d '' 
 done | tar -c --null -T - | tar -x -C "$scratch/zelvano"
 
 start=$SECONDS
+# The scratch folder's name differs on every run and reaches the compiler only through
+# -ffile-prefix-map, which maps it to "." in what it writes: leaving that option out of the
+# compiler cache's key lets one run's objects serve the next where ccache is installed.
+export CCACHE_IGNOREOPTIONS="-ffile-prefix-map=*"
 (
   cd "$scratch/zelvano"
   DEB_BUILD_OPTIONS="nocheck parallel=${ZELVANO_PACKAGE_JOBS:-2}" dpkg-buildpackage -b -us -uc >"$scratch/build.log" 2>&1
