@@ -103,10 +103,10 @@ def take_translate_files(env, main_window, tmp):
     run(env, "xdotool", "windowactivate", "--sync", dialog)
     time.sleep(0.5)
     # The path box has the focus; "...", Selected Folder, All Files, All Folders, All
-    # SubFolders, Name and Entry follow it; then ten more stops to Preview.
+    # SubFolders, Name and Entry follow it; Preview is pressed by its mnemonic.
     run(env, "xdotool", "type", "--delay", "10", tree)
     run(env, "xdotool", "key", "--delay", "60", "Tab", "Tab", "Tab", "space", "Tab", "space", "Tab", "space",
-        "Tab", "space", "Tab", "space", *(["Tab"] * 10), "space")
+        "Tab", "space", "Tab", "space", "alt+v")
     time.sleep(2.0)
     subprocess.run(["import", "-frame", "-window", dialog, os.path.join(HERE, "translate-files-preview.png")],
                    env=env, check=True)
