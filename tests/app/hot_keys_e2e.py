@@ -248,6 +248,34 @@ class HotKeysTest(unittest.TestCase):
         self.keys("ctrl+z")
         self.expect(text_area, "Привет, мир", "undo did not restore the text")
 
+    @unittest.skipUnless(shutil.which("chromium"), "chromium is not installed")
+    def test_a_browser_started_as_usual_converts_the_selected_passage(self):
+        # Started without accessibility flags, Chromium shows the bus its windows but none
+        # of a page: the selected passage is converted through the clipboard. (No sandbox:
+        # the tests may run as root.)
+        self.start_zelvano("-hide")
+        subprocess.run(["xclip", "-selection", "clipboard"], input="the user's clipboard", text=True, env=self.env,
+                       check=True)
+        page = "data:text/html,<title>Plain browser</title><textarea autofocus>Privet, mir</textarea>"
+        self.spawn(["chromium", "--no-sandbox", "--no-first-run", "--no-default-browser-check", "--disable-gpu",
+                    "--password-store=basic", f"--user-data-dir={os.path.join(self.tmp, 'chromium')}",
+                    f"--app={page}"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.activate("^Plain browser$")
+
+        def selection(name):
+            return subprocess.run(["xclip", "-o", "-selection", name], env=self.env, capture_output=True,
+                                  text=True, timeout=10).stdout
+        self.assertTrue(wait_for(lambda: self.keys("ctrl+a") or selection("primary") == "Privet, mir", timeout=20),
+                        "the text area did not take the focus")
+        self.keys("ctrl+shift+x")
+        time.sleep(1.5)  # the focus is waited for, then the paste, then the clipboard returns
+        self.expect(lambda: selection("clipboard"), "the user's clipboard", "the clipboard was not restored")
+
+        def text_area():
+            self.keys("ctrl+a", "ctrl+c")
+            return selection("clipboard")
+        self.expect(text_area, "Привет, мир", "the selected passage was not converted")
+
     def test_a_key_held_by_another_program_stays_unregistered(self):
         # Another client takes Ctrl+Shift+C (bottom to top) first.
         grabber = self.spawn([sys.executable, "-c", GRABBER, "c"], stdout=subprocess.PIPE, text=True)
