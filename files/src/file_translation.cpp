@@ -4,12 +4,12 @@
 #include "content_conversion.h"
 #include "deferred_closer.h"
 #include "safe_replace.h"
-#include "unique_fd.h"
 #include "zelvano/files/id3v1_tag.h"
 #include "zelvano/files/id3v2_tag.h"
 #include "zelvano/files/item_names.h"
 #include "zelvano/platform/code_page_detection.h"
 #include "zelvano/platform/diagnostics.h"
+#include "zelvano/platform/posix_io.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -28,10 +28,6 @@ namespace zelvano::files {
 namespace {
 
 constexpr const char* kNewContentWriteFailed = "cannot write the new content";
-
-std::string SystemError(int error) {
-    return std::strerror(error);
-}
 
 std::string JoinPath(std::string_view folder, std::string_view name) {
     std::string path(folder);
@@ -132,9 +128,9 @@ public:
     // The folder named by the request's path, and then the folder itself when it is selected.
     void TranslateFolder(const std::string& path) {
         found_ = 1;
-        UniqueFd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        platform::UniqueFd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!dir.Valid()) {
-            Fail(path, "cannot enter the folder: " + SystemError(errno));
+            Fail(path, "cannot enter the folder: " + platform::ErrnoText(errno));
         } else if (request_.allFiles || request_.allFolders || request_.allSubFolders) {
             WalkTree(std::move(dir), path);
         }
@@ -241,7 +237,7 @@ private:
         const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
         if (dir == nullptr) {
-            Fail(path, "cannot list the folder: " + SystemError(errno));
+            Fail(path, "cannot list the folder: " + platform::ErrnoText(errno));
             if (listFd >= 0)
                 ::close(listFd);
             return std::nullopt;
@@ -290,7 +286,7 @@ private:
         const int listError = errno;
         ::closedir(dir);
         if (listError != 0) {
-            Fail(path, "cannot list the folder completely: " + SystemError(listError));
+            Fail(path, "cannot list the folder completely: " + platform::ErrnoText(listError));
         }
         return entries;
     }
@@ -298,7 +294,7 @@ private:
     // One folder of the walk: its listing, how far the walk has come in it, and its open
     // descriptor while it is among the deepest kMaxOpenFolders.
     struct Frame {
-        UniqueFd fd;
+        platform::UniqueFd fd;
         dev_t device = 0;
         ino_t inode = 0;
         std::size_t pathLength = 0; // its path is path_'s first pathLength characters
@@ -311,7 +307,7 @@ private:
     // nor more than kMaxOpenFolders descriptors. A subfolder is renamed once the walk is back
     // from it; a folder whose listing cannot be read, or that cannot be entered or returned
     // to, is reported and the rest of the walk goes on.
-    void WalkTree(UniqueFd root, const std::string& rootPath) {
+    void WalkTree(platform::UniqueFd root, const std::string& rootPath) {
         path_ = rootPath;
         std::vector<Frame> stack;
         if (!EnterFolder(stack, std::move(root)))
@@ -327,7 +323,7 @@ private:
             if (run_.onItem)
                 run_.onItem(JoinPath(top.folder.path, entry.name));
             if (entry.kind == EntryKind::Folder && request_.allSubFolders) {
-                UniqueFd sub(
+                platform::UniqueFd sub(
                     ::openat(top.fd.Get(), entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
                 if (sub.Valid()) {
                     path_.resize(top.pathLength);
@@ -337,14 +333,14 @@ private:
                     EnterFolder(stack, std::move(sub));
                     continue; // the entry is finished when the walk is back from it
                 }
-                Fail(JoinPath(top.folder.path, entry.name), "cannot enter the folder: " + SystemError(errno));
+                Fail(JoinPath(top.folder.path, entry.name), "cannot enter the folder: " + platform::ErrnoText(errno));
             }
             FinishEntry(top);
         }
     }
 
     // Lists a folder and puts it on the stack; false when it cannot be listed.
-    bool EnterFolder(std::vector<Frame>& stack, UniqueFd fd) {
+    bool EnterFolder(std::vector<Frame>& stack, platform::UniqueFd fd) {
         Frame frame;
         struct stat st {};
         if (::fstat(fd.Get(), &st) == 0) {
@@ -380,13 +376,13 @@ private:
             return;
         Frame& parent = stack.back();
         if (!parent.fd.Valid()) {
-            UniqueFd reopened(::openat(left.fd.Get(), "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            platform::UniqueFd reopened(::openat(left.fd.Get(), "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             struct stat st {};
             if (!reopened.Valid() || ::fstat(reopened.Get(), &st) != 0 || st.st_dev != parent.device ||
                 st.st_ino != parent.inode) {
                 const int error = reopened.Valid() ? ESTALE : errno;
                 path_.resize(parent.pathLength);
-                Fail(path_, "the rest of the folder was not reached: cannot return to it: " + SystemError(error));
+                Fail(path_, "the rest of the folder was not reached: cannot return to it: " + platform::ErrnoText(error));
                 parent.entries.resize(parent.next); // nothing more is done in it; it is left next
                 return;
             }
@@ -431,9 +427,9 @@ private:
             return;
         const std::string path = JoinPath(folder.path, name);
         // Read-write, as a file that may not be written is not to be converted either.
-        UniqueFd file(::openat(folder.fd, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        platform::UniqueFd file(::openat(folder.fd, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (!file.Valid()) {
-            Fail(path, "cannot open the file for writing: " + SystemError(errno));
+            Fail(path, "cannot open the file for writing: " + platform::ErrnoText(errno));
             return;
         }
         struct stat st {};
@@ -482,7 +478,7 @@ private:
         return {std::move(codePage), codec};
     }
 
-    void RewriteContent(Folder& folder, const std::string& path, const std::string& name, UniqueFd& file,
+    void RewriteContent(Folder& folder, const std::string& path, const std::string& name, platform::UniqueFd& file,
                         const struct stat& st) {
         const TextKind kind = content_.Classify(file.Get(), st.st_size);
         if (!kind.error.empty() || !kind.notConverted.empty()) {
@@ -512,7 +508,7 @@ private:
         }
         if (run_.dryRun) {
             if (::faccessat(folder.fd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
-                Fail(path, "cannot create a temporary file in the folder: " + SystemError(errno));
+                Fail(path, "cannot create a temporary file in the folder: " + platform::ErrnoText(errno));
             } else {
                 Report(FileChangeKind::ContentRewrite, path, {}, codePage);
             }
@@ -544,7 +540,7 @@ private:
     // Converts the ID3v2 tag at the start of the file (and with MP3TagV1 its ID3v1 tag) into
     // a replacement file that keeps every byte after the tag. True when the file was, or in a
     // dry run would be, rewritten or failed; false when its ID3v2 tag does not change.
-    bool RewriteId3v2Tag(Folder& folder, const std::string& path, const std::string& name, UniqueFd& file,
+    bool RewriteId3v2Tag(Folder& folder, const std::string& path, const std::string& name, platform::UniqueFd& file,
                          const struct stat& st, const TagCodePage& tags) {
         std::string header(kId3v2HeaderSize, '\0');
         if (::pread(file.Get(), header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()))
@@ -554,7 +550,7 @@ private:
             return false;
         std::string tag(tagSize, '\0');
         if (::pread(file.Get(), tag.data(), tag.size(), 0) != static_cast<ssize_t>(tag.size())) {
-            Fail(path, "cannot read the ID3v2 tag: " + SystemError(errno));
+            Fail(path, "cannot read the ID3v2 tag: " + platform::ErrnoText(errno));
             return true;
         }
         const auto conversion = ConvertId3v2Tag(tag, tagStream_, *tags.codec);
@@ -568,7 +564,7 @@ private:
         const std::string* converted = &*conversion.tag;
         if (run_.dryRun) {
             if (::faccessat(folder.fd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
-                Fail(path, "cannot create a temporary file in the folder: " + SystemError(errno));
+                Fail(path, "cannot create a temporary file in the folder: " + platform::ErrnoText(errno));
             } else {
                 Report(FileChangeKind::TagRewrite, path, {}, tags.codePage);
             }
@@ -594,7 +590,7 @@ private:
                     // The ID3v1 tag stays as it was; the ID3v2 tag holds Unicode and is converted.
                     Fail(path, "ID3v1 tag " + CannotHold(tags.codePage, tags.codec->Unmappable() - unmappable));
                 } else if (::pwrite(replacement->Fd(), v1.data(), v1.size(), at) != static_cast<ssize_t>(v1.size())) {
-                    Fail(path, "cannot write the tag: " + SystemError(errno));
+                    Fail(path, "cannot write the tag: " + platform::ErrnoText(errno));
                     return true;
                 }
             }
@@ -623,7 +619,7 @@ private:
             if (n == 0)
                 break;
             if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL) {
-                error = "cannot copy the audio: " + SystemError(errno);
+                error = "cannot copy the audio: " + platform::ErrnoText(errno);
                 return false;
             }
             // No copy_file_range here: plain reads and writes.
@@ -632,7 +628,7 @@ private:
                 const ssize_t r = ::pread(source, buffer.data(),
                                           std::min<std::size_t>(buffer.size(), static_cast<std::size_t>(to - at)), at);
                 if (r <= 0) {
-                    error = "cannot read the audio: " + SystemError(r < 0 ? errno : EIO);
+                    error = "cannot read the audio: " + platform::ErrnoText(r < 0 ? errno : EIO);
                     return false;
                 }
                 if (!WriteAll(target, std::string_view(buffer.data(), static_cast<std::size_t>(r)),
@@ -656,7 +652,7 @@ private:
         Id3v1Tag tag{};
         const ssize_t n = ::pread(file, tag.data(), tag.size(), at);
         if (n != static_cast<ssize_t>(tag.size())) {
-            Fail(path, "cannot read the tag: " + SystemError(n < 0 ? errno : EIO));
+            Fail(path, "cannot read the tag: " + platform::ErrnoText(n < 0 ? errno : EIO));
             return;
         }
         const std::size_t unmappable = tags.codec->Unmappable();
@@ -673,7 +669,7 @@ private:
             // 128 bytes in place with one write; the file keeps its length.
             const ssize_t w = ::pwrite(file, tag.data(), tag.size(), at);
             if (w != static_cast<ssize_t>(tag.size())) {
-                Fail(path, "cannot write the tag: " + SystemError(w < 0 ? errno : EIO));
+                Fail(path, "cannot write the tag: " + platform::ErrnoText(w < 0 ? errno : EIO));
                 return;
             }
         }
@@ -712,7 +708,7 @@ private:
     static std::string RenameFailure(const std::string& newName, int error) {
         if (error == EEXIST || error == ENOTEMPTY)
             return "not renamed: '" + newName + "' already exists";
-        return "cannot rename to '" + newName + "': " + SystemError(error);
+        return "cannot rename to '" + newName + "': " + platform::ErrnoText(error);
     }
 
     // What the rename of a dry run would meet in the folder.
@@ -748,9 +744,9 @@ private:
             Fail(path, "the folder cannot be renamed by this path");
             return;
         }
-        UniqueFd dir(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        platform::UniqueFd dir(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!dir.Valid()) {
-            Fail(path, "cannot enter the containing folder: " + SystemError(errno));
+            Fail(path, "cannot enter the containing folder: " + platform::ErrnoText(errno));
             return;
         }
         const std::string folderPath = slash == std::string::npos ? "." : parent;
@@ -817,11 +813,11 @@ bool TranslatePath(FileTranslationRequest& request, const FileTranslationSetting
         const auto slash = path.rfind('/');
         const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
         const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-        UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        platform::UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         Run translation(request, settings, run, *legacy);
         if (!dir.Valid()) {
             if (run.onFailure)
-                run.onFailure(FileFailure{path, "cannot enter the containing folder: " + SystemError(errno)});
+                run.onFailure(FileFailure{path, "cannot enter the containing folder: " + platform::ErrnoText(errno)});
             return true;
         }
         translation.TranslateFile(dir.Get(), folder, name, KindOfMode(st.st_mode));

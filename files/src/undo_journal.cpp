@@ -2,9 +2,10 @@
 #include "zelvano/files/undo_journal.h"
 
 #include "safe_replace.h"
-#include "unique_fd.h"
 #include "zelvano/files/id3v1_tag.h"
 #include "zelvano/platform/file_replace.h"
+#include "zelvano/platform/posix_io.h"
+#include "zelvano/platform/xdg_dirs.h"
 
 #include <algorithm>
 #include <atomic>
@@ -132,10 +133,6 @@ std::string_view NameOf(std::string_view path) {
 
 std::string_view FolderOf(std::string_view path) {
     return path.substr(0, path.rfind('/'));
-}
-
-std::string SystemError(int error) {
-    return std::strerror(error);
 }
 
 void AppendIdentity(std::string& out, const UndoJournal::Identity& identity, bool modifiedKnown) {
@@ -296,7 +293,7 @@ std::optional<std::string> ListedPath(const std::string& path, const std::string
 std::optional<std::string> Untrusted(int fd, const std::string& path, bool folder) {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
-        return path + ": " + SystemError(errno);
+        return path + ": " + platform::ErrnoText(errno);
     if ((folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) || st.st_uid != ::geteuid() ||
         (st.st_mode & 022) != 0) {
         return path + ": not the user's own " + (folder ? "folder" : "file") +
@@ -305,27 +302,13 @@ std::optional<std::string> Untrusted(int fd, const std::string& path, bool folde
     return std::nullopt;
 }
 
-bool ReadAll(int fd, std::string& bytes) {
-    char buffer[1 << 16];
-    while (true) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-}
-
 bool CopyFd(int from, int to, std::string& error) {
     std::vector<char> buffer(1 << 16);
     off_t at = 0;
     while (true) {
         const ssize_t n = ::pread(from, buffer.data(), buffer.size(), at);
         if (n < 0) {
-            error = SystemError(errno);
+            error = platform::ErrnoText(errno);
             return false;
         }
         if (n == 0)
@@ -338,7 +321,7 @@ bool CopyFd(int from, int to, std::string& error) {
 
 // The kept tag of a 'T' record: exactly the tag's bytes.
 std::optional<std::string> ReadKeptTag(int keptFolder, const std::string& name) {
-    UniqueFd kept(::openat(keptFolder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    platform::UniqueFd kept(::openat(keptFolder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     std::string bytes(kId3v1TagSize, '\0');
     if (!kept.Valid() || ::pread(kept.Get(), bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
         return std::nullopt;
@@ -349,7 +332,7 @@ std::optional<std::string> ReadKeptTag(int keptFolder, const std::string& name) 
 // only. Freeing a file's blocks mostly waits for the disk, so two removers share the files
 // and keep it busy.
 void RemoveFolderOfFiles(int parent, const std::string& name) {
-    UniqueFd dir(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    platform::UniqueFd dir(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (dir.Valid()) {
         std::vector<std::string> names;
         if (DIR* list = ::fdopendir(::dup(dir.Get()))) {
@@ -380,7 +363,7 @@ void RemoveFolderOfFiles(int parent, const std::string& name) {
 // Removes the folders of kept originals put aside by this or an earlier run (one that ended
 // before it could). Takes `folder`, a descriptor of the journal's folder, and closes it.
 void RemoveDropped(int folder) {
-    UniqueFd owned(folder);
+    platform::UniqueFd owned(folder);
     std::vector<std::string> dropped;
     if (DIR* list = ::fdopendir(::dup(folder))) {
         while (const dirent* entry = ::readdir(list)) {
@@ -479,12 +462,12 @@ public:
             }
         }
         if (stack_.empty()) {
-            UniqueFd root(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            platform::UniqueFd root(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             if (!root.Valid() || !Push(chain_[0], std::move(root)))
                 return -1;
         }
         for (std::size_t i = stack_.size(); i < chain_.size(); ++i) {
-            UniqueFd sub(::openat(stack_.back().fd.Get(), chain_[i]->name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            platform::UniqueFd sub(::openat(stack_.back().fd.Get(), chain_[i]->name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             if (!sub.Valid() || !Push(chain_[i], std::move(sub)))
                 return -1;
         }
@@ -494,12 +477,12 @@ public:
 private:
     struct Entry {
         const Node* node;
-        UniqueFd fd;
+        platform::UniqueFd fd;
         dev_t device;
         ino_t inode;
     };
 
-    bool Push(const Node* node, UniqueFd fd) {
+    bool Push(const Node* node, platform::UniqueFd fd) {
         struct stat st {};
         if (::fstat(fd.Get(), &st) != 0)
             return false;
@@ -516,7 +499,7 @@ private:
         if (stack_.empty() || stack_.back().fd.Valid())
             return true;
         Entry& parent = stack_.back();
-        UniqueFd up(::openat(left.fd.Get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        platform::UniqueFd up(::openat(left.fd.Get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         struct stat st {};
         if (!up.Valid() || ::fstat(up.Get(), &st) != 0 || st.st_dev != parent.device || st.st_ino != parent.inode) {
             errno = ESTALE;
@@ -548,7 +531,7 @@ void RestoreAttributes(int fd, const UndoJournal::Record& record) {
 // Why the kept original of a 'F' or 'T' record cannot be put back; nothing when it can.
 std::optional<std::string> KeptProblem(int keptFolder, const UndoJournal::Record& record,
                                        const std::string& keptPath) {
-    UniqueFd kept(::openat(keptFolder, record.kept.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    platform::UniqueFd kept(::openat(keptFolder, record.kept.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
     if (!kept.Valid() || ::fstat(kept.Get(), &st) != 0)
         return std::string(": its original is missing from the undo journal");
@@ -571,11 +554,11 @@ std::optional<std::string> KeptProblem(int keptFolder, const UndoJournal::Record
 // Writes the old tag back in place, with the file's time.
 std::string RestoreTag(int folder, const std::string& name, int keptFolder, const UndoJournal::Record& record) {
     const auto bytes = ReadKeptTag(keptFolder, record.kept);
-    UniqueFd file(::openat(folder, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    platform::UniqueFd file(::openat(folder, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
     if (!bytes || !file.Valid() || ::fstat(file.Get(), &st) != 0 || !SameItem(st, record.after) ||
         ::pwrite(file.Get(), bytes->data(), bytes->size(), record.offset) != static_cast<ssize_t>(bytes->size())) {
-        return ": cannot write the old tag back: " + SystemError(errno);
+        return ": cannot write the old tag back: " + platform::ErrnoText(errno);
     }
     RestoreAttributes(file.Get(), record);
     return {};
@@ -585,30 +568,30 @@ std::string RestoreTag(int folder, const std::string& name, int keptFolder, cons
 // same file system, else a copy that takes the place in one rename, as the run's own
 // replacement did.
 std::string RestoreFile(int folder, const std::string& name, int keptFolder, const UndoJournal::Record& record) {
-    UniqueFd kept(::openat(keptFolder, record.kept.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    platform::UniqueFd kept(::openat(keptFolder, record.kept.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat keptStat {};
     struct stat now {};
     if (!kept.Valid() || ::fstat(kept.Get(), &keptStat) != 0 ||
         ::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
-        return ": cannot put the original back: " + SystemError(errno);
+        return ": cannot put the original back: " + platform::ErrnoText(errno);
     }
     if (keptStat.st_dev == now.st_dev) {
         RestoreAttributes(kept.Get(), record);
         if (::renameat(keptFolder, record.kept.c_str(), folder, name.c_str()) != 0)
-            return ": cannot put the original back: " + SystemError(errno);
+            return ": cannot put the original back: " + platform::ErrnoText(errno);
         return {};
     }
     const std::string temporary = TemporaryName();
-    UniqueFd copy(::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    platform::UniqueFd copy(::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!copy.Valid())
-        return ": cannot put the original back: " + SystemError(errno);
+        return ": cannot put the original back: " + platform::ErrnoText(errno);
     std::string error;
     bool copied = CopyFd(kept.Get(), copy.Get(), error);
     if (copied) {
         RestoreAttributes(copy.Get(), record);
         copied = ::fdatasync(copy.Get()) == 0 && ::renameat(folder, temporary.c_str(), folder, name.c_str()) == 0;
         if (!copied)
-            error = SystemError(errno);
+            error = platform::ErrnoText(errno);
     }
     if (!copied) {
         ::unlinkat(folder, temporary.c_str(), 0);
@@ -626,13 +609,13 @@ std::optional<std::string> OpenJournalFolder(const fs::path& folder, bool create
         std::error_code ignored; // a parent that cannot be made fails the mkdir below
         fs::create_directories(folder.parent_path(), ignored);
         if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-            return "cannot create the undo folder " + folder.string() + ": " + SystemError(errno);
+            return "cannot create the undo folder " + folder.string() + ": " + platform::ErrnoText(errno);
     }
     fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         if (!create && errno == ENOENT)
             return std::nullopt; // no journal at all
-        return "cannot open the undo folder " + folder.string() + ": " + SystemError(errno);
+        return "cannot open the undo folder " + folder.string() + ": " + platform::ErrnoText(errno);
     }
     struct stat st {};
     if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && create && (st.st_mode & 077) != 0) {
@@ -651,15 +634,7 @@ std::optional<std::string> OpenJournalFolder(const fs::path& folder, bool create
 } // namespace
 
 fs::path UndoJournal::DefaultFolder() {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    fs::path base;
-    if (state != nullptr && state[0] == '/') {
-        base = state;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = fs::path(home != nullptr ? home : "/") / ".local" / "state";
-    }
-    return base / "zelvano" / "undo";
+    return platform::XdgStateHome() / "zelvano" / "undo";
 }
 
 UndoJournal::UndoJournal(fs::path folder) : folder_(std::move(folder)) {}
@@ -678,7 +653,7 @@ std::optional<std::string> UndoJournal::Lock() {
     const std::string path = (folder_ / kLockName).string();
     lockFd_ = ::openat(folderFd_, kLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (lockFd_ < 0)
-        return "cannot open " + path + ": " + SystemError(errno);
+        return "cannot open " + path + ": " + platform::ErrnoText(errno);
     if (auto problem = Untrusted(lockFd_, path, false)) {
         Unlock();
         return problem;
@@ -690,7 +665,7 @@ std::optional<std::string> UndoJournal::Lock() {
             return "another translation is running (its undo journal " + folder_.string() +
                    " is in use); try again when it has ended";
         }
-        return "cannot lock " + path + ": " + SystemError(error);
+        return "cannot lock " + path + ": " + platform::ErrnoText(error);
     }
     return std::nullopt;
 }
@@ -757,9 +732,9 @@ std::optional<std::string> UndoJournal::Start() {
     const std::string aside =
         std::string(kDroppedPrefix) + std::to_string(::getpid()) + "." + std::to_string(asideCount.fetch_add(1));
     if (::renameat(folderFd_, kKeptFolder, folderFd_, aside.c_str()) != 0 && errno != ENOENT)
-        return "cannot set the last run's originals aside in " + folder_.string() + ": " + SystemError(errno);
+        return "cannot set the last run's originals aside in " + folder_.string() + ": " + platform::ErrnoText(errno);
     if (::mkdirat(folderFd_, kKeptFolder, 0700) != 0)
-        return "cannot prepare the undo folder " + folder_.string() + ": " + SystemError(errno);
+        return "cannot prepare the undo folder " + folder_.string() + ": " + platform::ErrnoText(errno);
     if (const int dropFolder = ::fcntl(folderFd_, F_DUPFD_CLOEXEC, 0); dropFolder >= 0) {
         try {
             dropping_ = std::thread(RemoveDropped, dropFolder);
@@ -770,29 +745,20 @@ std::optional<std::string> UndoJournal::Start() {
     keptFd_ = ::openat(folderFd_, kKeptFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat st {};
     if (keptFd_ < 0 || ::fstat(keptFd_, &st) != 0)
-        return "cannot open " + (folder_ / kKeptFolder).string() + ": " + SystemError(errno);
+        return "cannot open " + (folder_ / kKeptFolder).string() + ": " + platform::ErrnoText(errno);
     keptDevice_ = st.st_dev;
     listFd_ = ::openat(folderFd_, kListName, O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (listFd_ < 0 || !Append(std::string(kHeader) + '\n'))
         return "cannot write the undo list in " + folder_.string();
     // The list and the kept folder are on the disk before the first change is.
     if (::fdatasync(listFd_) != 0 || ::fsync(folderFd_) != 0)
-        return "cannot write the undo list to the disk in " + folder_.string() + ": " + SystemError(errno);
+        return "cannot write the undo list to the disk in " + folder_.string() + ": " + platform::ErrnoText(errno);
     started_ = true;
     return std::nullopt;
 }
 
 bool UndoJournal::Append(const std::string& line) {
-    std::string_view rest = line;
-    while (!rest.empty()) {
-        const ssize_t n = ::write(listFd_, rest.data(), rest.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        rest.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
+    return platform::WriteAll(listFd_, line);
 }
 
 void UndoJournal::DropPending() {
@@ -821,7 +787,7 @@ std::optional<std::string> UndoJournal::KeepOriginal(Record& record, ChangeSite&
     if (site.replacementFd >= 0) {
         struct stat replacement {};
         if (::fstat(site.replacementFd, &replacement) != 0)
-            return std::string("cannot keep the original for undo: ") + SystemError(errno);
+            return std::string("cannot keep the original for undo: ") + platform::ErrnoText(errno);
         record.kind = 'F';
         record.after = IdentityOf(replacement);
         pendingBytes_ = static_cast<std::uintmax_t>(original.st_blocks) * 512;
@@ -831,10 +797,10 @@ std::optional<std::string> UndoJournal::KeepOriginal(Record& record, ChangeSite&
             return std::nullopt;
         }
         std::string copyError;
-        UniqueFd copy(::openat(keptFd_, record.kept.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        platform::UniqueFd copy(::openat(keptFd_, record.kept.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (!copy.Valid() || !CopyFd(site.fd, copy.Get(), copyError) || !keepWritten(copy.Get())) {
             if (copyError.empty())
-                copyError = SystemError(errno);
+                copyError = platform::ErrnoText(errno);
             ::unlinkat(keptFd_, record.kept.c_str(), 0);
             return "cannot keep the original for undo: " + copyError;
         }
@@ -850,14 +816,14 @@ std::optional<std::string> UndoJournal::KeepOriginal(Record& record, ChangeSite&
     record.offset = original.st_size - static_cast<off_t>(kId3v1TagSize);
     std::string tail(kId3v1TagSize, '\0');
     if (::pread(site.fd, tail.data(), tail.size(), record.offset) != static_cast<ssize_t>(tail.size()))
-        return std::string("cannot keep the tag for undo: ") + SystemError(errno);
-    UniqueFd kept(::openat(keptFd_, record.kept.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        return std::string("cannot keep the tag for undo: ") + platform::ErrnoText(errno);
+    platform::UniqueFd kept(::openat(keptFd_, record.kept.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     pendingKeptByUs_ = true;
-    if (!kept.Valid() || ::write(kept.Get(), tail.data(), tail.size()) != static_cast<ssize_t>(tail.size()) ||
+    if (!kept.Valid() || !platform::WriteAll(kept.Get(), tail) ||
         !keepWritten(kept.Get())) {
         const int error = errno;
         ::unlinkat(keptFd_, record.kept.c_str(), 0);
-        return "cannot keep the tag for undo: " + SystemError(error);
+        return "cannot keep the tag for undo: " + platform::ErrnoText(error);
     }
     pendingBytes_ = 4096;
     return std::nullopt;
@@ -896,7 +862,7 @@ std::optional<std::string> UndoJournal::BeforeChange(const FileChange& change, C
                               ? ::fstatat(site.folderFd, std::string(site.name).c_str(), &st, AT_SYMLINK_NOFOLLOW)
                               : ::lstat(change.path.c_str(), &st);
         if (found != 0)
-            return std::string("cannot note the rename for undo: ") + SystemError(errno);
+            return std::string("cannot note the rename for undo: ") + platform::ErrnoText(errno);
         record.after = IdentityOf(st);
     } else if (site.original == nullptr || site.fd < 0) {
         return std::string("cannot keep the original for undo: the file is not open");
@@ -921,7 +887,7 @@ std::optional<std::string> UndoJournal::BeforeChange(const FileChange& change, C
         site.keep.reset();
         if (pendingKeptByUs_)
             ::unlinkat(keptFd_, record.kept.c_str(), 0);
-        return "cannot write the undo list: " + SystemError(error);
+        return "cannot write the undo list: " + platform::ErrnoText(error);
     }
     pending_ = std::move(record);
     pendingChangePath_ = change.path;
@@ -974,17 +940,17 @@ std::optional<std::string> UndoJournal::ReadRecords(int folder, std::vector<Reco
     if (ended != nullptr)
         *ended = false;
     const std::string listPath = (folder_ / kListName).string();
-    UniqueFd list(::openat(folder, kListName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    platform::UniqueFd list(::openat(folder, kListName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!list.Valid()) {
         if (errno == ENOENT)
             return std::nullopt;
-        return listPath + ": " + SystemError(errno);
+        return listPath + ": " + platform::ErrnoText(errno);
     }
     if (auto problem = Untrusted(list.Get(), listPath, false))
         return problem;
     std::string text;
-    if (!ReadAll(list.Get(), text))
-        return listPath + ": " + SystemError(errno);
+    if (!platform::ReadAll(list.Get(), text))
+        return listPath + ": " + platform::ErrnoText(errno);
     // A last line without its line break was being written when the run died: the change it
     // lists was not made yet.
     const auto complete = text.rfind('\n');
@@ -1044,11 +1010,11 @@ std::optional<std::string> UndoJournal::ReadRecords(int folder, std::vector<Reco
 bool UndoJournal::StrikeOff(std::size_t count) const {
     if (count == 0)
         return true;
-    UniqueFd list(::openat(folderFd_, kListName, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
+    platform::UniqueFd list(::openat(folderFd_, kListName, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
     std::string lines;
     for (std::size_t i = 0; i < count; ++i)
         lines.append(kNotMade).push_back('\n');
-    return list.Valid() && ::write(list.Get(), lines.data(), lines.size()) == static_cast<ssize_t>(lines.size());
+    return list.Valid() && platform::WriteAll(list.Get(), lines);
 }
 
 bool UndoJournal::WriteRecords(const std::vector<Record>& records) const {
@@ -1073,12 +1039,12 @@ UndoJournal::Summary UndoJournal::Describe() const {
     int folder = folderFd_;
     if (folder < 0 && OpenJournalFolder(folder_, false, folder))
         return summary;
-    UniqueFd opened(folder != folderFd_ ? folder : -1);
+    platform::UniqueFd opened(folder != folderFd_ ? folder : -1);
     std::vector<Record> records;
     if (folder >= 0 && !ReadRecords(folder, records)) {
         summary.exists = !records.empty();
         summary.changes = records.size();
-        UniqueFd kept(::openat(folder, kKeptFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        platform::UniqueFd kept(::openat(folder, kKeptFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         DIR* list = kept.Valid() ? ::fdopendir(::dup(kept.Get())) : nullptr;
         while (list != nullptr) {
             const dirent* entry = ::readdir(list);
@@ -1128,11 +1094,11 @@ UndoJournal::UndoOutcome UndoJournal::Undo() {
     if (records.empty())
         return outcome;
     const std::string keptPath = (folder_ / kKeptFolder).string();
-    UniqueFd kept;
+    platform::UniqueFd kept;
     if (std::any_of(records.begin(), records.end(), [](const Record& r) { return r.kind != 'R'; })) {
-        kept = UniqueFd(::openat(folderFd_, kKeptFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        kept = platform::UniqueFd(::openat(folderFd_, kKeptFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!kept.Valid()) {
-            outcome.problems.push_back(keptPath + ": " + SystemError(errno));
+            outcome.problems.push_back(keptPath + ": " + platform::ErrnoText(errno));
             return outcome;
         }
         if (auto problem = Untrusted(kept.Get(), keptPath, true)) {
@@ -1178,7 +1144,7 @@ UndoJournal::UndoOutcome UndoJournal::Undo() {
         } else if (last.kind == 'F') {
             lastNotMade = at(node->name) && SameItem(st, last.before);
         } else if (const auto tag = ReadKeptTag(kept.Get(), last.kept); tag && folder >= 0) {
-            UniqueFd file(::openat(folder, node->name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+            platform::UniqueFd file(::openat(folder, node->name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
             std::string now(tag->size(), '\0');
             lastNotMade = file.Valid() &&
                           ::pread(file.Get(), now.data(), now.size(), last.offset) == static_cast<ssize_t>(now.size()) &&
@@ -1239,11 +1205,11 @@ UndoJournal::UndoOutcome UndoJournal::Undo() {
         std::string problem;
         const int folder = cursor.FolderOf(node);
         if (folder < 0) {
-            problem = ": cannot open its folder: " + SystemError(errno);
+            problem = ": cannot open its folder: " + platform::ErrnoText(errno);
         } else if (record.kind == 'R') {
             const std::string oldName(NameOf(record.path));
             if (const int error = RenameNoReplace(folder, node->name, oldName, isFolder[i]); error != 0) {
-                problem = ": cannot rename back: " + SystemError(error);
+                problem = ": cannot rename back: " + platform::ErrnoText(error);
             } else {
                 auto& siblings = node->parent->children;
                 siblings.erase(node->name);

@@ -170,6 +170,32 @@ TEST(UndoRefusal, AnItemChangedSinceTheRunChangesNothing) {
     }
 }
 
+// The journal lives in the user's state folder, found as the program's other folders are:
+// without HOME it is a relative path like them, never one below the root.
+TEST(UndoJournalTest, TheDefaultFolderIsInTheStateFolder) {
+    struct Case {
+        const char* state; // XDG_STATE_HOME; null: unset
+        const char* home;  // null: unset
+        const char* expected;
+    };
+    const char* savedHome = std::getenv("HOME");
+    const std::string home = savedHome != nullptr ? savedHome : "";
+    const char* savedState = std::getenv("XDG_STATE_HOME");
+    const std::string state = savedState != nullptr ? savedState : "";
+    for (const Case c : {Case{"/s", "/home/u", "/s/zelvano/undo"},
+                         Case{nullptr, "/home/u", "/home/u/.local/state/zelvano/undo"},
+                         Case{"s", "/home/u", "/home/u/.local/state/zelvano/undo"},
+                         Case{nullptr, nullptr, ".local/state/zelvano/undo"},
+                         Case{nullptr, "", ".local/state/zelvano/undo"}}) {
+        SCOPED_TRACE(c.expected);
+        c.state != nullptr ? ::setenv("XDG_STATE_HOME", c.state, 1) : ::unsetenv("XDG_STATE_HOME");
+        c.home != nullptr ? ::setenv("HOME", c.home, 1) : ::unsetenv("HOME");
+        EXPECT_EQ(UndoJournal::DefaultFolder(), fs::path(c.expected));
+    }
+    savedHome != nullptr ? ::setenv("HOME", home.c_str(), 1) : ::unsetenv("HOME");
+    savedState != nullptr ? ::setenv("XDG_STATE_HOME", state.c_str(), 1) : ::unsetenv("XDG_STATE_HOME");
+}
+
 TEST(UndoJournalTest, AJournalInsideTheTreeIsNeverTranslated) {
     TempTree tree;
     tree.Write("dom.txt", "tom");
