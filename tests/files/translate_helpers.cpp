@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "translate_helpers.h"
 
+#include "zelvano/files/translation_service.h"
+
 #include <gtest/gtest.h>
 
 namespace zelvano::files::testing {
@@ -25,16 +27,12 @@ Outcome Translate(FileTranslationRequest& request, const FileTranslationSettings
 
 Outcome JournaledRun(FileTranslationRequest request, UndoJournal& journal) {
     Outcome outcome;
-    EXPECT_FALSE(journal.Begin());
     FileTranslationRun run;
-    run.beforeChange = [&](const FileChange& change, ChangeSite& site) { return journal.BeforeChange(change, site); };
-    run.onChange = [&](const FileChange& change) {
-        journal.AfterChange(change);
-        outcome.changes.push_back(change);
-    };
+    run.onChange = [&](const FileChange& change) { outcome.changes.push_back(change); };
     run.onFailure = [&](const FileFailure& failure) { outcome.failures.push_back(failure); };
-    outcome.done = TranslatePath(request, TestSettings(), run);
-    journal.End();
+    const TranslationOutcome result = TranslateFiles(request, TestSettings(), &journal, run);
+    EXPECT_FALSE(result.journalProblem) << *result.journalProblem;
+    outcome.done = result.done;
     return outcome;
 }
 

@@ -345,7 +345,7 @@ TEST_F(DialogTest, UndoRunsOnTheWorkerWithTheButtonsDisabled) {
     EXPECT_FALSE(undo->isEnabled()) << "nothing is left to undo";
 }
 
-// An undo that stops partway says how many changes it put back, as zelvano-cli does, not
+// An undo that stops partway says how many changes it put back, in zelvano-cli's words, not
 // that nothing could be undone; the next Undo puts back the rest.
 TEST_F(DialogTest, AnUndoThatStopsPartwaySaysWhatItPutBack) {
     // The tag, written back in place, lies past the size limit the undo runs under; the
@@ -383,10 +383,11 @@ TEST_F(DialogTest, AnUndoThatStopsPartwaySaysWhatItPutBack) {
     EXPECT_TRUE(text.contains(u"song.mp3: cannot write the old tag back"_qs)) << text.toStdString();
     if (putBack > 0) {
         EXPECT_TRUE(text.startsWith(
-            u"Cannot undo the whole last translation: %1 changes put back, then it stopped at:\n"_qs.arg(putBack)))
+            u"Cannot undo the whole last translation; %1 changes put back, then stopped at:\n"_qs.arg(putBack)))
             << text.toStdString();
     } else {
-        EXPECT_TRUE(text.startsWith(u"Cannot undo the last translation:\n"_qs)) << text.toStdString();
+        EXPECT_TRUE(text.startsWith(u"Cannot undo the last translation; nothing was changed:\n"_qs))
+            << text.toStdString();
     }
     RunBy(Dialog::kUndo);
     EXPECT_EQ(MessageText(), u"Undone: %1 changes put back."_qs.arg(changes.size() - putBack));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "zelvano/ui/translate_files_dialog.h"
 
+#include "zelvano/files/translation_service.h"
 #include "zelvano/files/undo_journal.h"
 #include "zelvano/platform/legacy_codepage.h"
 #include "zelvano/resources/string_ids.h"
@@ -29,6 +30,7 @@
 
 #include <array>
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -70,7 +72,6 @@ using ids::kCodePageTexts;
 constexpr const char* kCodePages[] = {"CP1251", "KOI8-R", "KOI8-U", "CP866", "ISO-8859-5", "CP1252"};
 
 constexpr int kPathMaxCharacters = 4096; // PATH_MAX: the box takes any path the system does
-constexpr int kAffixMaxCharacters = 30;
 
 QString ToQt(const std::string& utf8) {
     return QString::fromStdString(utf8);
@@ -282,13 +283,13 @@ void TranslateFilesDialog::BuildControls() {
     SetControlId(prefixLabel, kPrefixLabel);
     prefix_ = new QLineEdit(extraGroup);
     SetControlId(prefix_, kPrefix);
-    prefix_->setMaxLength(kAffixMaxCharacters);
+    prefix_->setMaxLength(static_cast<int>(files::kAffixMaxCharacters));
     prefixLabel->setBuddy(prefix_);
     auto* suffixLabel = new QLabel(extraGroup);
     SetControlId(suffixLabel, kSuffixLabel);
     suffix_ = new QLineEdit(extraGroup);
     SetControlId(suffix_, kSuffix);
-    suffix_->setMaxLength(kAffixMaxCharacters);
+    suffix_->setMaxLength(static_cast<int>(files::kAffixMaxCharacters));
     suffixLabel->setBuddy(suffix_);
     auto* extraLayout = new QGridLayout(extraGroup);
     extraLayout->addWidget(prefixLabel, 0, 0);
@@ -465,17 +466,30 @@ void TranslateFilesDialog::ReadControls() {
     request_.path = path_->currentText().toStdString();
     request_.profileIndex = static_cast<std::size_t>(std::max(0, profile_->currentIndex()));
     request_.direction = direction_->currentIndex() == 1 ? Direction::BottomToTop : Direction::TopToBottom;
-    request_.applyIgnore = useIgnore_->isChecked();
-    request_.selectedFolder = selectedFolder_->isChecked();
-    request_.allFiles = allFiles_->isChecked();
-    request_.allFolders = allFolders_->isChecked();
-    request_.allSubFolders = allSubFolders_->isChecked();
-    request_.name = name_->isChecked();
-    request_.entry = entry_->isChecked();
-    request_.mp3TagV1 = mp3TagV1_->isChecked();
-    request_.mp3TagV2 = mp3TagV2_->isChecked();
-    request_.prefix = prefix_->text().toStdString();
-    request_.suffix = suffix_->text().toStdString();
+    for (const files::RequestSwitch& option : files::RequestSwitches())
+        request_.*option.member = SwitchBox(option.member)->isChecked();
+    for (const files::RequestText& option : files::RequestTexts())
+        request_.*option.member = TextBox(option.member)->text().toStdString();
+}
+
+QCheckBox* TranslateFilesDialog::SwitchBox(bool files::FileTranslationRequest::*member) const {
+    using Request = files::FileTranslationRequest;
+    const std::pair<bool Request::*, QCheckBox*> boxes[] = {
+        {&Request::applyIgnore, useIgnore_},     {&Request::selectedFolder, selectedFolder_},
+        {&Request::allFiles, allFiles_},         {&Request::allFolders, allFolders_},
+        {&Request::allSubFolders, allSubFolders_}, {&Request::name, name_},
+        {&Request::entry, entry_},               {&Request::mp3TagV1, mp3TagV1_},
+        {&Request::mp3TagV2, mp3TagV2_},
+    };
+    for (const auto& [boxMember, box] : boxes) {
+        if (boxMember == member)
+            return box;
+    }
+    std::abort(); // an option of the request without its box
+}
+
+QLineEdit* TranslateFilesDialog::TextBox(std::string files::FileTranslationRequest::*member) const {
+    return member == &files::FileTranslationRequest::prefix ? prefix_ : suffix_;
 }
 
 void TranslateFilesDialog::ApplyEnablingRules() {
@@ -522,17 +536,7 @@ void TranslateFilesDialog::StartRun(bool dryRun) {
     if (!dryRun && preview_)
         plan.emplace(*preview_);
     FileTranslationHooks hooks;
-    if (!dryRun && journal_ != nullptr) {
-        if (auto problem = journal_->Begin()) {
-            ShowMessage(kCannotUndo, ToQt(*problem), true);
-            return;
-        }
-        hooks.beforeChange = [journal = journal_](const files::FileChange& change, files::ChangeSite& site) {
-            return journal->BeforeChange(change, site);
-        };
-        hooks.afterChange = [journal = journal_](const files::FileChange& change) { journal->AfterChange(change); };
-        hooks.atEnd = [journal = journal_](const FileTranslationJobResult&) { journal->End(); };
-    }
+    hooks.journal = journal_;
     // A code page set by the caller, else the choice: empty detects each file's.
     std::string codePage = legacyCodePage_;
     if (codePage.empty()) {
@@ -584,10 +588,19 @@ void TranslateFilesDialog::RunEnded() {
         UndoEnded(*result.undo);
         return;
     }
-    ShowProgress();
     SetRunning(false);
     if (focusBeforeRun_ != nullptr && isAncestorOf(focusBeforeRun_))
         focusBeforeRun_->setFocus();
+    if (result.journalProblem) {
+        // The run did not start: no progress to show.
+        progress_->setRange(0, 1);
+        progress_->setValue(0);
+        progress_->setFormat(QString());
+        currentPath_->clear();
+        ShowMessage(kCannotUndo, ToQt(*result.journalProblem), true);
+        return;
+    }
+    ShowProgress();
     ShowResult(result);
     ShowJournalState();
     if (!result.done) {
@@ -678,21 +691,24 @@ void TranslateFilesDialog::UndoEnded(const files::UndoJournal::UndoOutcome& outc
     if (focusBeforeRun_ != nullptr && isAncestorOf(focusBeforeRun_))
         focusBeforeRun_->setFocus();
     ShowJournalState();
-    if (outcome.undone) {
+    QString text;
+    switch (files::EndOf(outcome)) {
+    case files::UndoEnd::Undone:
         ShowMessage(kUndoneText, MessageText(kUndoneText, "Undone: %1 changes put back.").arg(outcome.restored),
                     false);
         return;
-    }
-    QString text;
-    if (outcome.problems.empty()) {
+    case files::UndoEnd::NothingToUndo:
         text = MessageText(kNothingToUndo, "There is no translation to undo.");
-    } else if (outcome.restored == 0) {
-        text = MessageText(kCannotUndo, "Cannot undo the last translation:");
-    } else {
+        break;
+    case files::UndoEnd::NothingChanged:
+        text = MessageText(kCannotUndo, "Cannot undo the last translation; nothing was changed:");
+        break;
+    case files::UndoEnd::Stopped:
         // What was put back is off the list; the rest stays for another Undo.
         text = MessageText(kUndoStoppedText,
-                           "Cannot undo the whole last translation: %1 changes put back, then it stopped at:")
+                           "Cannot undo the whole last translation; %1 changes put back, then stopped at:")
                    .arg(outcome.restored);
+        break;
     }
     for (const std::string& problem : outcome.problems)
         text += QLatin1Char('\n') + ToQt(problem);
