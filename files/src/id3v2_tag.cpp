@@ -260,13 +260,7 @@ std::string EncodeString(std::u16string_view text, int encoding) {
         const bool bigEndian = encoding == 2;
         if (encoding == 1)
             out = "\xFF\xFE";
-        for (const char16_t c : text) {
-            const auto high = static_cast<char>(c >> 8);
-            const auto low = static_cast<char>(c & 0xFF);
-            out += bigEndian ? high : low;
-            out += bigEndian ? low : high;
-        }
-        return out;
+        return out + Utf16Bytes(text, bigEndian);
     }
     case 3:
         return Utf16ToUtf8(text);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "translate_helpers.h"
 
+#include "zelvano/core/unicode.h"
 #include "zelvano/files/translation_service.h"
 
 #include <gtest/gtest.h>
@@ -65,12 +66,7 @@ std::vector<std::string> Describe(const std::vector<FileChange>& changes, const 
 }
 
 std::string Utf16Le(std::u16string_view text) {
-    std::string bytes = "\xFF\xFE";
-    for (const char16_t c : text) {
-        bytes.push_back(static_cast<char>(c & 0xFF));
-        bytes.push_back(static_cast<char>(c >> 8));
-    }
-    return bytes;
+    return "\xFF\xFE" + Utf16Bytes(text, false);
 }
 
 } // namespace zelvano::files::testing

@@ -2,6 +2,7 @@
 // The undo journal: trees translated and then undone come back byte for byte; an undo
 // that meets an item changed since the run changes nothing.
 
+#include "file_size_limit.h"
 #include "temp_tree.h"
 #include "translate_helpers.h"
 #include "zelvano/files/undo_journal.h"
@@ -290,15 +291,10 @@ TEST(UndoJournalTest, AnUndoStoppedByAFullDiskLeavesTheRestToUndo) {
         }
     }
 
-    rlimit limit{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
-    const rlimit saved = limit;
-    limit.rlim_cur = 1 << 20;
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    const auto stopped = journal.Undo();
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    const auto stopped = [&] {
+        const zelvano::testing::FileSizeLimit limit(1 << 20);
+        return journal.Undo();
+    }();
     EXPECT_FALSE(stopped.undone);
     EXPECT_GE(stopped.restored, 1u) << "the rename after the tag's change goes back first";
 

@@ -3,6 +3,7 @@
 // cuts a write in two, and a signal that interrupts a write to a full pipe makes it answer
 // with what it took so far.
 
+#include "file_size_limit.h"
 #include "zelvano/platform/posix_io.h"
 #include "zelvano/platform/xdg_dirs.h"
 
@@ -57,20 +58,17 @@ TEST(PosixIo, AWriteCutShortByTheFileSizeLimitGoesOnAndReportsWhyItStopped) {
         SCOPED_TRACE(c.size);
         TempFile file;
         ASSERT_TRUE(file.Fd() >= 0);
-        rlimit saved{};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-        // Beyond the limit the kernel takes what fits, then refuses with EFBIG (and a signal,
-        // which is ignored here).
-        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved;
-        limited.rlim_cur = kLimit;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
         const std::string bytes = Pattern(c.size);
-        errno = 0;
-        const bool written = WriteAll(file.Fd(), bytes);
-        const int error = errno;
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
+        bool written = false;
+        int error = 0;
+        {
+            // Beyond the limit the kernel takes what fits, then refuses with EFBIG.
+            const zelvano::testing::FileSizeLimit limit(kLimit);
+            ASSERT_TRUE(limit.Set());
+            errno = 0;
+            written = WriteAll(file.Fd(), bytes);
+            error = errno;
+        }
 
         EXPECT_EQ(written, c.fits);
         if (!c.fits) {

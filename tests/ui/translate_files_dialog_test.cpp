@@ -2,6 +2,7 @@
 // The Translate Files dialog on Qt's offscreen platform: enabling rules, the request, the
 // outcome messages, the path history and the worker behind it.
 
+#include "file_size_limit.h"
 #include "temp_tree.h"
 #include "translate_helpers.h"
 #include "zelvano/files/undo_journal.h"
@@ -369,15 +370,10 @@ TEST_F(DialogTest, AnUndoThatStopsPartwaySaysWhatItPutBack) {
     ASSERT_NE(tag, changes.end());
     const auto putBack = static_cast<std::size_t>(changes.end() - tag - 1);
 
-    rlimit limit{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
-    const rlimit saved = limit;
-    limit.rlim_cur = 1 << 20;
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    RunBy(Dialog::kUndo);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        const zelvano::testing::FileSizeLimit limit(1 << 20);
+        RunBy(Dialog::kUndo);
+    }
 
     const QString text = MessageText();
     EXPECT_TRUE(text.contains(u"song.mp3: cannot write the old tag back"_qs)) << text.toStdString();
