@@ -2,7 +2,7 @@
 // The ID3v2 reader and writer, one format in one file of three sections in reading order:
 // which frames hold words to convert, the text of a frame, and the tag around the frames.
 // It stays whole though longer than the other files: every section works on the same frame
-// layout, nothing but the two entry points of its header is used elsewhere, and split files
+// layout, nothing but the three entry points of its header is used elsewhere, and split files
 // would share a header of the format's internals for no other user.
 #include "zelvano/files/id3v2_tag.h"
 
