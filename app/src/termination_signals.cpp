@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "termination_signals.h"
 
+#include "zelvano/platform/posix_io.h"
+
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -18,7 +20,9 @@ constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 extern "C" void OnSignal(int signalNumber) {
     const int saved = errno;
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
-    [[maybe_unused]] const ssize_t written = ::write(pipeFds[0], &byte, 1);
+    // Async-signal-safe: the helper calls write() alone. A full socket drops the byte, and
+    // with it nothing: one waiting byte is enough to wake the loop.
+    [[maybe_unused]] const bool written = platform::WriteAll(pipeFds[0], &byte, 1);
     errno = saved;
 }
 

@@ -23,43 +23,15 @@ namespace {
 
 using namespace zelvano;
 
+// The answers of the detectors, in their own spelling, read back as the corpus test reads.
 std::u16string Decode(const std::string& bytes, std::string name) {
     if (name.empty())
         return {};
     for (char& c : name)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (name == "UTF-8" || name == "ASCII" || name == "US-ASCII")
-        return FindInvalidUtf8(bytes) ? std::u16string() : Utf8ToUtf16(bytes);
-    if (name == "UTF-16LE" || name == "UTF-16BE") {
-        std::u16string out;
-        const bool big = name == "UTF-16BE";
-        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-            const auto a = static_cast<unsigned char>(bytes[i]);
-            const auto b = static_cast<unsigned char>(bytes[i + 1]);
-            out.push_back(static_cast<char16_t>(big ? (a << 8 | b) : (b << 8 | a)));
-        }
-        return out;
-    }
     if (name == "MAC-CYRILLIC")
         name = "MACCYRILLIC";
-    auto codec = platform::LegacyCodec::Open(name);
-    return codec ? codec->DecodeAll(bytes) : std::u16string();
-}
-
-std::string Zelvano(platform::CodePageDetector& detector, const std::string& bytes) {
-    if (bytes.find('\0') != std::string::npos) {
-        switch (platform::Utf16WithoutMark(bytes)) {
-        case platform::Utf16Order::LittleEndian:
-            return "UTF-16LE";
-        case platform::Utf16Order::BigEndian:
-            return "UTF-16BE";
-        case platform::Utf16Order::None:
-            return {};
-        }
-    }
-    if (!FindInvalidUtf8(bytes))
-        return "UTF-8";
-    return detector.Detect(bytes, "CP1252").codePage;
+    return test::DecodeAs(bytes, name).value_or(std::u16string());
 }
 
 struct Tally {
@@ -102,7 +74,7 @@ int main(int argc, char** argv) {
         seconds[1] += std::chrono::duration<double>(end - start).count();
 
         start = std::chrono::steady_clock::now();
-        answers[2] = Zelvano(detector, sample.bytes);
+        answers[2] = test::DecideEncoding(detector, sample.bytes, "CP1252");
         end = std::chrono::steady_clock::now();
         seconds[2] += std::chrono::duration<double>(end - start).count();
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fd_io.h"
 
+#include "zelvano/platform/posix_io.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -15,22 +17,7 @@ namespace {
 constexpr std::size_t kOutputBuffer = 1 << 20;
 
 std::string ErrnoText() {
-    return std::strerror(errno);
-}
-
-// Sets errno on failure.
-bool WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+    return platform::ErrnoText(errno);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -103,7 +90,7 @@ void OutputFile::Write(std::string_view bytes) {
 void OutputFile::WriteOut(std::string_view bytes) {
     if (bytes.empty() || failed_)
         return;
-    if (!WriteAll(fd_, bytes.data(), bytes.size())) {
+    if (!platform::WriteAll(fd_, bytes.data(), bytes.size())) {
         failed_ = true;
         closed_ = errno == EPIPE;
     }

@@ -5,6 +5,7 @@
 #include "fd_io.h"
 #include "zelvano/core/unicode.h"
 #include "zelvano/files/file_translation.h"
+#include "zelvano/files/translation_service.h"
 #include "zelvano/files/undo_journal.h"
 #include "zelvano/platform/legacy_codepage.h"
 
@@ -14,26 +15,6 @@
 
 namespace zelvano::cli {
 namespace {
-
-// The dialog's limit for the prefix and the suffix.
-constexpr std::size_t kAffixMaxCharacters = 30;
-
-std::size_t CharacterCount(const std::string& utf8) {
-    std::size_t count = 0;
-    for (const char c : utf8)
-        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-    return count;
-}
-
-std::optional<std::string> AffixProblem(const char* option, const std::string& text) {
-    if (FindInvalidUtf8(text))
-        return std::string(option) + " is not valid UTF-8";
-    if (CharacterCount(text) > kAffixMaxCharacters)
-        return std::string(option) + " is longer than 30 characters";
-    if (text.find('/') != std::string::npos)
-        return std::string(option) + " must not contain '/'";
-    return std::nullopt;
-}
 
 // "N of M items" on one line of a terminal, redrawn at most a few times a second.
 class ProgressLine {
@@ -70,22 +51,14 @@ private:
 } // namespace
 
 void AddTranslateFilesOptions(CLI::App& command, TranslateFilesOptions& options) {
-    auto* path = command.add_option("PATH", options.path, "The file or folder to translate");
+    auto* path = command.add_option("PATH", options.request.path, "The file or folder to translate");
     command.add_option("-p,--profile", options.profile, "Profile by slot name or number 1 to 10 (default: current)")
         ->check(ProfileNameValidator());
     command.add_flag("-r,--reverse", options.reverse, "Convert bottom language to top");
-    command.add_flag("--use-ignore", options.useIgnore, "Honour ignore markers in names and contents");
-    command.add_flag("--selected-folder", options.selectedFolder, "Rename the folder PATH itself");
-    command.add_flag("--all-files", options.allFiles, "Process the files of the folder");
-    command.add_flag("--all-folders", options.allFolders, "Rename the subfolders met");
-    command.add_flag("--all-subfolders", options.allSubFolders, "Descend into subfolders");
-    command.add_flag("--name", options.name, "Rename files");
-    command.add_flag("--entry", options.entry, "Convert the text content of files");
-    command.add_flag("--mp3-tag-v1", options.mp3TagV1, "Convert the ID3v1 tag of files");
-    command.add_flag("--mp3-tag-v2", options.mp3TagV2, "Convert the ID3v2 tag of files");
-    command.add_option("--prefix", options.prefix, "Put before every new name (at most 30 characters)");
-    command.add_option("--suffix", options.suffix,
-                       "Put after the converted part of every new name, before its extension");
+    for (const files::RequestSwitch& option : files::RequestSwitches())
+        command.add_flag("--" + std::string(option.flag), options.request.*option.member, std::string(option.help));
+    for (const files::RequestText& option : files::RequestTexts())
+        command.add_option("--" + std::string(option.flag), options.request.*option.member, option.help);
     command.add_option("--codepage", options.codePage,
                        "The code page of 8-bit text for this run, or 'locale' for the locale's; without it each "
                        "file's code page is detected");
@@ -115,20 +88,24 @@ std::string KiB(std::uintmax_t bytes) {
 
 int RunUndo(files::UndoJournal& journal, const CliIo& io) {
     const auto outcome = journal.Undo();
+    switch (files::EndOf(outcome)) {
+    case files::UndoEnd::Undone:
+        break;
+    case files::UndoEnd::NothingToUndo:
+        Message(io) << "there is no translation to undo\n";
+        return kExitFailed;
+    case files::UndoEnd::NothingChanged:
+        Message(io) << "cannot undo the last translation; nothing was changed:\n";
+        break;
+    case files::UndoEnd::Stopped:
+        // What was put back is off the list; the rest stays for another --undo.
+        Message(io) << "cannot undo the whole last translation; " << outcome.restored
+                    << (outcome.restored == 1 ? " change put back" : " changes put back") << ", then stopped at:\n";
+        break;
+    }
     if (!outcome.undone) {
-        if (outcome.problems.empty()) {
-            Message(io) << "there is no translation to undo\n";
-        } else if (outcome.restored == 0) {
-            Message(io) << "cannot undo the last translation; nothing was changed:\n";
-            for (const std::string& problem : outcome.problems)
-                io.err << "  " << problem << "\n";
-        } else {
-            // What was put back is off the list; the rest stays for another --undo.
-            Message(io) << "cannot undo the whole last translation; " << outcome.restored
-                        << (outcome.restored == 1 ? " change put back" : " changes put back") << ", then stopped at:\n";
-            for (const std::string& problem : outcome.problems)
-                io.err << "  " << problem << "\n";
-        }
+        for (const std::string& problem : outcome.problems)
+            io.err << "  " << problem << "\n";
         return kExitFailed;
     }
     OutputFile output(io.out);
@@ -143,7 +120,7 @@ int RunTranslateFiles(const TranslateFilesOptions& options, const CliSettings& s
                                                           : std::filesystem::path(options.undoFolder));
     if (options.undo)
         return RunUndo(journal, io);
-    files::FileTranslationRequest request;
+    files::FileTranslationRequest request = options.request;
     request.profileIndex = settings.profiles.current;
     if (!options.profile.empty()) {
         const auto slot = FindProfileSlot(settings, options.profile);
@@ -153,9 +130,8 @@ int RunTranslateFiles(const TranslateFilesOptions& options, const CliSettings& s
         }
         request.profileIndex = *slot;
     }
-    for (const auto& [option, text] :
-         {std::pair{"--prefix", &options.prefix}, std::pair{"--suffix", &options.suffix}}) {
-        if (auto problem = AffixProblem(option, *text)) {
+    for (const files::RequestText& option : files::RequestTexts()) {
+        if (auto problem = files::AffixProblem("--" + std::string(option.flag), request.*option.member)) {
             Message(io) << *problem << "\n";
             return kExitUsage;
         }
@@ -171,24 +147,12 @@ int RunTranslateFiles(const TranslateFilesOptions& options, const CliSettings& s
         return kExitUsage;
     }
 
-    if (!options.name && !options.entry && !options.mp3TagV1 && !options.mp3TagV2) {
+    if (!request.name && !request.entry && !request.mp3TagV1 && !request.mp3TagV2) {
         Message(io) << "translate-files needs at least one operation: --name (file names), --entry (text contents), "
                        "--mp3-tag-v1, --mp3-tag-v2 (MP3 tags)\n";
         return kExitUsage;
     }
-    request.path = options.path;
     request.direction = options.reverse ? Direction::BottomToTop : Direction::TopToBottom;
-    request.applyIgnore = options.useIgnore;
-    request.selectedFolder = options.selectedFolder;
-    request.allFiles = options.allFiles;
-    request.allFolders = options.allFolders;
-    request.allSubFolders = options.allSubFolders;
-    request.name = options.name;
-    request.entry = options.entry;
-    request.mp3TagV1 = options.mp3TagV1;
-    request.mp3TagV2 = options.mp3TagV2;
-    request.prefix = options.prefix;
-    request.suffix = options.suffix;
 
     OutputFile output(io.out);
     ProgressLine progress(io);
@@ -216,40 +180,28 @@ int RunTranslateFiles(const TranslateFilesOptions& options, const CliSettings& s
             }
         };
     }
-    std::size_t changes = 0;
+    run.onChange = report;
     const bool journaled = !options.dryRun && !options.noUndo;
-    if (journaled) {
-        if (auto problem = journal.Begin()) {
-            Message(io) << *problem << " (--no-undo runs without it)\n";
-            return kExitFailed;
-        }
-        run.beforeChange = [&](const files::FileChange& change, files::ChangeSite& site) {
-            return journal.BeforeChange(change, site);
-        };
+    const files::TranslationOutcome outcome =
+        files::TranslateFiles(request, fileSettings, journaled ? &journal : nullptr, run);
+    if (outcome.journalProblem) {
+        Message(io) << *outcome.journalProblem << " (--no-undo runs without it)\n";
+        return kExitFailed;
     }
-    run.onChange = [&](const files::FileChange& change) {
-        if (journaled)
-            journal.AfterChange(change);
-        ++changes;
-        if (report)
-            report(change);
-    };
-    const bool done = files::TranslatePath(request, fileSettings, run);
     progress.End();
     if (journaled) {
-        journal.End();
         // Said on a terminal only: scripts read standard error for the items that failed.
         if (const auto summary = journal.Describe(); summary.exists && io.errIsTerminal) {
             Message(io) << "undo keeps " << summary.changes << " changes in " << KiB(summary.bytes)
                         << " (translate-files --undo)\n";
         }
     }
-    if (!done) {
+    if (!outcome.done) {
         Message(io) << "Cannot translate\n";
         return kExitFailed;
     }
     // "Done" alone would hide that every change failed or there was none to make.
-    if (changes == 0)
+    if (outcome.changes == 0)
         Message(io) << (options.dryRun ? "nothing would be changed\n" : "nothing was changed\n");
     output.Write("Done\n");
     if (!output.Finish()) {

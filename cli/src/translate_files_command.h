@@ -4,6 +4,7 @@
 
 #include "cli_io.h"
 #include "cli_settings.h"
+#include "zelvano/files/file_translation.h"
 
 #include <string>
 
@@ -14,20 +15,10 @@ class App;
 namespace zelvano::cli {
 
 struct TranslateFilesOptions {
-    std::string path;
+    // The path, the on/off options, the prefix and the suffix, set by their flags.
+    files::FileTranslationRequest request;
     std::string profile;
     bool reverse = false;
-    bool useIgnore = false;
-    bool selectedFolder = false;
-    bool allFiles = false;
-    bool allFolders = false;
-    bool allSubFolders = false;
-    bool name = false;
-    bool entry = false;
-    bool mp3TagV1 = false;
-    bool mp3TagV2 = false;
-    std::string prefix;
-    std::string suffix;
     std::string codePage;
     bool dryRun = false;
     bool undo = false;      // put back what the last run changed

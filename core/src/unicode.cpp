@@ -153,6 +153,18 @@ std::u16string Utf8ToUtf16(std::string_view s) {
     return out;
 }
 
+std::string Utf16Bytes(std::u16string_view utf16, bool bigEndian) {
+    std::string out;
+    out.reserve(utf16.size() * 2);
+    for (const char16_t c : utf16) {
+        const auto high = static_cast<char>(c >> 8);
+        const auto low = static_cast<char>(c & 0xFF);
+        out += bigEndian ? high : low;
+        out += bigEndian ? low : high;
+    }
+    return out;
+}
+
 std::string Utf16ToUtf8(std::u16string_view s) {
     std::string out;
     out.reserve(s.size() * 2);

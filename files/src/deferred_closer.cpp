@@ -13,7 +13,7 @@ DeferredCloser::~DeferredCloser() {
         worker_.join();
 }
 
-void DeferredCloser::Close(UniqueFd fd) {
+void DeferredCloser::Close(platform::UniqueFd fd) {
     std::unique_lock lock(mutex_);
     if (!worker_.joinable()) {
         try {
@@ -33,7 +33,7 @@ void DeferredCloser::Work() {
         changed_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
         if (pending_.empty())
             return;
-        UniqueFd fd = std::move(pending_.front());
+        platform::UniqueFd fd = std::move(pending_.front());
         pending_.pop_front();
         changed_.notify_all();
         lock.unlock();

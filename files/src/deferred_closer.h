@@ -7,7 +7,7 @@
 // than converting a small file. Handing those descriptors to a helper thread lets the walk go
 // on meanwhile. Everything handed over is closed when the closer is destroyed.
 
-#include "unique_fd.h"
+#include "zelvano/platform/posix_io.h"
 
 #include <condition_variable>
 #include <deque>
@@ -23,7 +23,7 @@ public:
     DeferredCloser& operator=(const DeferredCloser&) = delete;
     ~DeferredCloser();
 
-    void Close(UniqueFd fd);
+    void Close(platform::UniqueFd fd);
 
 private:
     void Work();
@@ -33,7 +33,7 @@ private:
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<UniqueFd> pending_;
+    std::deque<platform::UniqueFd> pending_;
     bool stopping_ = false;
     std::thread worker_;
 };

@@ -1,4 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The ID3v2 reader and writer, one format in one file of three sections in reading order:
+// which frames hold words to convert, the text of a frame, and the tag around the frames.
+// It stays whole though longer than the other files: every section works on the same frame
+// layout, nothing but the three entry points of its header is used elsewhere, and split files
+// would share a header of the format's internals for no other user.
 #include "zelvano/files/id3v2_tag.h"
 
 #include <algorithm>
@@ -260,13 +265,7 @@ std::string EncodeString(std::u16string_view text, int encoding) {
         const bool bigEndian = encoding == 2;
         if (encoding == 1)
             out = "\xFF\xFE";
-        for (const char16_t c : text) {
-            const auto high = static_cast<char>(c >> 8);
-            const auto low = static_cast<char>(c & 0xFF);
-            out += bigEndian ? high : low;
-            out += bigEndian ? low : high;
-        }
-        return out;
+        return out + Utf16Bytes(text, bigEndian);
     }
     case 3:
         return Utf16ToUtf8(text);

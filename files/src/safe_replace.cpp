@@ -15,21 +15,14 @@
 namespace zelvano::files {
 
 std::string ErrorText(const char* what, int error) {
-    return std::string(what) + ": " + std::strerror(error);
+    return std::string(what) + ": " + platform::ErrnoText(error);
 }
 
 bool WriteAll(int fd, std::string_view bytes, const char* what, std::string& error) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = ErrorText(what, errno);
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
+    if (platform::WriteAll(fd, bytes))
+        return true;
+    error = ErrorText(what, errno);
+    return false;
 }
 
 namespace {
@@ -176,13 +169,13 @@ std::optional<ReplacementFile> ReplacementFile::Create(int dirFd, std::string& e
     if (canNameUnnamed && mayBeUnnamed) {
         fd = ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
         if (fd >= 0)
-            return ReplacementFile(dirFd, UniqueFd(fd), {});
+            return ReplacementFile(dirFd, platform::UniqueFd(fd), {});
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = TemporaryName();
         fd = ::openat(dirFd, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd >= 0)
-            return ReplacementFile(dirFd, UniqueFd(fd), std::move(name));
+            return ReplacementFile(dirFd, platform::UniqueFd(fd), std::move(name));
         if (errno != EEXIST)
             break;
     }

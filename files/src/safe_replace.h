@@ -3,8 +3,8 @@
 // The two file-system moves of a run that must never lose an item: giving an item a new
 // name without replacing another, and putting new content in place of a file in one step.
 
-#include "unique_fd.h"
 #include "zelvano/files/file_translation.h"
+#include "zelvano/platform/posix_io.h"
 
 #include <optional>
 #include <string>
@@ -79,7 +79,7 @@ public:
                  std::string& error, SwapMethod method = SwapMethod::Exchange, const KeptContentPlace* keep = nullptr);
 
 private:
-    ReplacementFile(int dirFd, UniqueFd fd, std::string name)
+    ReplacementFile(int dirFd, platform::UniqueFd fd, std::string name)
         : dirFd_(dirFd), fd_(std::move(fd)), name_(std::move(name)) {}
     bool GiveName(std::string& error);
     bool Swap(const std::string& name, const struct stat& original, SwapMethod method, std::string& error);
@@ -88,7 +88,7 @@ private:
     bool LinkOriginal(int originalFd, const std::string& name, const KeptContentPlace& keep, std::string& error);
 
     int dirFd_;
-    UniqueFd fd_;
+    platform::UniqueFd fd_;
     std::string name_; // empty while the file has no name in the folder
 };
 

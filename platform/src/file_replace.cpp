@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "zelvano/platform/file_replace.h"
 
+#include "zelvano/platform/posix_io.h"
+
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -34,16 +36,7 @@ bool ReplaceFile(const std::filesystem::path& path, std::string_view bytes, File
         ::umask(mask);
         mode &= ~mask;
     }
-    bool ok = ::fchmod(fd, mode) == 0;
-    std::size_t written = 0;
-    while (ok && written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            written += static_cast<std::size_t>(n);
-    }
+    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes);
     ok = ::close(fd) == 0 && ok;
     if (ok)
         ok = ::rename(pattern.c_str(), path.c_str()) == 0;

@@ -28,6 +28,10 @@ std::filesystem::path XdgDataHome() {
     return BaseFolder("XDG_DATA_HOME", ".local/share");
 }
 
+std::filesystem::path XdgStateHome() {
+    return BaseFolder("XDG_STATE_HOME", ".local/state");
+}
+
 std::filesystem::path DataFolder() {
     return XdgDataHome() / "zelvano";
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // zelvano-cli translate-files, run in this process on temporary trees.
 #include "cli_runner.h"
+#include "file_size_limit.h"
 #include "zelvano/files/undo_journal.h"
 
 #include <gtest/gtest.h>
@@ -288,15 +289,10 @@ TEST(CliTranslateFiles, UndoThatStopsHalfwaySaysWhatItPutBack) {
     ASSERT_EQ(run.status, 0) << run.err;
     ASSERT_EQ(dir.Read("f/a.txt"), "дом");
 
-    rlimit limit{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
-    const rlimit saved = limit;
-    limit.rlim_cur = 1 << 20;
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    const Result undo = RunTool({"translate-files", "--undo"});
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    const Result undo = [] {
+        const zelvano::testing::FileSizeLimit limit(1 << 20);
+        return RunTool({"translate-files", "--undo"});
+    }();
 
     const bool tagFirst = dir.Read("f/a.txt") == "дом"; // the walk's order decides which is put back first
     EXPECT_EQ(undo.status, 1);

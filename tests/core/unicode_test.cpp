@@ -16,6 +16,13 @@ TEST(Unicode, RoundTripsEveryPlane) {
     EXPECT_EQ(Utf16ToUtf8(utf16), utf8);
 }
 
+TEST(Unicode, Utf16BytesInEitherOrder) {
+    const std::u16string text = u"a\u0436\U0001F600"; // a ж 😀 (a surrogate pair)
+    EXPECT_EQ(Utf16Bytes(text, false), std::string("a\0\x36\x04\x3D\xD8\x00\xDE", 8));
+    EXPECT_EQ(Utf16Bytes(text, true), std::string("\0a\x04\x36\xD8\x3D\xDE\x00", 8));
+    EXPECT_EQ(Utf16Bytes(u"", true), "");
+}
+
 TEST(Unicode, FindsTheFirstInvalidByte) {
     struct Case {
         std::string bytes;

@@ -2,6 +2,7 @@
 #include "code_page_corpus.h"
 
 #include "zelvano/core/unicode.h"
+#include "zelvano/platform/legacy_codepage.h"
 
 #include <array>
 #include <cerrno>
@@ -40,17 +41,8 @@ const std::vector<Language>& Languages() {
 std::optional<std::string> Encode(std::u16string_view text, const std::string& encoding) {
     if (encoding == "UTF-8")
         return Utf16ToUtf8(text);
-    if (encoding == "UTF-16LE" || encoding == "UTF-16BE") {
-        std::string out;
-        const bool big = encoding == "UTF-16BE";
-        for (const char16_t c : text) {
-            const auto high = static_cast<char>(c >> 8);
-            const auto low = static_cast<char>(c & 0xFF);
-            out += big ? high : low;
-            out += big ? low : high;
-        }
-        return out;
-    }
+    if (encoding == "UTF-16LE" || encoding == "UTF-16BE")
+        return Utf16Bytes(text, encoding == "UTF-16BE");
     const std::string name = encoding == "ASCII" ? "US-ASCII" : encoding;
     iconv_t cd = iconv_open(name.c_str(), "UTF-8");
     if (cd == reinterpret_cast<iconv_t>(-1))
@@ -170,6 +162,45 @@ private:
 };
 
 } // namespace
+
+std::string DecideEncoding(platform::CodePageDetector& detector, const std::string& bytes,
+                           const std::string& fallback) {
+    if (bytes.find('\0') != std::string::npos) {
+        switch (platform::Utf16WithoutMark(bytes)) {
+        case platform::Utf16Order::LittleEndian:
+            return "UTF-16LE";
+        case platform::Utf16Order::BigEndian:
+            return "UTF-16BE";
+        case platform::Utf16Order::None:
+            return "not text";
+        }
+    }
+    if (!FindInvalidUtf8(bytes))
+        return "UTF-8";
+    return detector.Detect(bytes, fallback).codePage;
+}
+
+std::optional<std::u16string> DecodeAs(const std::string& bytes, const std::string& encoding) {
+    if (encoding == "UTF-8" || encoding == "ASCII" || encoding == "US-ASCII") {
+        if (FindInvalidUtf8(bytes))
+            return std::nullopt;
+        return Utf8ToUtf16(bytes);
+    }
+    if (encoding == "UTF-16LE" || encoding == "UTF-16BE") {
+        std::u16string out;
+        const bool big = encoding == "UTF-16BE";
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+            const auto a = static_cast<unsigned char>(bytes[i]);
+            const auto b = static_cast<unsigned char>(bytes[i + 1]);
+            out.push_back(static_cast<char16_t>(big ? (a << 8 | b) : (b << 8 | a)));
+        }
+        return out;
+    }
+    auto codec = platform::LegacyCodec::Open(encoding);
+    if (!codec)
+        return std::nullopt;
+    return codec->DecodeAll(bytes);
+}
 
 bool IsCyrillicEncoding(const std::string& encoding) {
     return encoding == "CP1251" || encoding == "KOI8-R" || encoding == "KOI8-U" || encoding == "CP866" ||

@@ -4,7 +4,10 @@
 // lists (hunspell-ru, -uk, -bg, -en-us, -de-de, -fr) with generated sentences, at several
 // sizes and as groups of short tag texts.
 
+#include "zelvano/platform/code_page_detection.h"
+
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,5 +27,15 @@ std::vector<CorpusSample> BuildCorpus(std::size_t perClass, std::string& error);
 
 // Whether `encoding` is a Cyrillic code page.
 bool IsCyrillicEncoding(const std::string& encoding);
+
+// The encoding a file of `bytes` is read in, as the content step decides it: UTF-16 told
+// from its NUL bytes ("not text" for NULs that are not UTF-16), UTF-8 when the bytes are
+// valid UTF-8, else the detector's answer with `fallback` as the locale's code page.
+std::string DecideEncoding(platform::CodePageDetector& detector, const std::string& bytes,
+                           const std::string& fallback);
+
+// `bytes` read as `encoding` (UTF-8, and ASCII with it, only when valid); nothing when there
+// is no such encoding or the bytes are not in it.
+std::optional<std::u16string> DecodeAs(const std::string& bytes, const std::string& encoding);
 
 } // namespace zelvano::test

@@ -18,42 +18,6 @@
 namespace zelvano {
 namespace {
 
-// The encoding a file of `bytes` is read in, as the content step decides it.
-std::string Decide(platform::CodePageDetector& detector, const std::string& bytes, const std::string& fallback) {
-    if (bytes.find('\0') != std::string::npos) {
-        switch (platform::Utf16WithoutMark(bytes)) {
-        case platform::Utf16Order::LittleEndian:
-            return "UTF-16LE";
-        case platform::Utf16Order::BigEndian:
-            return "UTF-16BE";
-        case platform::Utf16Order::None:
-            return "not text";
-        }
-    }
-    if (!FindInvalidUtf8(bytes))
-        return "UTF-8";
-    return detector.Detect(bytes, fallback).codePage;
-}
-
-std::optional<std::u16string> DecodeAs(const std::string& bytes, const std::string& encoding) {
-    if (encoding == "UTF-8")
-        return Utf8ToUtf16(bytes);
-    if (encoding == "UTF-16LE" || encoding == "UTF-16BE") {
-        std::u16string out;
-        const bool big = encoding == "UTF-16BE";
-        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-            const auto a = static_cast<unsigned char>(bytes[i]);
-            const auto b = static_cast<unsigned char>(bytes[i + 1]);
-            out.push_back(static_cast<char16_t>(big ? (a << 8 | b) : (b << 8 | a)));
-        }
-        return out;
-    }
-    auto codec = platform::LegacyCodec::Open(encoding);
-    if (!codec)
-        return std::nullopt;
-    return codec->DecodeAll(bytes);
-}
-
 struct Tally {
     std::size_t right = 0;
     std::size_t all = 0;
@@ -72,8 +36,8 @@ TEST(CodePageCorpus, MeetsTheGoalsWithAnEnglishLocale) {
     std::map<std::string, std::map<std::string, Tally>> tallies; // language/encoding, size
     std::size_t latinAsCyrillic = 0;
     for (const auto& sample : corpus) {
-        const std::string chosen = Decide(detector, sample.bytes, "CP1252");
-        const auto decoded = DecodeAs(sample.bytes, chosen);
+        const std::string chosen = test::DecideEncoding(detector, sample.bytes, "CP1252");
+        const auto decoded = test::DecodeAs(sample.bytes, chosen);
         Tally& tally = tallies[sample.language + " " + sample.encoding][sample.size];
         ++tally.all;
         if (decoded && *decoded == sample.text)

@@ -54,14 +54,7 @@ private:
 enum class Encoding { Utf8, Utf8Mark, Utf16Le, Utf16Be, Legacy };
 
 std::string EncodeUtf16(std::u16string_view text, bool bigEndian) {
-    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-    for (const char16_t c : text) {
-        const auto high = static_cast<char>(c >> 8);
-        const auto low = static_cast<char>(c & 0xFF);
-        out += bigEndian ? high : low;
-        out += bigEndian ? low : high;
-    }
-    return out;
+    return (bigEndian ? "\xFE\xFF" : "\xFF\xFE") + Utf16Bytes(text, bigEndian);
 }
 
 std::string Encode(std::u16string_view text, Encoding encoding, platform::LegacyCodec& legacy) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // TranslatePath over temporary trees: refusals, folder options, names, clashes, links,
 // dry runs, order, progress and cancelling.
+#include "file_size_limit.h"
 #include "temp_tree.h"
 #include "translate_helpers.h"
 #include "zelvano/files/file_translation.h"
@@ -643,15 +644,10 @@ TEST(TranslatePath, AFileWithNothingToConvertIsNeverCopied) {
     request.path = tree.Path("f");
     request.allFiles = request.entry = true;
     // No file may grow past 64 KiB, as on a nearly full disk.
-    rlimit saved{};
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 65536;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    const auto outcome = Translate(request);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    const auto outcome = [&] {
+        const zelvano::testing::FileSizeLimit limit(65536);
+        return Translate(request);
+    }();
 
     // The hole reads as NUL bytes: not text, and found so at its first byte.
     ASSERT_EQ(outcome.failures.size(), 1u);

@@ -24,7 +24,7 @@ TEST(RenameNoReplace, EveryMethodRefusesATakenNameAndRenamesOtherwise) {
         tree.Write("b", "B");
         tree.MakeFolder("d/inside");
         tree.MakeFolder("e");
-        UniqueFd dir(::open(tree.Root().c_str(), O_RDONLY | O_DIRECTORY));
+        platform::UniqueFd dir(::open(tree.Root().c_str(), O_RDONLY | O_DIRECTORY));
         EXPECT_EQ(RenameNoReplace(dir.Get(), "a", "b", false, method), EEXIST);
         EXPECT_EQ(RenameNoReplace(dir.Get(), "d", "e", true, method), EEXIST);
         EXPECT_EQ(RenameNoReplace(dir.Get(), "a", "c", false, method), 0);
@@ -39,10 +39,10 @@ TEST(RenameNoReplace, EveryMethodRefusesATakenNameAndRenamesOtherwise) {
 TEST(ReplacementFile, NamedTemporaryFileReplacesTheOriginalOrDisappears) {
     TempTree tree;
     tree.Write("file", "old");
-    UniqueFd dir(::open(tree.Root().c_str(), O_RDONLY | O_DIRECTORY));
+    platform::UniqueFd dir(::open(tree.Root().c_str(), O_RDONLY | O_DIRECTORY));
     struct stat st {};
     ASSERT_EQ(::stat(tree.Path("file").c_str(), &st), 0);
-    UniqueFd original(::open(tree.Path("file").c_str(), O_RDONLY));
+    platform::UniqueFd original(::open(tree.Path("file").c_str(), O_RDONLY));
     {
         std::string error;
         auto abandoned = ReplacementFile::Create(dir.Get(), error, false);
@@ -69,8 +69,8 @@ TEST(ReplacementFile, AFileSavedByAnotherProgramDuringTheConversionIsKept) {
             SCOPED_TRACE(static_cast<int>(method) * 10 + static_cast<int>(change));
             TempTree tree;
             tree.Write("file", "old");
-            UniqueFd dir(::open(tree.Root().c_str(), O_RDONLY | O_DIRECTORY));
-            UniqueFd original(::open(tree.Path("file").c_str(), O_RDWR));
+            platform::UniqueFd dir(::open(tree.Root().c_str(), O_RDONLY | O_DIRECTORY));
+            platform::UniqueFd original(::open(tree.Path("file").c_str(), O_RDWR));
             struct stat st {};
             ASSERT_EQ(::fstat(original.Get(), &st), 0);
             std::string error;
@@ -106,8 +106,8 @@ TEST(ReplacementFile, AFileSavedByAnotherProgramDuringTheConversionIsKept) {
     for (const SwapMethod method : {SwapMethod::Exchange, SwapMethod::CheckThenRename}) {
         TempTree tree;
         tree.Write("file", "old");
-        UniqueFd dir(::open(tree.Root().c_str(), O_RDONLY | O_DIRECTORY));
-        UniqueFd original(::open(tree.Path("file").c_str(), O_RDONLY));
+        platform::UniqueFd dir(::open(tree.Root().c_str(), O_RDONLY | O_DIRECTORY));
+        platform::UniqueFd original(::open(tree.Path("file").c_str(), O_RDONLY));
         struct stat st {};
         ASSERT_EQ(::fstat(original.Get(), &st), 0);
         std::string error;
@@ -131,9 +131,9 @@ TEST(ReplacementFile, TheReplacedContentIsKeptWhereAskedOrNothingIsLeftThere) {
                 TempTree tree;
                 tree.Write("item/file", "old");
                 tree.MakeFolder("kept");
-                UniqueFd dir(::open(tree.Path("item").c_str(), O_RDONLY | O_DIRECTORY));
-                UniqueFd keptDir(::open(tree.Path("kept").c_str(), O_RDONLY | O_DIRECTORY));
-                UniqueFd original(::open(tree.Path("item/file").c_str(), O_RDONLY));
+                platform::UniqueFd dir(::open(tree.Path("item").c_str(), O_RDONLY | O_DIRECTORY));
+                platform::UniqueFd keptDir(::open(tree.Path("kept").c_str(), O_RDONLY | O_DIRECTORY));
+                platform::UniqueFd original(::open(tree.Path("item/file").c_str(), O_RDONLY));
                 struct stat st {};
                 ASSERT_EQ(::fstat(original.Get(), &st), 0);
                 std::string error;

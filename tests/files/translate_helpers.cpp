@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "translate_helpers.h"
 
+#include "zelvano/core/unicode.h"
+#include "zelvano/files/translation_service.h"
+
 #include <gtest/gtest.h>
 
 namespace zelvano::files::testing {
@@ -25,16 +28,12 @@ Outcome Translate(FileTranslationRequest& request, const FileTranslationSettings
 
 Outcome JournaledRun(FileTranslationRequest request, UndoJournal& journal) {
     Outcome outcome;
-    EXPECT_FALSE(journal.Begin());
     FileTranslationRun run;
-    run.beforeChange = [&](const FileChange& change, ChangeSite& site) { return journal.BeforeChange(change, site); };
-    run.onChange = [&](const FileChange& change) {
-        journal.AfterChange(change);
-        outcome.changes.push_back(change);
-    };
+    run.onChange = [&](const FileChange& change) { outcome.changes.push_back(change); };
     run.onFailure = [&](const FileFailure& failure) { outcome.failures.push_back(failure); };
-    outcome.done = TranslatePath(request, TestSettings(), run);
-    journal.End();
+    const TranslationOutcome result = TranslateFiles(request, TestSettings(), &journal, run);
+    EXPECT_FALSE(result.journalProblem) << *result.journalProblem;
+    outcome.done = result.done;
     return outcome;
 }
 
@@ -67,12 +66,7 @@ std::vector<std::string> Describe(const std::vector<FileChange>& changes, const 
 }
 
 std::string Utf16Le(std::u16string_view text) {
-    std::string bytes = "\xFF\xFE";
-    for (const char16_t c : text) {
-        bytes.push_back(static_cast<char>(c & 0xFF));
-        bytes.push_back(static_cast<char>(c >> 8));
-    }
-    return bytes;
+    return "\xFF\xFE" + Utf16Bytes(text, false);
 }
 
 } // namespace zelvano::files::testing

@@ -23,7 +23,7 @@ FileTranslationSettings TestSettings();
 Outcome Translate(FileTranslationRequest& request, const FileTranslationSettings& settings = TestSettings(),
                   bool dryRun = false);
 
-// Runs the request with the journal hooked in, as the dialog and the CLI do.
+// Runs the request with the journal hooked in through the service the dialog and the CLI use.
 Outcome JournaledRun(FileTranslationRequest request, UndoJournal& journal);
 
 // An MP3 file: `audio` and an ID3v1 tag with `title`.

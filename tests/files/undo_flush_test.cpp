@@ -2,7 +2,8 @@
 // What a run puts on the disk, and in which order, so that a power cut at any moment
 // leaves what undo needs: the list record of a change before the change, the new content
 // of a file before the name that gives it, and the folder after the swap. Seen by standing
-// between the program and the C library's calls that flush and rename.
+// between the program and the C library's calls that flush and rename. Standing between it
+// and write() too, every write taking only part of what it is given, as a write may.
 
 #include "temp_tree.h"
 #include "translate_helpers.h"
@@ -19,6 +20,7 @@
 namespace {
 
 std::vector<std::string>* calls = nullptr; // written down while set
+bool shortWrites = false; // while set, each write to a file takes half of what it is given
 
 std::string FileOf(int fd) {
     char target[4096];
@@ -46,6 +48,13 @@ extern "C" int fdatasync(int fd) {
     if (calls != nullptr)
         calls->push_back("fdatasync " + FileOf(fd));
     return real(fd);
+}
+
+extern "C" ssize_t write(int fd, const void* data, size_t size) {
+    static auto* real = Real<ssize_t(int, const void*, size_t)>("write");
+    if (shortWrites && fd > STDERR_FILENO && size > 1)
+        size /= 2;
+    return real(fd, data, size);
 }
 
 extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) noexcept {
@@ -114,6 +123,34 @@ TEST(UndoFlush, EachChangeReachesTheDiskAfterItsRecordAndItsContent) {
     EXPECT_TRUE(between(0, swap, contentFlush)) << "the new content is on the disk before the swap";
     EXPECT_TRUE(between(swap, rename, folderFlush)) << "the swap is on the disk after it is made";
     EXPECT_TRUE(between(swap, rename, listFlush)) << "the rename's record is on the disk before the rename";
+}
+
+TEST(UndoFlush, WritesThatTakePartOfTheirBytesLoseNothingToTheJournal) {
+    TempTree tree;
+    TempTree state;
+    const std::string song = Id3v1File(std::string(5000, '\x55'), "dom");
+    tree.Write("music/mat.txt", "mat tom");
+    tree.Write("music/dom.mp3", song);
+    FileTranslationRequest request;
+    request.path = tree.Path("music");
+    request.allFiles = request.entry = request.name = request.mp3TagV1 = true;
+    UndoJournal journal(state.Root() / "undo");
+    shortWrites = true;
+    const Outcome run = JournaledRun(request, journal);
+    const UndoJournal::UndoOutcome undo = journal.Undo();
+    shortWrites = false;
+
+    for (const FileFailure& failure : run.failures)
+        ADD_FAILURE() << failure.path << ": " << failure.reason;
+    EXPECT_EQ(Describe(run.changes, tree.Path("music")),
+              (std::vector<std::string>{"tag dom.mp3", "rename dom.mp3 -> дом.mp3", "content mat.txt",
+                                        "rename mat.txt -> мат.txt"}));
+    for (const std::string& problem : undo.problems)
+        ADD_FAILURE() << problem;
+    EXPECT_TRUE(undo.undone);
+    EXPECT_EQ(undo.restored, run.changes.size());
+    EXPECT_EQ(tree.Read("music/dom.mp3"), song);
+    EXPECT_EQ(tree.Read("music/mat.txt"), "mat tom");
 }
 
 } // namespace

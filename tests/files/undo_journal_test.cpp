@@ -2,6 +2,7 @@
 // The undo journal: trees translated and then undone come back byte for byte; an undo
 // that meets an item changed since the run changes nothing.
 
+#include "file_size_limit.h"
 #include "temp_tree.h"
 #include "translate_helpers.h"
 #include "zelvano/files/undo_journal.h"
@@ -170,6 +171,32 @@ TEST(UndoRefusal, AnItemChangedSinceTheRunChangesNothing) {
     }
 }
 
+// The journal lives in the user's state folder, found as the program's other folders are:
+// without HOME it is a relative path like them, never one below the root.
+TEST(UndoJournalTest, TheDefaultFolderIsInTheStateFolder) {
+    struct Case {
+        const char* state; // XDG_STATE_HOME; null: unset
+        const char* home;  // null: unset
+        const char* expected;
+    };
+    const char* savedHome = std::getenv("HOME");
+    const std::string home = savedHome != nullptr ? savedHome : "";
+    const char* savedState = std::getenv("XDG_STATE_HOME");
+    const std::string state = savedState != nullptr ? savedState : "";
+    for (const Case c : {Case{"/s", "/home/u", "/s/zelvano/undo"},
+                         Case{nullptr, "/home/u", "/home/u/.local/state/zelvano/undo"},
+                         Case{"s", "/home/u", "/home/u/.local/state/zelvano/undo"},
+                         Case{nullptr, nullptr, ".local/state/zelvano/undo"},
+                         Case{nullptr, "", ".local/state/zelvano/undo"}}) {
+        SCOPED_TRACE(c.expected);
+        c.state != nullptr ? ::setenv("XDG_STATE_HOME", c.state, 1) : ::unsetenv("XDG_STATE_HOME");
+        c.home != nullptr ? ::setenv("HOME", c.home, 1) : ::unsetenv("HOME");
+        EXPECT_EQ(UndoJournal::DefaultFolder(), fs::path(c.expected));
+    }
+    savedHome != nullptr ? ::setenv("HOME", home.c_str(), 1) : ::unsetenv("HOME");
+    savedState != nullptr ? ::setenv("XDG_STATE_HOME", state.c_str(), 1) : ::unsetenv("XDG_STATE_HOME");
+}
+
 TEST(UndoJournalTest, AJournalInsideTheTreeIsNeverTranslated) {
     TempTree tree;
     tree.Write("dom.txt", "tom");
@@ -264,15 +291,10 @@ TEST(UndoJournalTest, AnUndoStoppedByAFullDiskLeavesTheRestToUndo) {
         }
     }
 
-    rlimit limit{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
-    const rlimit saved = limit;
-    limit.rlim_cur = 1 << 20;
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    const auto stopped = journal.Undo();
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    const auto stopped = [&] {
+        const zelvano::testing::FileSizeLimit limit(1 << 20);
+        return journal.Undo();
+    }();
     EXPECT_FALSE(stopped.undone);
     EXPECT_GE(stopped.restored, 1u) << "the rename after the tag's change goes back first";
 

@@ -2,6 +2,7 @@
 // The Translate Files dialog on Qt's offscreen platform: enabling rules, the request, the
 // outcome messages, the path history and the worker behind it.
 
+#include "file_size_limit.h"
 #include "temp_tree.h"
 #include "translate_helpers.h"
 #include "zelvano/files/undo_journal.h"
@@ -345,7 +346,7 @@ TEST_F(DialogTest, UndoRunsOnTheWorkerWithTheButtonsDisabled) {
     EXPECT_FALSE(undo->isEnabled()) << "nothing is left to undo";
 }
 
-// An undo that stops partway says how many changes it put back, as zelvano-cli does, not
+// An undo that stops partway says how many changes it put back, in zelvano-cli's words, not
 // that nothing could be undone; the next Undo puts back the rest.
 TEST_F(DialogTest, AnUndoThatStopsPartwaySaysWhatItPutBack) {
     // The tag, written back in place, lies past the size limit the undo runs under; the
@@ -369,24 +370,20 @@ TEST_F(DialogTest, AnUndoThatStopsPartwaySaysWhatItPutBack) {
     ASSERT_NE(tag, changes.end());
     const auto putBack = static_cast<std::size_t>(changes.end() - tag - 1);
 
-    rlimit limit{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
-    const rlimit saved = limit;
-    limit.rlim_cur = 1 << 20;
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    RunBy(Dialog::kUndo);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        const zelvano::testing::FileSizeLimit limit(1 << 20);
+        RunBy(Dialog::kUndo);
+    }
 
     const QString text = MessageText();
     EXPECT_TRUE(text.contains(u"song.mp3: cannot write the old tag back"_qs)) << text.toStdString();
     if (putBack > 0) {
         EXPECT_TRUE(text.startsWith(
-            u"Cannot undo the whole last translation: %1 changes put back, then it stopped at:\n"_qs.arg(putBack)))
+            u"Cannot undo the whole last translation; %1 changes put back, then stopped at:\n"_qs.arg(putBack)))
             << text.toStdString();
     } else {
-        EXPECT_TRUE(text.startsWith(u"Cannot undo the last translation:\n"_qs)) << text.toStdString();
+        EXPECT_TRUE(text.startsWith(u"Cannot undo the last translation; nothing was changed:\n"_qs))
+            << text.toStdString();
     }
     RunBy(Dialog::kUndo);
     EXPECT_EQ(MessageText(), u"Undone: %1 changes put back."_qs.arg(changes.size() - putBack));

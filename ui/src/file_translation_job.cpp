@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "zelvano/ui/file_translation_job.h"
 
+#include "zelvano/files/translation_service.h"
 #include "zelvano/platform/legacy_codepage.h"
 
 #include <QThread>
@@ -37,12 +38,6 @@ FileTranslationJob::~FileTranslationJob() {
 bool FileTranslationJob::Start(const files::FileTranslationRequest& request, const ProfileSet& profiles,
                                ConversionSwitches switches, std::string legacyCodePage, bool dryRun,
                                std::optional<FileTranslationPlan> plan, FileTranslationHooks hooks) {
-    if (Running())
-        return false;
-    if (thread_ != nullptr) {
-        thread_->wait();
-        Collect();
-    }
     auto work = std::make_unique<Work>();
     work->request = request;
     work->profiles = profiles;
@@ -54,24 +49,22 @@ bool FileTranslationJob::Start(const files::FileTranslationRequest& request, con
     work->dryRun = dryRun;
     work->plan = std::move(plan);
     work->hooks = std::move(hooks);
-    Launch(std::move(work));
-    return true;
+    return Launch(std::move(work));
 }
 
 bool FileTranslationJob::StartUndo(files::UndoJournal& journal) {
+    auto work = std::make_unique<Work>();
+    work->undo = &journal;
+    return Launch(std::move(work));
+}
+
+bool FileTranslationJob::Launch(std::unique_ptr<Work> work) {
     if (Running())
         return false;
     if (thread_ != nullptr) {
         thread_->wait();
         Collect();
     }
-    auto work = std::make_unique<Work>();
-    work->undo = &journal;
-    Launch(std::move(work));
-    return true;
-}
-
-void FileTranslationJob::Launch(std::unique_ptr<Work> work) {
     work_ = std::move(work);
     cancel_ = false;
     done_ = 0;
@@ -89,6 +82,7 @@ void FileTranslationJob::Launch(std::unique_ptr<Work> work) {
             Collect();
     });
     thread_->start();
+    return true;
 }
 
 void FileTranslationJob::Collect() {
@@ -117,11 +111,7 @@ void FileTranslationJob::Run(Work& work) {
         const std::lock_guard lock(pathMutex_);
         path_ = path;
     };
-    run.onChange = [&](const files::FileChange& change) {
-        result.changes.push_back(change);
-        if (work.hooks.afterChange && !work.dryRun)
-            work.hooks.afterChange(change);
-    };
+    run.onChange = [&](const files::FileChange& change) { result.changes.push_back(change); };
     run.onFailure = [&](const files::FileFailure& failure) { result.failures.push_back(failure); };
     if (work.plan || work.hooks.beforeChange) {
         run.beforeChange = [&](const files::FileChange& change, files::ChangeSite& site) -> std::optional<std::string> {
@@ -132,12 +122,12 @@ void FileTranslationJob::Run(Work& work) {
             return std::nullopt;
         };
     }
-    result.done = files::TranslatePath(work.request, work.settings, run);
+    files::TranslationOutcome outcome = files::TranslateFiles(work.request, work.settings, work.hooks.journal, run);
+    result.done = outcome.done;
+    result.journalProblem = std::move(outcome.journalProblem);
     result.cancelled = cancel_.load();
     result.itemsDone = done_.load();
     result.itemsFound = found_.load();
-    if (work.hooks.atEnd)
-        work.hooks.atEnd(result);
 }
 
 void FileTranslationJob::Cancel() {

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "zelvano/ui/translate_files_dialog.h"
 
+#include "translate_files_parts.h"
+#include "zelvano/files/translation_service.h"
 #include "zelvano/files/undo_journal.h"
 #include "zelvano/platform/legacy_codepage.h"
 #include "zelvano/resources/string_ids.h"
 #include "zelvano/ui/localizer.h"
 
-#include <QAbstractTableModel>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,6 +30,7 @@
 
 #include <array>
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -36,166 +38,13 @@ namespace zelvano::ui {
 namespace {
 
 constexpr int kWindowId = ids::translate_files::kWindow;
-using ids::kApplicationTitle;
-using ids::kCancelledCaption;
-using ids::kCancelledCount;
-using ids::kCannotTranslateText;
-using ids::kCannotUndo;
-using ids::kChangedCount;
-using ids::kDoneText;
-using ids::kErrorCaption;
-using ids::kFailedKind;
-using ids::kJournalFormat;
-using ids::kNothingToUndo;
-using ids::kPreviewCount;
-using ids::kProgressFormat;
-using ids::kRenameKind;
-using ids::kResultColumns;
-using ids::kRewriteKind;
-using ids::kTagKind;
-using ids::kUndoingFormat;
-using ids::kUndoneText;
-using ids::kUndoStoppedText;
-using ids::translate_files::kDirectionGroup;
-using ids::translate_files::kExtraGroup;
-using ids::translate_files::kFileGroup;
-using ids::translate_files::kFolderGroup;
-using ids::translate_files::kIgnoreGroup;
-using ids::translate_files::kPathGroup;
-using ids::translate_files::kPrefixLabel;
-using ids::translate_files::kProfileGroup;
-using ids::translate_files::kSuffixLabel;
-using ids::kCodePageTexts;
+
 // The code pages the dialog offers besides detection and the locale's.
 constexpr const char* kCodePages[] = {"CP1251", "KOI8-R", "KOI8-U", "CP866", "ISO-8859-5", "CP1252"};
 
 constexpr int kPathMaxCharacters = 4096; // PATH_MAX: the box takes any path the system does
-constexpr int kAffixMaxCharacters = 30;
-
-QString ToQt(const std::string& utf8) {
-    return QString::fromStdString(utf8);
-}
-
-enum class PathKind { Missing, File, Folder };
-
-PathKind KindOf(const QString& path) {
-    if (path.isEmpty())
-        return PathKind::Missing;
-    std::error_code error;
-    const auto status = std::filesystem::status(path.toStdString(), error);
-    if (error || !std::filesystem::exists(status))
-        return PathKind::Missing;
-    return std::filesystem::is_directory(status) ? PathKind::Folder : PathKind::File;
-}
-
-// One chooser for a file or a folder: a double click enters a folder, while accepting with
-// a folder selected (or with none, in a folder) takes that folder.
-class PathChooser : public QFileDialog {
-public:
-    explicit PathChooser(QWidget* parent) : QFileDialog(parent) {
-        setFileMode(QFileDialog::AnyFile);
-        setAcceptMode(QFileDialog::AcceptOpen);
-        setOption(QFileDialog::DontUseNativeDialog);
-        setOption(QFileDialog::DontConfirmOverwrite);
-    }
-
-protected:
-    void accept() override {
-        const QStringList chosen = selectedFiles();
-        if (!chosen.isEmpty() && QFileInfo(chosen.first()).isDir()) {
-            QDialog::accept();
-            return;
-        }
-        QFileDialog::accept();
-    }
-};
 
 } // namespace
-
-// The changes and failures of the last run, made into text only for the rows on screen: a run
-// over many thousand items would otherwise spend a noticeable share of its time filling the
-// list.
-class ResultListModel : public QAbstractTableModel {
-public:
-    using QAbstractTableModel::QAbstractTableModel;
-    enum Kind { kRename, kRewrite, kTag, kFailed, kKindCount };
-
-    void SetHeaders(QStringList headers) {
-        headers_ = std::move(headers);
-        emit headerDataChanged(Qt::Horizontal, 0, 1);
-    }
-    // Paths below `base`, the folder the run was given, are shown from there, and a rename
-    // by its new name alone (an item keeps its folder); the tooltip holds the full paths.
-    void Show(std::vector<files::FileChange> changes, std::vector<files::FileFailure> failures,
-              std::array<QString, kKindCount> kinds, std::string base) {
-        beginResetModel();
-        changes_ = std::move(changes);
-        failures_ = std::move(failures);
-        kinds_ = std::move(kinds);
-        while (base.size() > 1 && base.back() == '/')
-            base.pop_back();
-        base_ = base == "/" ? base : base + '/';
-        endResetModel();
-    }
-    void Clear() { Show({}, {}, kinds_, {}); }
-
-    int rowCount(const QModelIndex& parent) const override {
-        return parent.isValid() ? 0 : static_cast<int>(changes_.size() + failures_.size());
-    }
-    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 2; }
-
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
-            return {};
-        const bool full = role == Qt::ToolTipRole;
-        const auto row = static_cast<std::size_t>(index.row());
-        if (row >= changes_.size()) {
-            const files::FileFailure& failure = failures_.at(row - changes_.size());
-            return index.column() == 0 ? kinds_[kFailed]
-                                       : Shown(failure.path, full) + QStringLiteral(": ") + ToQt(failure.reason);
-        }
-        const files::FileChange& change = changes_[row];
-        switch (change.kind) {
-        case files::FileChangeKind::Rename: {
-            if (index.column() == 0)
-                return kinds_[kRename];
-            const std::string_view newPath = change.newPath;
-            const std::string_view newName = newPath.substr(newPath.find_last_of('/') + 1);
-            return Shown(change.path, full) + QStringLiteral(" \u2192 ") +
-                   ToQt(full ? change.newPath : std::string(newName));
-        }
-        case files::FileChangeKind::ContentRewrite:
-            return index.column() == 0 ? kinds_[kRewrite] : Shown(change.path, full) + InCodePage(change);
-        case files::FileChangeKind::TagRewrite:
-            return index.column() == 0 ? kinds_[kTag] : Shown(change.path, full) + InCodePage(change);
-        }
-        return {};
-    }
-
-    // The code page 8-bit text is read and written in, after the path.
-    static QString InCodePage(const files::FileChange& change) {
-        return change.codePage.empty() ? QString() : QStringLiteral(" (") + ToQt(change.codePage) + QStringLiteral(")");
-    }
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= headers_.size())
-            return {};
-        return headers_.at(section);
-    }
-
-private:
-    QString Shown(const std::string& path, bool full) const {
-        if (!full && base_.size() > 1 && path.size() > base_.size() && path.starts_with(base_))
-            return ToQt(path.substr(base_.size()));
-        return ToQt(path);
-    }
-
-    QStringList headers_;
-    std::string base_;
-    std::vector<files::FileChange> changes_;
-    std::vector<files::FileFailure> failures_;
-    std::array<QString, kKindCount> kinds_;
-};
 
 TranslateFilesDialog::TranslateFilesDialog(const storage::PersistentState& state, platform::RegistryStore* registry,
                                            files::UndoJournal* journal, QWidget* parent)
@@ -282,13 +131,13 @@ void TranslateFilesDialog::BuildControls() {
     SetControlId(prefixLabel, kPrefixLabel);
     prefix_ = new QLineEdit(extraGroup);
     SetControlId(prefix_, kPrefix);
-    prefix_->setMaxLength(kAffixMaxCharacters);
+    prefix_->setMaxLength(static_cast<int>(files::kAffixMaxCharacters));
     prefixLabel->setBuddy(prefix_);
     auto* suffixLabel = new QLabel(extraGroup);
     SetControlId(suffixLabel, kSuffixLabel);
     suffix_ = new QLineEdit(extraGroup);
     SetControlId(suffix_, kSuffix);
-    suffix_->setMaxLength(kAffixMaxCharacters);
+    suffix_->setMaxLength(static_cast<int>(files::kAffixMaxCharacters));
     suffixLabel->setBuddy(suffix_);
     auto* extraLayout = new QGridLayout(extraGroup);
     extraLayout->addWidget(prefixLabel, 0, 0);
@@ -465,17 +314,30 @@ void TranslateFilesDialog::ReadControls() {
     request_.path = path_->currentText().toStdString();
     request_.profileIndex = static_cast<std::size_t>(std::max(0, profile_->currentIndex()));
     request_.direction = direction_->currentIndex() == 1 ? Direction::BottomToTop : Direction::TopToBottom;
-    request_.applyIgnore = useIgnore_->isChecked();
-    request_.selectedFolder = selectedFolder_->isChecked();
-    request_.allFiles = allFiles_->isChecked();
-    request_.allFolders = allFolders_->isChecked();
-    request_.allSubFolders = allSubFolders_->isChecked();
-    request_.name = name_->isChecked();
-    request_.entry = entry_->isChecked();
-    request_.mp3TagV1 = mp3TagV1_->isChecked();
-    request_.mp3TagV2 = mp3TagV2_->isChecked();
-    request_.prefix = prefix_->text().toStdString();
-    request_.suffix = suffix_->text().toStdString();
+    for (const files::RequestSwitch& option : files::RequestSwitches())
+        request_.*option.member = SwitchBox(option.member)->isChecked();
+    for (const files::RequestText& option : files::RequestTexts())
+        request_.*option.member = TextBox(option.member)->text().toStdString();
+}
+
+QCheckBox* TranslateFilesDialog::SwitchBox(bool files::FileTranslationRequest::*member) const {
+    using Request = files::FileTranslationRequest;
+    const std::pair<bool Request::*, QCheckBox*> boxes[] = {
+        {&Request::applyIgnore, useIgnore_},     {&Request::selectedFolder, selectedFolder_},
+        {&Request::allFiles, allFiles_},         {&Request::allFolders, allFolders_},
+        {&Request::allSubFolders, allSubFolders_}, {&Request::name, name_},
+        {&Request::entry, entry_},               {&Request::mp3TagV1, mp3TagV1_},
+        {&Request::mp3TagV2, mp3TagV2_},
+    };
+    for (const auto& [boxMember, box] : boxes) {
+        if (boxMember == member)
+            return box;
+    }
+    std::abort(); // an option of the request without its box
+}
+
+QLineEdit* TranslateFilesDialog::TextBox(std::string files::FileTranslationRequest::*member) const {
+    return member == &files::FileTranslationRequest::prefix ? prefix_ : suffix_;
 }
 
 void TranslateFilesDialog::ApplyEnablingRules() {
@@ -504,238 +366,6 @@ void TranslateFilesDialog::Browse() {
     path_->setEditText(QDir::cleanPath(chosen));
     ReadControls();
     ApplyEnablingRules();
-}
-
-void TranslateFilesDialog::Translate() {
-    StartRun(false);
-}
-
-void TranslateFilesDialog::Preview() {
-    StartRun(true);
-}
-
-void TranslateFilesDialog::StartRun(bool dryRun) {
-    if (job_.Running())
-        return;
-    ReadControls();
-    std::optional<FileTranslationPlan> plan;
-    if (!dryRun && preview_)
-        plan.emplace(*preview_);
-    FileTranslationHooks hooks;
-    if (!dryRun && journal_ != nullptr) {
-        if (auto problem = journal_->Begin()) {
-            ShowMessage(kCannotUndo, ToQt(*problem), true);
-            return;
-        }
-        hooks.beforeChange = [journal = journal_](const files::FileChange& change, files::ChangeSite& site) {
-            return journal->BeforeChange(change, site);
-        };
-        hooks.afterChange = [journal = journal_](const files::FileChange& change) { journal->AfterChange(change); };
-        hooks.atEnd = [journal = journal_](const FileTranslationJobResult&) { journal->End(); };
-    }
-    // A code page set by the caller, else the choice: empty detects each file's.
-    std::string codePage = legacyCodePage_;
-    if (codePage.empty()) {
-        codePage = codePage_->currentData().toString().toStdString();
-        if (codePage == "locale")
-            codePage = platform::LegacyCodePageName();
-    }
-    if (!job_.Start(request_, state_.profiles, state_.settings.switches(), codePage, dryRun, std::move(plan),
-                    std::move(hooks))) {
-        return;
-    }
-    resultList_->Clear();
-    // The list shows the run's items from the folder it was given (a file's own folder).
-    runFolder_ = KindOf(ToQt(request_.path)) == PathKind::Folder
-                     ? request_.path
-                     : std::filesystem::path(request_.path).parent_path().string();
-    // The buttons are disabled during the run, which takes the focus from them: it comes
-    // back where it was when the run ends.
-    focusBeforeRun_ = QApplication::focusWidget();
-    SetRunning(true);
-}
-
-void TranslateFilesDialog::SetRunning(bool running) {
-    for (QWidget* control : std::initializer_list<QWidget*>{translate_, previewButton_, undo_, browse_, path_})
-        control->setEnabled(!running);
-    if (running) {
-        progress_->setRange(0, 0);
-        currentPath_->clear();
-        progressTimer_->start();
-    } else {
-        progressTimer_->stop();
-    }
-}
-
-void TranslateFilesDialog::ShowProgress() {
-    const FileTranslationProgress progress = job_.Progress();
-    const int found = static_cast<int>(std::min<std::size_t>(progress.found, INT_MAX));
-    const int done = static_cast<int>(std::min<std::size_t>(progress.done, INT_MAX));
-    // The text first: a new value repaints the bar at once, and then with its new text.
-    progress_->setFormat(MessageText(kProgressFormat, "%1 of %2 items").arg(done).arg(found));
-    progress_->setRange(0, std::max(found, 1));
-    progress_->setValue(std::min(done, std::max(found, 1)));
-    currentPath_->setText(ToQt(progress.path));
-}
-
-void TranslateFilesDialog::RunEnded() {
-    const FileTranslationJobResult& result = job_.Result();
-    if (result.undo) {
-        UndoEnded(*result.undo);
-        return;
-    }
-    ShowProgress();
-    SetRunning(false);
-    if (focusBeforeRun_ != nullptr && isAncestorOf(focusBeforeRun_))
-        focusBeforeRun_->setFocus();
-    ShowResult(result);
-    ShowJournalState();
-    if (!result.done) {
-        ShowMessage(kCannotTranslateText, MessageText(kCannotTranslateText, "Cannot translate"), true);
-        return;
-    }
-    if (result.dryRun) {
-        preview_ = result.changes;
-        progress_->setFormat(MessageText(kPreviewCount, "%1 changes to make").arg(result.changes.size()));
-        return;
-    }
-    preview_.reset();
-    if (auto added = history_.Add(path_->currentText().toStdString())) {
-        // Saved at once, so a crash or a language change loses no entry.
-        if (registry_ != nullptr)
-            history_.Save(*registry_);
-        ShowHistory();
-    }
-    // A cancelled run says so, and how many items it looked at: the items found so far are
-    // not the tree's, as the walk stopped too.
-    QString text = result.cancelled ? MessageText(kCancelledCount, "Cancelled after looking at %1 items.")
-                                          .arg(result.itemsDone)
-                                    : MessageText(kDoneText, "Done");
-    if (result.cancelled)
-        progress_->setFormat(text);
-    text += QLatin1Char('\n') + MessageText(kChangedCount, "%1 items changed, %2 failed.")
-                                    .arg(result.changes.size())
-                                    .arg(result.failures.size());
-    ShowMessage(kDoneText, text, false);
-    if (result.cancelled && message_ != nullptr)
-        message_->setWindowTitle(MessageText(kCancelledCaption, "Cancelled"));
-}
-
-void TranslateFilesDialog::ShowHistory() {
-    refilling_ = true;
-    const QString text = path_->currentText();
-    path_->clear();
-    for (const std::string& entry : history_.Entries())
-        path_->addItem(ToQt(entry));
-    path_->setCurrentIndex(path_->count() - 1);
-    if (path_->count() == 0)
-        path_->setEditText(text);
-    refilling_ = false;
-}
-
-void TranslateFilesDialog::ShowResult(const FileTranslationJobResult& result) {
-    // Looked up once: every row shares the same few texts.
-    resultList_->Show(result.changes, result.failures,
-                      {MessageText(kRenameKind, "Rename"), MessageText(kRewriteKind, "Rewrite"),
-                       MessageText(kTagKind, "Rewrite tag"), MessageText(kFailedKind, "Failed")},
-                      runFolder_);
-    // The first column holds a few fixed words: sized from them, not by measuring every row.
-    const QFontMetrics metrics(results_->font());
-    int width = metrics.horizontalAdvance(resultList_->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString());
-    for (const int id : {kRenameKind, kRewriteKind, kTagKind, kFailedKind})
-        width = std::max(width, metrics.horizontalAdvance(MessageText(id, "Rewrite tag")));
-    results_->setColumnWidth(0, width + 2 * metrics.averageCharWidth());
-}
-
-void TranslateFilesDialog::ForgetPreview() {
-    preview_.reset();
-}
-
-void TranslateFilesDialog::UndoLastRun() {
-    if (job_.Running() || journal_ == nullptr)
-        return;
-    const std::size_t changes = journal_->Describe().changes;
-    if (!job_.StartUndo(*journal_))
-        return;
-    resultList_->Clear();
-    focusBeforeRun_ = QApplication::focusWidget();
-    SetRunning(true);
-    // An undo cannot be stopped halfway by the user: Cancel waits for its end.
-    cancel_->setEnabled(false);
-    progressTimer_->stop();
-    const QString undoing = MessageText(kUndoingFormat, "Undoing %1 changes...").arg(changes);
-    progress_->setFormat(undoing);
-    currentPath_->setText(undoing);
-}
-
-void TranslateFilesDialog::UndoEnded(const files::UndoJournal::UndoOutcome& outcome) {
-    SetRunning(false);
-    cancel_->setEnabled(true);
-    progress_->setRange(0, 1);
-    progress_->setValue(0);
-    progress_->setFormat(QString());
-    currentPath_->clear();
-    if (focusBeforeRun_ != nullptr && isAncestorOf(focusBeforeRun_))
-        focusBeforeRun_->setFocus();
-    ShowJournalState();
-    if (outcome.undone) {
-        ShowMessage(kUndoneText, MessageText(kUndoneText, "Undone: %1 changes put back.").arg(outcome.restored),
-                    false);
-        return;
-    }
-    QString text;
-    if (outcome.problems.empty()) {
-        text = MessageText(kNothingToUndo, "There is no translation to undo.");
-    } else if (outcome.restored == 0) {
-        text = MessageText(kCannotUndo, "Cannot undo the last translation:");
-    } else {
-        // What was put back is off the list; the rest stays for another Undo.
-        text = MessageText(kUndoStoppedText,
-                           "Cannot undo the whole last translation: %1 changes put back, then it stopped at:")
-                   .arg(outcome.restored);
-    }
-    for (const std::string& problem : outcome.problems)
-        text += QLatin1Char('\n') + ToQt(problem);
-    ShowMessage(kCannotUndo, text, !outcome.problems.empty());
-}
-
-void TranslateFilesDialog::ShowJournalState() {
-    // The worker has the journal while a job runs; the state is shown again at its end.
-    if (job_.Running())
-        return;
-    if (journal_ == nullptr) {
-        undo_->setEnabled(false);
-        journalState_->clear();
-        return;
-    }
-    const auto summary = journal_->Describe();
-    undo_->setEnabled(summary.exists && !job_.Running());
-    journalState_->setText(summary.exists ? MessageText(kJournalFormat, "Undo keeps %1 changes in %2 KiB.")
-                                                .arg(summary.changes)
-                                                .arg((summary.bytes + 1023) / 1024)
-                                          : QString());
-}
-
-void TranslateFilesDialog::ShowMessage(int textId, const QString& text, bool error) {
-    (void)textId;
-    if (message_ != nullptr)
-        message_->deleteLater();
-    auto* box = new QMessageBox(error ? QMessageBox::Warning : QMessageBox::Information,
-                                error ? MessageText(kErrorCaption, "Error") : MessageText(kApplicationTitle, "Zelvano"),
-                                text, QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    message_ = box;
-    if (!isVisible())
-        show();
-    box->open();
-}
-
-void TranslateFilesDialog::reject() {
-    if (job_.Running()) {
-        job_.Cancel(); // an undo goes on to its end
-        return;
-    }
-    hide();
 }
 
 } // namespace zelvano::ui

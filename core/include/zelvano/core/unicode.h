@@ -17,6 +17,10 @@ std::u16string Utf8ToUtf16(std::string_view utf8);
 // Encodes UTF-16; an unpaired surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view utf16);
 
+// The code units of `utf16` as bytes, low byte first or high byte first, without a byte
+// order mark.
+std::string Utf16Bytes(std::u16string_view utf16, bool bigEndian);
+
 // Byte offset of the first byte that does not start or continue a valid UTF-8 sequence
 // (overlong forms, surrogates and code points above U+10FFFF are invalid), or nothing.
 std::optional<std::size_t> FindInvalidUtf8(std::string_view utf8);

@@ -10,6 +10,8 @@ namespace zelvano::platform {
 std::filesystem::path XdgConfigHome();
 // $XDG_DATA_HOME when it is an absolute path, else $HOME/.local/share.
 std::filesystem::path XdgDataHome();
+// $XDG_STATE_HOME when it is an absolute path, else $HOME/.local/state.
+std::filesystem::path XdgStateHome();
 
 // The program's data folder, $XDG_DATA_HOME/zelvano: where profile files and pane-text
 // files are kept. Never the process's working directory.

@@ -28,6 +28,8 @@ namespace zelvano::ui {
 
 struct FileTranslationJobResult {
     bool done = false;      // TranslatePath's answer: false is "Cannot translate"
+    // Why the journal could not be kept: the run was then not started.
+    std::optional<std::string> journalProblem;
     bool cancelled = false; // stopped by Cancel before its end
     bool dryRun = false;
     std::size_t itemsDone = 0;
@@ -55,11 +57,12 @@ private:
     std::set<std::tuple<int, std::string, std::string>> changes_;
 };
 
-// What a run does besides translating: the undo journal hooks in here.
+// What a run does besides translating.
 struct FileTranslationHooks {
+    // Keeps each change of a real run for Undo; locked by the run on the worker thread.
+    files::UndoJournal* journal = nullptr;
+    // Asked on the worker before each change, after the plan and before the journal.
     std::function<std::optional<std::string>(const files::FileChange&, files::ChangeSite&)> beforeChange;
-    std::function<void(const files::FileChange&)> afterChange;
-    std::function<void(const FileTranslationJobResult&)> atEnd; // on the worker thread
 };
 
 class FileTranslationJob : public QObject {
@@ -95,7 +98,8 @@ signals:
 private:
     struct Work;
     void Run(Work& work);
-    void Launch(std::unique_ptr<Work> work);
+    // False while another job runs.
+    bool Launch(std::unique_ptr<Work> work);
     // Takes the result of an ended run.
     void Collect();
 

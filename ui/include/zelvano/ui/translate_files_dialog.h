@@ -95,6 +95,9 @@ protected:
 private:
     void BuildControls();
     void ReadControls();
+    // The box of an option of the request.
+    QCheckBox* SwitchBox(bool files::FileTranslationRequest::*member) const;
+    QLineEdit* TextBox(std::string files::FileTranslationRequest::*member) const;
     void ApplyEnablingRules();
     void FillDirections();
     void ShowHistory();
