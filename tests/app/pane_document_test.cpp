@@ -99,8 +99,10 @@ protected:
 TEST_F(PaneDocumentTest, EditingTheTopPaneRebuildsTheBottomPaneWithoutConvertingBack) {
     top.focused = true;
     bool convertingDuringWrite = false;
-    bottom.onChange = [this, &convertingDuringWrite] {
+    bool switchDuringWrite = false;
+    bottom.onChange = [this, &convertingDuringWrite, &switchDuringWrite] {
         convertingDuringWrite = doc.Converting();
+        switchDuringWrite = context.switches.useTransliteration;
         doc.OnPaneEdited(PaneSide::Bottom);
     };
     top.Type(u"Privet, mir!");
@@ -108,6 +110,7 @@ TEST_F(PaneDocumentTest, EditingTheTopPaneRebuildsTheBottomPaneWithoutConverting
     EXPECT_EQ(bottom.setTextCalls, 1);
     EXPECT_EQ(top.setTextCalls, 0) << "the bottom pane's own notification converted back";
     EXPECT_TRUE(convertingDuringWrite);
+    EXPECT_TRUE(switchDuringWrite) << "the user's Transliteration switch was turned off to guard the write";
     EXPECT_FALSE(doc.Converting());
     EXPECT_TRUE(context.switches.useTransliteration) << "the switch held off during the write was not restored";
     EXPECT_EQ(view.status[0], "Translit - 12");
@@ -120,6 +123,58 @@ TEST_F(PaneDocumentTest, EditingTheBottomPaneConvertsBottomToTop) {
     EXPECT_EQ(top.text, Expected(u"Привет", Direction::BottomToTop));
     EXPECT_EQ(Utf8(top.text), "Privet");
     EXPECT_EQ(bottom.setTextCalls, 0);
+}
+
+// The conversion is compiled once and kept; each kind of edit to the current profile, and
+// a change of switches, must still show on the very next keystroke.
+TEST_F(PaneDocumentTest, AnEditOfTheProfileTakesEffectOnTheNextKeystroke) {
+    const struct {
+        const char* name;
+        void (*edit)(Profile&, ConversionSwitches&);
+        std::string expected; // the bottom pane after typing "shchi **x** y"
+    } cases[] = {
+        {"none", [](Profile&, ConversionSwitches&) {}, "шчи x й"},
+        {"a replacement", [](Profile& p, ConversionSwitches&) { p.translation.insert(p.translation.begin(), {u"y", u"ы"}); },
+         "шчи x ы"},
+        {"every row removed", [](Profile& p, ConversionSwitches&) { p.translation.clear(); }, "shchi **x** y"},
+        {"the markers", [](Profile& p, ConversionSwitches&) { p.markers[0] = u"##"; }, "шчи **х** й"},
+        {"an ignore text", [](Profile& p, ConversionSwitches&) { p.ignoreText.push_back({u"shchi"}); }, "shchi x й"},
+        {"a context row",
+         [](Profile& p, ConversionSwitches&) {
+             p.contextRows.push_back({ContextRow::After::OneOf, u" ", {u"y", u"Y"}});
+         },
+         "шчи x Y"},
+        {"the ignore switch", [](Profile&, ConversionSwitches& s) { s.useIgnore = false; }, "шчи **х** й"},
+    };
+    top.focused = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        profiles.profiles[0] = BuiltinProfile(0);
+        context.switches = ConversionSwitches{};
+        top.Type(u"shchi **x** y"); // compiles the profile as it was
+        c.edit(profiles.profiles[0], context.switches);
+        top.Type(u"shchi **x** y");
+        EXPECT_EQ(Utf8(bottom.text), c.expected);
+        EXPECT_EQ(bottom.text, Expected(top.text, Direction::TopToBottom));
+    }
+}
+
+// On a keystroke the counts come from the texts the conversion had in hand; they must be
+// the counts the boxes themselves give.
+TEST_F(PaneDocumentTest, CountsAfterAKeystrokeAreThoseOfThePanes) {
+    const std::u16string texts[] = {u"", u"abc", u"a\rb\r\nc", u"shch\U0001F600", u"**x\r**"};
+    context.options.captionSymbolCount = true;
+    for (const auto& text : texts) {
+        for (const PaneSide side : {PaneSide::Top, PaneSide::Bottom}) {
+            (side == PaneSide::Top ? top : bottom).Type(text);
+            SCOPED_TRACE(Utf8(text));
+            const std::string topCount = std::to_string(top.WindowTextLength());
+            const std::string bottomCount = std::to_string(bottom.WindowTextLength());
+            EXPECT_EQ(view.status[0], "Translit - " + topCount);
+            EXPECT_EQ(view.status[1], "Cyrillic - " + bottomCount);
+            EXPECT_EQ(view.caption, "Zelvano - Standard - Translit - " + topCount + " , Cyrillic - " + bottomCount);
+        }
+    }
 }
 
 TEST_F(PaneDocumentTest, WithTransliterationOffAnEditChangesNothingElse) {
