@@ -168,7 +168,6 @@ void PaneDocument::SelectProfile(std::size_t index) {
     if (index >= kProfileSlotCount)
         return;
     profiles_.current = index;
-    context_.SetCurrentProfile(index);
     ReconvertFromFocus();
     ShowProfile();
 }

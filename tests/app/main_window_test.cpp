@@ -123,7 +123,7 @@ TEST_F(MainWindowTest, CtrlDigitSwitchesProfileAndReconvertsFromTheFocusedPane) 
     Type(&Bottom(), "щука");
     QTest::keyClick(&Bottom(), Qt::Key_2, Qt::ControlModifier);
     EXPECT_EQ(state.profiles.current, 1u);
-    EXPECT_EQ(state.settings.currentProfile, 1u);
+    EXPECT_EQ(storage::settingsToStore(state).currentProfile, 1u);
     EXPECT_EQ(Top().Text(), Convert(u"щука", Direction::BottomToTop, BuiltinProfile(1), state.settings.switches()));
     EXPECT_EQ(window->windowTitle(), "Zelvano - Fonetic");
     EXPECT_EQ(window->StatusPane(kStatusProfile).text(), "Fonetic");

@@ -52,14 +52,12 @@ class FakeContext : public PaneContext {
 public:
     ConversionSwitches Switches() const override { return switches; }
     void SetSwitches(const ConversionSwitches& s) override { switches = s; }
-    void SetCurrentProfile(std::size_t slot) override { currentProfile = slot; }
     PaneViewOptions ViewOptions() const override { return options; }
     std::string ProfileName(std::size_t slot) const override { return std::string(BuiltinProfileName(slot)); }
     std::string ApplicationTitle() const override { return "Zelvano"; }
 
     ConversionSwitches switches;
     PaneViewOptions options;
-    std::size_t currentProfile = 0;
 };
 
 class FakeView : public PaneView {
@@ -214,7 +212,6 @@ TEST_F(PaneDocumentTest, SelectProfileReconvertsFromTheFocusedPaneAndShowsThePro
     top.focused = true;
     top.Type(u"ghbdtn");
     doc.SelectProfile(4); // QWER: text typed in the wrong keyboard layout
-    EXPECT_EQ(context.currentProfile, 4u);
     EXPECT_EQ(profiles.current, 4u);
     EXPECT_EQ(bottom.text, Convert(u"ghbdtn", Direction::TopToBottom, profiles.profiles[4], context.switches));
     EXPECT_EQ(Utf8(bottom.text), "привет");
@@ -233,7 +230,6 @@ TEST_F(PaneDocumentTest, NextProfileWrapsFromTheTenthToTheFirst) {
     EXPECT_EQ(profiles.current, 9u);
     doc.NextProfile();
     EXPECT_EQ(profiles.current, 0u);
-    EXPECT_EQ(context.currentProfile, 0u);
     EXPECT_EQ(view.caption, "Zelvano - Standard");
 }
 

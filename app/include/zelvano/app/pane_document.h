@@ -49,14 +49,14 @@ struct PaneViewOptions {
 };
 
 // The program state beyond the profiles that the document reads and writes: the
-// conversion switches and the current profile index of the settings, the view options,
-// the slot names and the application title in the interface language.
+// conversion switches of the settings, the view options, the slot names and the
+// application title in the interface language. The current profile is the ProfileSet's
+// own `current`, held nowhere else.
 class PaneContext {
 public:
     virtual ~PaneContext() = default;
     virtual ConversionSwitches Switches() const = 0;
     virtual void SetSwitches(const ConversionSwitches& switches) = 0;
-    virtual void SetCurrentProfile(std::size_t slot) = 0;
     virtual PaneViewOptions ViewOptions() const = 0;
     virtual std::string ProfileName(std::size_t slot) const = 0; // UTF-8
     virtual std::string ApplicationTitle() const = 0;            // UTF-8
