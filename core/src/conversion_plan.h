@@ -166,7 +166,8 @@ struct ContextRule {
     }
 };
 
-// Everything one conversion needs, taken from the profile once per call.
+// Everything one conversion needs, taken from the profile once; a CompiledConversion keeps
+// it for as many texts as it converts.
 struct Plan {
     ConversionSwitches switches;
     bool passThrough = false; // a profile without rows leaves text unchanged
