@@ -75,9 +75,8 @@ void Plan::BuildDispatch() {
         if (!root.hasLongerKeys)
             continue;
         std::uint64_t filter = 0;
-        table.ForEachChild(root.node, [&](const KeyIndex::Root& next) {
-            filter |= std::uint64_t{1} << Dispatch::SlotOf(next.ch);
-        });
+        table.ForEachChild(
+            root.node, [&](const KeyIndex::Root& next) { filter |= std::uint64_t{1} << Dispatch::SlotOf(next.ch); });
         dispatch.AddPairBlock(root.ch, filter);
         table.ForEachChild(root.node, [&](const KeyIndex::Root& next) {
             std::uint32_t third = 0;

@@ -318,8 +318,7 @@ std::u16string Convert(std::u16string_view text, Direction direction, const Prof
     return result;
 }
 
-CompiledConversion::CompiledConversion(const Profile& profile, Direction direction,
-                                       const ConversionSwitches& switches)
+CompiledConversion::CompiledConversion(const Profile& profile, Direction direction, const ConversionSwitches& switches)
     : plan_(std::make_unique<const Plan>(profile, direction, switches)) {}
 CompiledConversion::~CompiledConversion() = default;
 CompiledConversion::CompiledConversion(CompiledConversion&&) noexcept = default;

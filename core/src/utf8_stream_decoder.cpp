@@ -1,3 +1,5 @@
+// Utf8StreamDecoder: UTF-8 to UTF-16 in chunks, a sequence split between two chunks
+// included; ASCII is decoded sixteen bytes at a time where SSE2 allows.
 #include "zelvano/core/unicode.h"
 
 #include "utf8_rules.h"

@@ -1,3 +1,5 @@
+// Utf8StreamEncoder: UTF-16 to UTF-8 in chunks, a surrogate pair split between two
+// chunks included; runs below U+0800 are encoded eight units at a time where SSE allows.
 #include "zelvano/core/unicode.h"
 
 #include "utf8_rules.h"

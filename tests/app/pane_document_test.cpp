@@ -132,7 +132,10 @@ TEST_F(PaneDocumentTest, AnEditOfTheProfileTakesEffectOnTheNextKeystroke) {
         std::string expected; // the bottom pane after typing "shchi **x** y"
     } cases[] = {
         {"none", [](Profile&, ConversionSwitches&) {}, "шчи x й"},
-        {"a replacement", [](Profile& p, ConversionSwitches&) { p.translation.insert(p.translation.begin(), {u"y", u"ы"}); },
+        {"a replacement",
+         [](Profile& p, ConversionSwitches&) {
+             p.translation.insert(p.translation.begin(), {u"y", u"ы"});
+         },
          "шчи x ы"},
         {"every row removed", [](Profile& p, ConversionSwitches&) { p.translation.clear(); }, "shchi **x** y"},
         {"the markers", [](Profile& p, ConversionSwitches&) { p.markers[0] = u"##"; }, "шчи **х** й"},

@@ -176,7 +176,9 @@ TEST(ConversionCache, EveryEditOfTheProfileTakesEffectOnTheNextAsk) {
                  p.translation.front().bottom += u"x";
          }},
         {"a row added",
-         [](Profile& p, Direction&, ConversionSwitches&, std::mt19937&) { p.translation.push_back({u"a", u"ж"}); }},
+         [](Profile& p, Direction&, ConversionSwitches&, std::mt19937&) {
+             p.translation.push_back({u"a", u"ж"});
+         }},
         {"the last row removed",
          [](Profile& p, Direction&, ConversionSwitches&, std::mt19937&) {
              if (!p.translation.empty())
@@ -187,13 +189,13 @@ TEST(ConversionCache, EveryEditOfTheProfileTakesEffectOnTheNextAsk) {
              if (!p.translation.empty())
                  p.translation.back().directions ^= 1u;
          }},
-        {"the markers",
-         [](Profile& p, Direction&, ConversionSwitches&, std::mt19937&) { p.markers[0] += u"["; }},
+        {"the markers", [](Profile& p, Direction&, ConversionSwitches&, std::mt19937&) { p.markers[0] += u"["; }},
         {"an ignore text",
-         [](Profile& p, Direction&, ConversionSwitches&, std::mt19937&) { p.ignoreText.push_back({u"ab", 3}); }},
-        {"context rows", [](Profile& p, Direction&, ConversionSwitches&, std::mt19937& rng) {
-             testing::AddRandomContextRows(rng, p);
+         [](Profile& p, Direction&, ConversionSwitches&, std::mt19937&) {
+             p.ignoreText.push_back({u"ab", 3});
          }},
+        {"context rows",
+         [](Profile& p, Direction&, ConversionSwitches&, std::mt19937& rng) { testing::AddRandomContextRows(rng, p); }},
         {"the direction",
          [](Profile&, Direction& d, ConversionSwitches&, std::mt19937&) {
              d = d == Direction::TopToBottom ? Direction::BottomToTop : Direction::TopToBottom;
