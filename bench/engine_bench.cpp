@@ -129,11 +129,23 @@ void BM_Iconv(benchmark::State& state, Direction d) {
     SetCounters(state, bytes.size());
 }
 
-// A pane's worth of text: the index is built in every call, as the pane does.
+// A pane's worth of text: the index is built in every call.
 void BM_PaneText(benchmark::State& state, Direction d) {
     const std::u16string text = Source(d).substr(0, 2000);
     for (auto _ : state) {
         auto out = Convert(text, d, Standard(), ConversionSwitches{});
+        benchmark::DoNotOptimize(out.data());
+    }
+    SetCounters(state, text.size());
+}
+
+// The same text as the pane converts it on a keystroke: the conversion kept for the
+// profile, direction and switches is looked up (the profile's rows compared) and applied.
+void BM_PaneTextKept(benchmark::State& state, Direction d) {
+    const std::u16string text = Source(d).substr(0, 2000);
+    ConversionCache conversions;
+    for (auto _ : state) {
+        auto out = conversions.For(Standard(), d, ConversionSwitches{}).Convert(text);
         benchmark::DoNotOptimize(out.data());
     }
     SetCounters(state, text.size());
@@ -152,6 +164,8 @@ BENCHMARK_CAPTURE(BM_Reference, TopToBottom, T2B)->Unit(benchmark::kMillisecond)
 BENCHMARK_CAPTURE(BM_Reference, BottomToTop, B2T)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_PaneText, TopToBottom, T2B)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_PaneText, BottomToTop, B2T)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PaneTextKept, TopToBottom, T2B)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PaneTextKept, BottomToTop, B2T)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace zelvano::bench

@@ -24,6 +24,8 @@ for d in ("TopToBottom", "BottomToTop"):
                  ">= 0.8" if d == "TopToBottom" else ">= 1.0"))
 for d in ("TopToBottom", "BottomToTop"):
     rows.append((f"{d}: 2,000-character pane text, microseconds", ms(f"BM_PaneText/{d}") * 1000, "< 10"))
+    rows.append((f"{d}: the same with the conversion kept, microseconds", ms(f"BM_PaneTextKept/{d}") * 1000,
+                 "< BM_PaneText"))
 print(f"{'figure':66} {'measured':>10}  target")
 for name, value, target in rows:
     print(f"{name:66} {value:10.2f}  {target}")

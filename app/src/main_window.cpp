@@ -680,7 +680,6 @@ void MainWindow::CaptureForSave() {
     state_.settings.windowPlacement = CapturePlacement(*this);
     if (minimizedInTray_ && !isVisible())
         state_.settings.windowPlacement.showCmd = kShowMinimized;
-    state_.settings.currentProfile = static_cast<std::uint32_t>(state_.profiles.current);
 }
 
 void MainWindow::Exit() {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 
 namespace zelvano::app {
 namespace {
@@ -53,41 +54,37 @@ PaneDocument::PaneDocument(PaneTextBox& top, PaneTextBox& bottom, ProfileSet& pr
                            PaneView& view)
     : top_(top), bottom_(bottom), profiles_(profiles), context_(context), view_(view) {}
 
-// Holds Transliteration off while a text is set, so the box's own change notification,
-// which arrives before SetText returns, converts nothing. Restores the switch on every exit.
+// The box reports the new text before SetText returns; while `converting_` is set that
+// notification converts nothing back. Only this flag guards the write: the user's
+// Transliteration switch is never touched for it.
 void PaneDocument::SetTextSilently(PaneTextBox& box, std::u16string_view text) {
-    ConversionSwitches held = context_.Switches();
-    const bool wasOn = held.useTransliteration;
-    held.useTransliteration = false;
-    context_.SetSwitches(held);
+    const bool outer = converting_;
+    converting_ = true;
     struct Restore {
-        PaneContext& context;
+        bool& flag;
         bool value;
-        ~Restore() {
-            ConversionSwitches s = context.Switches();
-            s.useTransliteration = value;
-            context.SetSwitches(s);
-        }
-    } restore{context_, wasOn};
+        ~Restore() { flag = value; }
+    } restore{converting_, outer};
     box.SetText(text);
 }
 
-void PaneDocument::ConvertPane(PaneSide source) {
-    const Direction direction = DirectionFrom(source);
-    const std::u16string converted = Convert(Box(source).Text(), direction, profiles_.Current(), context_.Switches());
+PaneDocument::Counts PaneDocument::ConvertPane(PaneSide source) {
+    const std::u16string text = Box(source).Text();
+    const std::u16string converted =
+        conversions_.For(profiles_.Current(), DirectionFrom(source), context_.Switches()).Convert(text);
     SetTextSilently(Box(Other(source)), converted);
+    Counts counts;
+    counts[source == PaneSide::Top ? 0 : 1] = WindowTextLength(text);
+    counts[source == PaneSide::Top ? 1 : 0] = WindowTextLength(converted);
+    return counts;
 }
 
 void PaneDocument::OnPaneEdited(PaneSide side) {
     if (!context_.Switches().useTransliteration || converting_)
         return;
-    converting_ = true;
-    struct Clear {
-        bool& flag;
-        ~Clear() { flag = false; }
-    } clear{converting_};
+    std::optional<Counts> counts;
     try {
-        ConvertPane(side);
+        counts = ConvertPane(side);
         if (context_.ViewOptions().scrollText) {
             const std::size_t line = Box(side).FirstVisibleLine();
             Box(Other(side)).ScrollLines(static_cast<std::ptrdiff_t>(line));
@@ -95,7 +92,7 @@ void PaneDocument::OnPaneEdited(PaneSide side) {
     } catch (const std::bad_alloc&) {
         // The conversion is abandoned; both panes keep what they hold.
     }
-    RefreshCounts();
+    ShowCounts(counts ? *counts : BoxCounts());
 }
 
 void PaneDocument::ReconvertFromFocus() {
@@ -171,7 +168,6 @@ void PaneDocument::SelectProfile(std::size_t index) {
     if (index >= kProfileSlotCount)
         return;
     profiles_.current = index;
-    context_.SetCurrentProfile(index);
     ReconvertFromFocus();
     ShowProfile();
 }
@@ -209,9 +205,22 @@ void PaneDocument::ToggleSwitch(ConversionSwitch member) {
 }
 
 void PaneDocument::RefreshCounts() {
-    view_.ShowStatusTexts(StatusPaneTexts());
+    ShowCounts(BoxCounts());
+}
+
+// Counts are read from the boxes only where a view option shows them: reading a box's
+// text copies all of it.
+void PaneDocument::ShowCounts(const Counts& counts) {
+    view_.ShowStatusTexts(StatusTextsWith(counts));
     if (context_.ViewOptions().captionSymbolCount)
-        view_.ShowCaption(CaptionText());
+        view_.ShowCaption(CaptionWith(counts));
+}
+
+PaneDocument::Counts PaneDocument::BoxCounts() const {
+    const PaneViewOptions options = context_.ViewOptions();
+    if (!options.statusSymbolCount && !options.captionSymbolCount)
+        return {};
+    return {SymbolCount(PaneSide::Top), SymbolCount(PaneSide::Bottom)};
 }
 
 std::size_t PaneDocument::SymbolCount(PaneSide side) const {
@@ -219,24 +228,32 @@ std::size_t PaneDocument::SymbolCount(PaneSide side) const {
 }
 
 StatusTexts PaneDocument::StatusPaneTexts() const {
+    return StatusTextsWith(BoxCounts());
+}
+
+StatusTexts PaneDocument::StatusTextsWith(const Counts& counts) const {
     const Profile& profile = profiles_.Current();
     StatusTexts texts{profile.LangTop, profile.LangBottom, context_.ProfileName(profiles_.current)};
     if (context_.ViewOptions().statusSymbolCount) {
-        texts[0] += " - " + std::to_string(SymbolCount(PaneSide::Top));
-        texts[1] += " - " + std::to_string(SymbolCount(PaneSide::Bottom));
+        texts[0] += " - " + std::to_string(counts[0]);
+        texts[1] += " - " + std::to_string(counts[1]);
     }
     return texts;
 }
 
 std::string PaneDocument::CaptionText() const {
+    return CaptionWith(BoxCounts());
+}
+
+std::string PaneDocument::CaptionWith(const Counts& counts) const {
     const PaneViewOptions options = context_.ViewOptions();
     const Profile& profile = profiles_.Current();
     std::string caption = context_.ApplicationTitle();
     if (options.captionProfile)
         caption += " - " + context_.ProfileName(profiles_.current);
     if (options.captionSymbolCount) {
-        caption += " - " + profile.LangTop + " - " + std::to_string(SymbolCount(PaneSide::Top)) + " , " +
-                   profile.LangBottom + " - " + std::to_string(SymbolCount(PaneSide::Bottom));
+        caption += " - " + profile.LangTop + " - " + std::to_string(counts[0]) + " , " + profile.LangBottom + " - " +
+                   std::to_string(counts[1]);
     }
     return caption;
 }

@@ -17,11 +17,6 @@ void SettingsPaneContext::SetSwitches(const ConversionSwitches& s) {
     state_.settings.copyIgnore = s.copyIgnore ? 1 : 0;
 }
 
-void SettingsPaneContext::SetCurrentProfile(std::size_t slot) {
-    state_.settings.currentProfile = static_cast<std::uint32_t>(slot);
-    state_.profiles.current = slot;
-}
-
 PaneViewOptions SettingsPaneContext::ViewOptions() const {
     const storage::Settings& s = state_.settings;
     return {s.scrollText != 0, s.captionProfile != 0, s.captionSymbolCount != 0, s.statusSymbolCount != 0};

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The PaneDocument's view of the program state: the switches, the current profile and the
-// view options of the settings record, the slot names, and the application title in the
+// The PaneDocument's view of the program state: the switches and the view options of the
+// settings record, the slot names, and the application title in the
 // interface language.
 
 #include "zelvano/app/pane_document.h"
@@ -15,7 +15,6 @@ public:
 
     ConversionSwitches Switches() const override;
     void SetSwitches(const ConversionSwitches& switches) override;
-    void SetCurrentProfile(std::size_t slot) override;
     PaneViewOptions ViewOptions() const override;
     std::string ProfileName(std::size_t slot) const override;
     std::string ApplicationTitle() const override;

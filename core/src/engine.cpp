@@ -1,18 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "zelvano/core/engine.h"
 
-#include "key_index.h"
+#include "conversion_plan.h"
 #include "text_end.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <utility>
 
 namespace zelvano {
 namespace {
 
+using detail::ContextRule;
+using detail::Dispatch;
 using detail::KeyIndex;
+using detail::kNoPrevious;
+using detail::kPackedCopy;
+using detail::Plan;
 using detail::UpToFirstNul;
 
 // Appends to a std::u16string through a raw pointer. The string's capacity is reserved
@@ -73,269 +77,6 @@ private:
     char16_t* data_ = nullptr;
     std::size_t length_ = 0; // written
     std::size_t size_ = 0;   // writable: the string's length
-};
-
-// Characters written as one 64-bit word: steps write their word whole, and the
-// replacement pool carries this many characters past its end so that a short
-// replacement found by walking the trie is copied as one word wherever it lies.
-constexpr std::size_t kPackedCopy = 4;
-
-// What a cycle starting at a character does, found in one load. A step is one 64-bit
-// word: the characters to write (up to kWordCharacters, the first in the low bits),
-// written whole, then the output advanced by their number. The top bits say how many
-// there are, mark the steps only the general path takes (markers, ignore texts, context
-// rows, long replacements), and name the character's block of pair steps. Characters
-// below kFlat, where the scripts of the built-in profiles lie, index the table
-// directly; above it, 256-character pages are made for the pages keys start in, and
-// characters of the other pages are copied.
-//
-// Beside each step, at the same index, a filter of the characters that may continue a
-// longer key (a bit chosen by SlotOf) settles the common case, a next character that
-// continues nothing, with one bit test. When it may continue, the pair block holds the
-// step of the two-character key, with a filter of what may follow it; only when a
-// third character may continue the key, or another next character shares the slot, is
-// the trie walked.
-class Dispatch {
-public:
-    static constexpr std::size_t kFlat = 0x500;
-    static constexpr std::size_t kWordCharacters = 3;
-    static constexpr unsigned kBlockShift = 48; // 12 bits: pair block, 0 for none
-    static constexpr std::uint64_t kBlockBits = 0xFFF;
-    static constexpr unsigned kLengthShift = 60; // 3 bits: characters written
-    static constexpr std::uint64_t kGeneral = std::uint64_t{1} << 63;
-    static constexpr std::size_t kPairsPerBlock = 64; // indexed by SlotOf the next character
-
-    // A zero slot stands for no pair: its character, 0, is never in a text.
-    struct Pair {
-        std::uint64_t step = 0;  // kGeneral: walk the trie
-        std::uint32_t third = 0; // bit (c & 31) for every c that may continue the key
-        char16_t next = 0;
-        bool shared = false; // more than one next character falls in this slot
-    };
-
-    // The index in Steps() and Filters() of a character from kFlat on, or kUnmapped for
-    // one copied as it is; a character below kFlat is its own index.
-    static constexpr std::size_t kUnmapped = ~std::size_t{0};
-    std::size_t PagedIndexOf(char16_t c) const {
-        const std::uint32_t base = pageBase_[c >> 8];
-        return base == 0 ? kUnmapped : base + (c & 0xFFu);
-    }
-    const std::uint64_t* Steps() const { return steps_.data(); }
-    const std::uint64_t* Filters() const { return filters_.data(); }
-    const Pair* PairBlock(std::uint64_t step) const {
-        return pairs_.data() + ((step >> kBlockShift) & kBlockBits) * kPairsPerBlock;
-    }
-    static std::size_t LengthOf(std::uint64_t step) { return static_cast<std::size_t>(step >> kLengthShift); }
-    // The filter bit and pair slot of a next character: its low six bits, plus its
-    // seventh, so that the space and '`', or 'g' and an apostrophe, which follow and
-    // continue keys of Latin tables, do not share one.
-    static unsigned SlotOf(char16_t next) { return (next + (next >> 6u)) & 63u; }
-    static bool MayContinue(std::uint64_t filter, char16_t next) { return ((filter >> SlotOf(next)) & 1u) != 0; }
-
-    // The step writing `length` characters of `replacement`, or the general path's.
-    static std::uint64_t Replacement(const char16_t* replacement, std::size_t length) {
-        if (length > kWordCharacters)
-            return kGeneral;
-        std::uint64_t step = static_cast<std::uint64_t>(length) << kLengthShift;
-        for (std::size_t i = 0; i < length; ++i)
-            step |= static_cast<std::uint64_t>(replacement[i]) << (16 * i);
-        return step;
-    }
-
-    Dispatch() {
-        for (std::size_t c = 0; c < kFlat; ++c)
-            steps_[c] = Copy(static_cast<char16_t>(c));
-    }
-
-    // The step of a cycle at `c` when no longer key matches.
-    void SetStep(char16_t c, std::uint64_t step) {
-        std::uint64_t& own = steps_[Edit(c)];
-        own = (own & (kBlockBits << kBlockShift)) | step;
-    }
-    // The general path decides everything at the position, the trie included.
-    void SetGeneral(char16_t c) {
-        const std::size_t index = Edit(c);
-        steps_[index] = kGeneral;
-        filters_[index] = 0;
-    }
-    // Longer keys start at `c`: `filter` holds their second characters. Past the last
-    // block number `c` keeps block 0, where SetPair marks the slots of its next
-    // characters shared, which sends them to the trie.
-    void AddPairBlock(char16_t c, std::uint64_t filter) {
-        const std::size_t index = Edit(c);
-        filters_[index] = filter;
-        const std::size_t block = pairs_.size() / kPairsPerBlock;
-        if (block > kBlockBits)
-            return;
-        pairs_.resize(pairs_.size() + kPairsPerBlock);
-        steps_[index] |= static_cast<std::uint64_t>(block) << kBlockShift;
-    }
-    // The first two-character key whose second character falls in a slot takes it;
-    // a later one marks the slot shared, and a next character that finds the slot held
-    // by another character walks the trie then.
-    void SetPair(char16_t c, char16_t next, std::uint64_t step, std::uint32_t third) {
-        const std::uint64_t block = (steps_[Edit(c)] >> kBlockShift) & kBlockBits;
-        Pair& slot = pairs_[block * kPairsPerBlock + SlotOf(next)];
-        if (block == 0 || slot.next != 0) {
-            slot.shared = true;
-            return;
-        }
-        slot.step = step;
-        slot.third = third;
-        slot.next = next;
-    }
-    void ReservePairBlocks(std::size_t count) { pairs_.reserve((count + 1) * kPairsPerBlock); }
-
-private:
-    static std::uint64_t Copy(char16_t c) { return (std::uint64_t{1} << kLengthShift) | c; }
-
-    std::size_t Edit(char16_t c) {
-        if (c < kFlat)
-            return c;
-        std::uint32_t& base = pageBase_[c >> 8];
-        if (base == 0) {
-            base = static_cast<std::uint32_t>(steps_.size());
-            for (std::size_t i = 0; i < 256; ++i)
-                steps_.push_back(Copy(static_cast<char16_t>((c & 0xFF00u) | i)));
-            filters_.resize(steps_.size(), 0);
-        }
-        return base + (c & 0xFFu);
-    }
-
-    std::array<std::uint32_t, 256> pageBase_{}; // index of a page's first step, 0 for none
-    std::vector<std::uint64_t> steps_ = std::vector<std::uint64_t>(kFlat);
-    std::vector<std::uint64_t> filters_ = std::vector<std::uint64_t>(kFlat, 0);
-    std::vector<Pair> pairs_ = std::vector<Pair>(kPairsPerBlock); // block 0: no pairs
-};
-
-// No source character before the position: the start of a text.
-constexpr std::int32_t kNoPrevious = -1;
-
-// A context row for one direction; its replacement lives in the plan's pool.
-struct ContextRule {
-    std::u16string key;
-    std::uint32_t replacement; // index into Plan::replacementAt
-    ContextRow::After after;
-    std::u16string characters;
-
-    bool AppliesAfter(std::int32_t previous) const {
-        const bool listed =
-            previous != kNoPrevious && characters.find(static_cast<char16_t>(previous)) != std::u16string::npos;
-        return after == ContextRow::After::OneOf ? listed : !listed;
-    }
-};
-
-// Everything one conversion needs, taken from the profile once per call.
-struct Plan {
-    ConversionSwitches switches;
-    bool passThrough = false; // a profile without rows leaves text unchanged
-    std::u16string beginIn, endIn, beginOut, endOut;
-    KeyIndex table;
-    std::u16string replacements;                                        // all replacements, back to back
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> replacementAt; // offset, length per value
-    KeyIndex ignoreTexts;
-    std::vector<ContextRule> contextRules; // longest key first, table order within a length
-    std::size_t lookahead = 1;
-    Dispatch dispatch;
-    bool generalOnly = false;      // an empty begin marker starts a passage at every position
-    std::size_t maxFastOutput = 1; // the longest output of one step of the fast loop: 1 or a replacement
-
-    Plan(const Profile& profile, Direction direction, const ConversionSwitches& sw) : switches(sw) {
-        passThrough = profile.translation.empty();
-        if (passThrough)
-            return;
-        const PaneSide source = SourceSide(direction);
-        const PaneSide target = TargetSide(direction);
-        beginIn = profile.markers.Begin(source);
-        endIn = profile.markers.End(source);
-        beginOut = profile.markers.Begin(target);
-        endOut = profile.markers.End(target);
-
-        const std::uint32_t bit = DirectionBit(direction);
-        if (switches.useTransliteration) {
-            replacementAt.reserve(profile.translation.size());
-            for (const auto& row : profile.translation) {
-                if ((row.directions & bit) == 0 || KeyOf(row, direction).empty())
-                    continue;
-                const auto& replacement = ReplacementOf(row, direction);
-                const auto value = static_cast<std::int32_t>(replacementAt.size());
-                replacementAt.emplace_back(static_cast<std::uint32_t>(replacements.size()),
-                                           static_cast<std::uint32_t>(replacement.size()));
-                replacements += replacement;
-                table.Insert(KeyOf(row, direction), value);
-            }
-            for (const auto& row : profile.contextRows) {
-                if ((row.pair.directions & bit) == 0 || KeyOf(row.pair, direction).empty())
-                    continue;
-                const auto& replacement = ReplacementOf(row.pair, direction);
-                contextRules.push_back({KeyOf(row.pair, direction), static_cast<std::uint32_t>(replacementAt.size()),
-                                        row.after, row.characters});
-                replacementAt.emplace_back(static_cast<std::uint32_t>(replacements.size()),
-                                           static_cast<std::uint32_t>(replacement.size()));
-                replacements += replacement;
-            }
-            std::stable_sort(contextRules.begin(), contextRules.end(),
-                             [](const ContextRule& a, const ContextRule& b) { return a.key.size() > b.key.size(); });
-        }
-        replacements.append(kPackedCopy, u'\0');
-        if (switches.useIgnoreText) {
-            std::int32_t index = 0;
-            for (const auto& entry : profile.ignoreText) {
-                if ((entry.directions & bit) != 0)
-                    ignoreTexts.Insert(entry.text, index);
-                ++index;
-            }
-        }
-        const std::size_t contextDepth = contextRules.empty() ? 0 : contextRules.front().key.size();
-        lookahead = std::max({std::size_t{1}, table.Depth(), contextDepth, ignoreTexts.Depth(), endIn.size(),
-                              switches.useIgnore ? beginIn.size() : std::size_t{0}});
-        BuildDispatch();
-    }
-
-    void BuildDispatch() {
-        for (const auto& [offset, length] : replacementAt)
-            maxFastOutput = std::max<std::size_t>(maxFastOutput, length);
-        const auto stepOf = [this](std::int32_t value) {
-            if (value == KeyIndex::kNoValue)
-                return Dispatch::kGeneral;
-            const auto [offset, length] = replacementAt[static_cast<std::size_t>(value)];
-            return Dispatch::Replacement(replacements.data() + offset, length);
-        };
-        const auto roots = table.Roots();
-        dispatch.ReservePairBlocks(static_cast<std::size_t>(
-            std::count_if(roots.begin(), roots.end(), [](const KeyIndex::Root& root) { return root.hasLongerKeys; })));
-        for (const auto& root : roots) {
-            // Without a one-character key the character is copied unless a longer key matches.
-            if (root.value != KeyIndex::kNoValue)
-                dispatch.SetStep(root.ch, stepOf(root.value));
-            if (!root.hasLongerKeys)
-                continue;
-            std::uint64_t filter = 0;
-            table.ForEachChild(root.node, [&](const KeyIndex::Root& next) {
-                filter |= std::uint64_t{1} << Dispatch::SlotOf(next.ch);
-            });
-            dispatch.AddPairBlock(root.ch, filter);
-            table.ForEachChild(root.node, [&](const KeyIndex::Root& next) {
-                std::uint32_t third = 0;
-                table.ForEachChild(next.node,
-                                   [&](const KeyIndex::Root& after) { third |= std::uint32_t{1} << (after.ch & 31u); });
-                dispatch.SetPair(root.ch, next.ch, stepOf(next.value), third);
-            });
-        }
-        for (const auto& root : ignoreTexts.Roots())
-            dispatch.SetGeneral(root.ch);
-        // Whether a context row applies depends on the character before: only the
-        // general path looks there.
-        for (const auto& rule : contextRules)
-            dispatch.SetGeneral(rule.key[0]);
-        if (switches.useIgnore) {
-            if (beginIn.empty()) {
-                generalOnly = true;
-            } else {
-                dispatch.SetGeneral(beginIn[0]);
-            }
-        }
-    }
 };
 
 enum class Phase : std::uint8_t {
@@ -555,6 +296,13 @@ private:
     std::int32_t previous_;
 };
 
+// The whole of `text`, decided to its end, appended to `result`.
+void RunWhole(const Plan& plan, std::u16string_view text, std::u16string& result) {
+    Sink sink(result, text.size() + text.size() / 4);
+    Phase phase = Phase::Cycle;
+    Runner(plan, text.data(), text.size(), true, sink, kNoPrevious).Run(phase);
+}
+
 } // namespace
 
 std::u16string Convert(std::u16string_view text, Direction direction, const Profile& profile,
@@ -566,12 +314,55 @@ std::u16string Convert(std::u16string_view text, Direction direction, const Prof
         return std::u16string(text);
     const Plan plan(profile, direction, switches);
     std::u16string result;
-    {
-        Sink sink(result, text.size() + text.size() / 4);
-        Phase phase = Phase::Cycle;
-        Runner(plan, text.data(), text.size(), true, sink, kNoPrevious).Run(phase);
-    }
+    RunWhole(plan, text, result);
     return result;
+}
+
+CompiledConversion::CompiledConversion(const Profile& profile, Direction direction, const ConversionSwitches& switches)
+    : plan_(std::make_unique<const Plan>(profile, direction, switches)) {}
+CompiledConversion::~CompiledConversion() = default;
+CompiledConversion::CompiledConversion(CompiledConversion&&) noexcept = default;
+CompiledConversion& CompiledConversion::operator=(CompiledConversion&&) noexcept = default;
+
+std::u16string CompiledConversion::Convert(std::u16string_view text) const {
+    text = UpToFirstNul(text);
+    if (text.empty())
+        return {};
+    if (plan_->passThrough)
+        return std::u16string(text);
+    std::u16string result;
+    RunWhole(*plan_, text, result);
+    return result;
+}
+
+namespace {
+
+// The members of a profile a compiled conversion is built from; the display names are not.
+bool SameRows(const Profile& a, const Profile& b) {
+    return a.translation == b.translation && a.contextRows == b.contextRows && a.ignoreText == b.ignoreText &&
+           a.markers == b.markers;
+}
+
+} // namespace
+
+const CompiledConversion& ConversionCache::For(const Profile& profile, Direction direction,
+                                               const ConversionSwitches& switches) {
+    const auto found = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
+        return e.direction == direction && e.switches == switches && SameRows(e.rows, profile);
+    });
+    if (found != entries_.end()) {
+        std::rotate(entries_.begin(), found, found + 1);
+    } else {
+        Entry entry{Profile{}, direction, switches, CompiledConversion(profile, direction, switches)};
+        entry.rows.translation = profile.translation;
+        entry.rows.contextRows = profile.contextRows;
+        entry.rows.ignoreText = profile.ignoreText;
+        entry.rows.markers = profile.markers;
+        if (entries_.size() == kCapacity)
+            entries_.pop_back();
+        entries_.insert(entries_.begin(), std::move(entry));
+    }
+    return entries_.front().conversion;
 }
 
 std::u16string Convert(std::u16string_view text, Direction direction, const ProfileSet& profiles,

@@ -161,12 +161,13 @@ std::string ParseText(std::string_view rest, const std::map<std::string, std::st
     return text;
 }
 
-Table ReadTable(const std::string& name, const std::string& path, const std::map<std::string, std::string>& defines) {
+// Calls `take(rest, lineNumber)` for each line of the file that is neither blank nor a
+// comment, trimmed and without a leading byte-order mark; an error it raises is reported
+// with the file and the line.
+template <typename Take> void ForEachLine(const std::string& path, Take take) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw ParseError(path + ": cannot open");
-    Table table{name, path, {}};
-    std::set<std::pair<std::string, std::uint16_t>> seen;
     std::string line;
     int lineNumber = 0;
     while (std::getline(in, line)) {
@@ -177,18 +178,26 @@ Table ReadTable(const std::string& name, const std::string& path, const std::map
                 rest.remove_prefix(3);
             if (rest.empty() || rest.front() == '#')
                 continue;
-            Entry entry;
-            entry.set = SetName(NextWord(rest));
-            entry.id = ParseId(NextWord(rest));
-            entry.text = zelvano::Utf8ToUtf16(ParseText(rest, defines));
-            if (!seen.emplace(entry.set, entry.id).second) {
-                throw ParseError("id " + std::to_string(entry.id) + " appears twice in this set");
-            }
-            table.entries.push_back(std::move(entry));
+            take(rest, lineNumber);
         } catch (const ParseError& error) {
             throw ParseError(path + ":" + std::to_string(lineNumber) + ": " + error.message());
         }
     }
+}
+
+Table ReadTable(const std::string& name, const std::string& path, const std::map<std::string, std::string>& defines) {
+    Table table{name, path, {}};
+    std::set<std::pair<std::string, std::uint16_t>> seen;
+    ForEachLine(path, [&](std::string_view rest, int) {
+        Entry entry;
+        entry.set = SetName(NextWord(rest));
+        entry.id = ParseId(NextWord(rest));
+        entry.text = zelvano::Utf8ToUtf16(ParseText(rest, defines));
+        if (!seen.emplace(entry.set, entry.id).second) {
+            throw ParseError("id " + std::to_string(entry.id) + " appears twice in this set");
+        }
+        table.entries.push_back(std::move(entry));
+    });
     return table;
 }
 
@@ -294,9 +303,6 @@ bool IsIdName(std::string_view name) {
 }
 
 IdTable ReadIdTable(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw ParseError(path + ": cannot open");
     IdTable table{path, {}, {}};
     std::map<std::string, int> messageNames;
     std::map<std::uint16_t, std::string> messageNumbers;
@@ -304,64 +310,54 @@ IdTable ReadIdTable(const std::string& path) {
     std::map<std::uint16_t, std::string> windowNumbers;
     std::map<std::string, int> controlNames;                // within the current window
     std::map<std::uint16_t, std::string> controlNumbers; // within the current window
-    std::string line;
-    int lineNumber = 0;
-    while (std::getline(in, line)) {
-        ++lineNumber;
-        try {
-            std::string_view rest = TrimLeft(TrimRight(line));
-            if (rest.empty() || rest.front() == '#')
-                continue;
-            const std::string_view kind = NextWord(rest);
-            IdDeclaration declaration;
-            declaration.name = std::string(NextWord(rest));
-            declaration.number = ParseId(NextWord(rest));
-            declaration.line = lineNumber;
-            if (!TrimLeft(rest).empty())
-                throw ParseError("a line is KIND NAME NUMBER and nothing after it");
-            if (kind == "window") {
-                declaration.kind = IdKind::Window;
-                if (!IsWindowName(declaration.name))
-                    throw ParseError("a window's name is lower case letters, digits and underscores");
-                if (!windowNames.emplace(declaration.name, lineNumber).second)
-                    throw ParseError("window " + declaration.name + " is declared twice");
-                if (const auto [at, added] = windowNumbers.emplace(declaration.number, declaration.name); !added)
-                    throw ParseError("window " + std::to_string(declaration.number) + " is already " + at->second);
-                table.windows.push_back({declaration, {}});
-                controlNames.clear();
-                controlNumbers.clear();
-                continue;
-            }
-            if (!IsIdName(declaration.name))
-                throw ParseError("a name is capitalised words of letters and digits");
-            if (kind == "message") {
-                declaration.kind = IdKind::Message;
-                if (!messageNames.emplace(declaration.name, lineNumber).second)
-                    throw ParseError("message " + declaration.name + " is declared twice");
-                if (const auto [at, added] = messageNumbers.emplace(declaration.number, declaration.name); !added)
-                    throw ParseError("message " + std::to_string(declaration.number) + " is already " + at->second);
-                table.messages.push_back(declaration);
-                continue;
-            }
-            if (kind == "control")
-                declaration.kind = IdKind::Control;
-            else if (kind == "field")
-                declaration.kind = IdKind::Field;
-            else
-                throw ParseError("unknown kind \"" + std::string(kind) + "\" (message, window, control or field)");
-            if (table.windows.empty())
-                throw ParseError("a control comes after the window line it belongs to");
-            if (!controlNames.emplace(declaration.name, lineNumber).second)
-                throw ParseError(declaration.name + " is declared twice in this window");
-            if (const auto [at, added] = controlNumbers.emplace(declaration.number, declaration.name); !added) {
-                throw ParseError("control " + std::to_string(declaration.number) + " is already " + at->second +
-                                 " in this window");
-            }
-            table.windows.back().controls.push_back(declaration);
-        } catch (const ParseError& error) {
-            throw ParseError(path + ":" + std::to_string(lineNumber) + ": " + error.message());
+    ForEachLine(path, [&](std::string_view rest, int lineNumber) {
+        const std::string_view kind = NextWord(rest);
+        IdDeclaration declaration;
+        declaration.name = std::string(NextWord(rest));
+        declaration.number = ParseId(NextWord(rest));
+        declaration.line = lineNumber;
+        if (!TrimLeft(rest).empty())
+            throw ParseError("a line is KIND NAME NUMBER and nothing after it");
+        if (kind == "window") {
+            declaration.kind = IdKind::Window;
+            if (!IsWindowName(declaration.name))
+                throw ParseError("a window's name is lower case letters, digits and underscores");
+            if (!windowNames.emplace(declaration.name, lineNumber).second)
+                throw ParseError("window " + declaration.name + " is declared twice");
+            if (const auto [at, added] = windowNumbers.emplace(declaration.number, declaration.name); !added)
+                throw ParseError("window " + std::to_string(declaration.number) + " is already " + at->second);
+            table.windows.push_back({declaration, {}});
+            controlNames.clear();
+            controlNumbers.clear();
+            return;
         }
-    }
+        if (!IsIdName(declaration.name))
+            throw ParseError("a name is capitalised words of letters and digits");
+        if (kind == "message") {
+            declaration.kind = IdKind::Message;
+            if (!messageNames.emplace(declaration.name, lineNumber).second)
+                throw ParseError("message " + declaration.name + " is declared twice");
+            if (const auto [at, added] = messageNumbers.emplace(declaration.number, declaration.name); !added)
+                throw ParseError("message " + std::to_string(declaration.number) + " is already " + at->second);
+            table.messages.push_back(declaration);
+            return;
+        }
+        if (kind == "control")
+            declaration.kind = IdKind::Control;
+        else if (kind == "field")
+            declaration.kind = IdKind::Field;
+        else
+            throw ParseError("unknown kind \"" + std::string(kind) + "\" (message, window, control or field)");
+        if (table.windows.empty())
+            throw ParseError("a control comes after the window line it belongs to");
+        if (!controlNames.emplace(declaration.name, lineNumber).second)
+            throw ParseError(declaration.name + " is declared twice in this window");
+        if (const auto [at, added] = controlNumbers.emplace(declaration.number, declaration.name); !added) {
+            throw ParseError("control " + std::to_string(declaration.number) + " is already " + at->second +
+                             " in this window");
+        }
+        table.windows.back().controls.push_back(declaration);
+    });
     return table;
 }
 
@@ -419,6 +415,12 @@ std::string GenerateIdHeader(const IdTable& ids) {
             out << "inline constexpr int k" << control.name << " = " << control.number << ";\n";
         out << "} // namespace " << window.window.name << "\n";
     }
+    out << "\n// Every named string of the message set, for the checks of the language tables.\n"
+        << "struct DeclaredMessage {\n    std::uint16_t id;\n    const char* name;\n};\n"
+        << "inline constexpr DeclaredMessage kDeclaredMessages[] = {\n";
+    for (const IdDeclaration& message : ids.messages)
+        out << "    {" << message.number << ", \"" << message.name << "\"},\n";
+    out << "};\n";
     out << "\n// Every control of every window, for the checks of the windows against this table.\n"
         << "struct DeclaredControl {\n    int window;\n    int id;\n    bool field; // its owner gives it its text\n"
         << "    const char* name;\n};\ninline constexpr DeclaredControl kDeclaredControls[] = {\n";

@@ -164,9 +164,14 @@ bool load(StorageEnvironment& env, PersistentState& state, const ResetQuestion& 
     loaded.profiles.current = loaded.settings.currentProfile;
     loaded.changes = SettingsChanges::atLoad();
     loaded.storageAtLoad = loaded.storage;
-    state = std::move(loaded);
-    state.profiles.current = state.settings.currentProfile; // ProfileSet's copy keeps `current` apart
+    state = std::move(loaded); // a move, unlike a copy, takes `current` along
     return true;
+}
+
+Settings settingsToStore(const PersistentState& state) {
+    Settings record = state.settings;
+    record.currentProfile = static_cast<std::uint32_t>(state.profiles.current);
+    return record;
 }
 
 bool save(StorageEnvironment& env, const PersistentState& state) {
@@ -203,7 +208,7 @@ bool save(StorageEnvironment& env, const PersistentState& state) {
         }
         registryWritten &= WriteStorageSettings(*registry, *appKey, state.storage);
 
-        registryWritten &= registry->SetBinary(*appKey, "Options", settingsBytes(state.settings));
+        registryWritten &= registry->SetBinary(*appKey, "Options", settingsBytes(settingsToStore(state)));
     }
 
     if ((state.storage.profilesInFiles() || state.storage.textsInFiles()) && !env.directory.empty())

@@ -104,12 +104,26 @@ TEST_F(MainWindowTest, TypingInTheTopPaneFillsTheBottomPane) {
     EXPECT_EQ(Text(Top()), "mir");
 }
 
+// After a keystroke the status bar counts the texts the conversion had in hand; a Qt
+// box may store a text differently (line and paragraph separators, CR LF), and the count
+// must still be the one the box's own text gives.
+TEST_F(MainWindowTest, CountsAfterAnEditAreThoseOfTheBoxes) {
+    const std::u16string texts[] = {u"a\r\nb\rc\nd", u"x\u2028y\u2029z", u"\u00A0nbsp", u"a\U0001F600b", u""};
+    for (const auto& text : texts) {
+        SCOPED_TRACE(Utf8(text));
+        Top().SetText(text);
+        EXPECT_EQ(window->StatusPane(kStatusTop).text(), "Translit - " + QString::number(Top().WindowTextLength()));
+        EXPECT_EQ(window->StatusPane(kStatusBottom).text(),
+                  "Cyrillic - " + QString::number(Bottom().WindowTextLength()));
+    }
+}
+
 TEST_F(MainWindowTest, CtrlDigitSwitchesProfileAndReconvertsFromTheFocusedPane) {
     Focus(Bottom());
     Type(&Bottom(), "щука");
     QTest::keyClick(&Bottom(), Qt::Key_2, Qt::ControlModifier);
     EXPECT_EQ(state.profiles.current, 1u);
-    EXPECT_EQ(state.settings.currentProfile, 1u);
+    EXPECT_EQ(storage::settingsToStore(state).currentProfile, 1u);
     EXPECT_EQ(Top().Text(), Convert(u"щука", Direction::BottomToTop, BuiltinProfile(1), state.settings.switches()));
     EXPECT_EQ(window->windowTitle(), "Zelvano - Fonetic");
     EXPECT_EQ(window->StatusPane(kStatusProfile).text(), "Fonetic");

@@ -141,7 +141,7 @@ TEST_F(OptionsWindowTest, AProfileChosenWhileTheDialogIsOpenSurvivesApply) {
     Click(ui::kApplyId);
     EXPECT_EQ(state.settings.captionSymbolCount, 1u);
     EXPECT_EQ(state.profiles.current, 1u);
-    EXPECT_EQ(state.settings.currentProfile, 1u);
+    EXPECT_EQ(storage::settingsToStore(state).currentProfile, 1u);
     EXPECT_EQ(state.settings.useTransliteration, 0u);
     EXPECT_EQ(window->Document().CurrentProfileIndex(), 1u);
     window->UpdateCommandStates();

@@ -52,14 +52,12 @@ class FakeContext : public PaneContext {
 public:
     ConversionSwitches Switches() const override { return switches; }
     void SetSwitches(const ConversionSwitches& s) override { switches = s; }
-    void SetCurrentProfile(std::size_t slot) override { currentProfile = slot; }
     PaneViewOptions ViewOptions() const override { return options; }
     std::string ProfileName(std::size_t slot) const override { return std::string(BuiltinProfileName(slot)); }
     std::string ApplicationTitle() const override { return "Zelvano"; }
 
     ConversionSwitches switches;
     PaneViewOptions options;
-    std::size_t currentProfile = 0;
 };
 
 class FakeView : public PaneView {
@@ -99,8 +97,10 @@ protected:
 TEST_F(PaneDocumentTest, EditingTheTopPaneRebuildsTheBottomPaneWithoutConvertingBack) {
     top.focused = true;
     bool convertingDuringWrite = false;
-    bottom.onChange = [this, &convertingDuringWrite] {
+    bool switchDuringWrite = false;
+    bottom.onChange = [this, &convertingDuringWrite, &switchDuringWrite] {
         convertingDuringWrite = doc.Converting();
+        switchDuringWrite = context.switches.useTransliteration;
         doc.OnPaneEdited(PaneSide::Bottom);
     };
     top.Type(u"Privet, mir!");
@@ -108,6 +108,7 @@ TEST_F(PaneDocumentTest, EditingTheTopPaneRebuildsTheBottomPaneWithoutConverting
     EXPECT_EQ(bottom.setTextCalls, 1);
     EXPECT_EQ(top.setTextCalls, 0) << "the bottom pane's own notification converted back";
     EXPECT_TRUE(convertingDuringWrite);
+    EXPECT_TRUE(switchDuringWrite) << "the user's Transliteration switch was turned off to guard the write";
     EXPECT_FALSE(doc.Converting());
     EXPECT_TRUE(context.switches.useTransliteration) << "the switch held off during the write was not restored";
     EXPECT_EQ(view.status[0], "Translit - 12");
@@ -120,6 +121,61 @@ TEST_F(PaneDocumentTest, EditingTheBottomPaneConvertsBottomToTop) {
     EXPECT_EQ(top.text, Expected(u"Привет", Direction::BottomToTop));
     EXPECT_EQ(Utf8(top.text), "Privet");
     EXPECT_EQ(bottom.setTextCalls, 0);
+}
+
+// The conversion is compiled once and kept; each kind of edit to the current profile, and
+// a change of switches, must still show on the very next keystroke.
+TEST_F(PaneDocumentTest, AnEditOfTheProfileTakesEffectOnTheNextKeystroke) {
+    const struct {
+        const char* name;
+        void (*edit)(Profile&, ConversionSwitches&);
+        std::string expected; // the bottom pane after typing "shchi **x** y"
+    } cases[] = {
+        {"none", [](Profile&, ConversionSwitches&) {}, "шчи x й"},
+        {"a replacement",
+         [](Profile& p, ConversionSwitches&) {
+             p.translation.insert(p.translation.begin(), {u"y", u"ы"});
+         },
+         "шчи x ы"},
+        {"every row removed", [](Profile& p, ConversionSwitches&) { p.translation.clear(); }, "shchi **x** y"},
+        {"the markers", [](Profile& p, ConversionSwitches&) { p.markers[0] = u"##"; }, "шчи **х** й"},
+        {"an ignore text", [](Profile& p, ConversionSwitches&) { p.ignoreText.push_back({u"shchi"}); }, "shchi x й"},
+        {"a context row",
+         [](Profile& p, ConversionSwitches&) {
+             p.contextRows.push_back({ContextRow::After::OneOf, u" ", {u"y", u"Y"}});
+         },
+         "шчи x Y"},
+        {"the ignore switch", [](Profile&, ConversionSwitches& s) { s.useIgnore = false; }, "шчи **х** й"},
+    };
+    top.focused = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        profiles.profiles[0] = BuiltinProfile(0);
+        context.switches = ConversionSwitches{};
+        top.Type(u"shchi **x** y"); // compiles the profile as it was
+        c.edit(profiles.profiles[0], context.switches);
+        top.Type(u"shchi **x** y");
+        EXPECT_EQ(Utf8(bottom.text), c.expected);
+        EXPECT_EQ(bottom.text, Expected(top.text, Direction::TopToBottom));
+    }
+}
+
+// On a keystroke the counts come from the texts the conversion had in hand; they must be
+// the counts the boxes themselves give.
+TEST_F(PaneDocumentTest, CountsAfterAKeystrokeAreThoseOfThePanes) {
+    const std::u16string texts[] = {u"", u"abc", u"a\rb\r\nc", u"shch\U0001F600", u"**x\r**"};
+    context.options.captionSymbolCount = true;
+    for (const auto& text : texts) {
+        for (const PaneSide side : {PaneSide::Top, PaneSide::Bottom}) {
+            (side == PaneSide::Top ? top : bottom).Type(text);
+            SCOPED_TRACE(Utf8(text));
+            const std::string topCount = std::to_string(top.WindowTextLength());
+            const std::string bottomCount = std::to_string(bottom.WindowTextLength());
+            EXPECT_EQ(view.status[0], "Translit - " + topCount);
+            EXPECT_EQ(view.status[1], "Cyrillic - " + bottomCount);
+            EXPECT_EQ(view.caption, "Zelvano - Standard - Translit - " + topCount + " , Cyrillic - " + bottomCount);
+        }
+    }
 }
 
 TEST_F(PaneDocumentTest, WithTransliterationOffAnEditChangesNothingElse) {
@@ -159,7 +215,6 @@ TEST_F(PaneDocumentTest, SelectProfileReconvertsFromTheFocusedPaneAndShowsThePro
     top.focused = true;
     top.Type(u"ghbdtn");
     doc.SelectProfile(4); // QWER: text typed in the wrong keyboard layout
-    EXPECT_EQ(context.currentProfile, 4u);
     EXPECT_EQ(profiles.current, 4u);
     EXPECT_EQ(bottom.text, Convert(u"ghbdtn", Direction::TopToBottom, profiles.profiles[4], context.switches));
     EXPECT_EQ(Utf8(bottom.text), "привет");
@@ -178,7 +233,6 @@ TEST_F(PaneDocumentTest, NextProfileWrapsFromTheTenthToTheFirst) {
     EXPECT_EQ(profiles.current, 9u);
     doc.NextProfile();
     EXPECT_EQ(profiles.current, 0u);
-    EXPECT_EQ(context.currentProfile, 0u);
     EXPECT_EQ(view.caption, "Zelvano - Standard");
 }
 

@@ -61,7 +61,7 @@ private:
 
 TEST_F(CliStore, ConvertUsesTheStoredCurrentProfileSwitchesAndNames) {
     storage::PersistentState state = storage::defaultState();
-    state.settings.currentProfile = 2; // GOST
+    state.profiles.current = 2; // GOST
     state.settings.useIgnore = 0;
     state.storage.profileNames[4] = "Keyboard";
     Save(state);
@@ -97,7 +97,7 @@ TEST_F(CliStore, DefaultsServeWithoutAUsableStoreAndTheStoreIsLeftAlone) {
     EXPECT_FALSE(fs::exists(storePath));
 
     storage::PersistentState state = storage::defaultState();
-    state.settings.currentProfile = 4;
+    state.profiles.current = 4;
     Save(state);
     {
         auto opened = RegistryStore::Open(storePath, RegistryStore::Mode::ReadWrite);

@@ -160,6 +160,67 @@ TEST(EngineReference, ManyFirstCharactersOfLongerKeysAgreeWithTheReference) {
     EXPECT_EQ(StreamConvert(text, Direction::TopToBottom, p, ConversionSwitches{}, rng), expected);
 }
 
+// One cache asked again and again, as the pane asks it on every keystroke, while the
+// profile, the direction and the switches change between the asks: every answer must be
+// the conversion of the profile as it is now.
+TEST(ConversionCache, EveryEditOfTheProfileTakesEffectOnTheNextAsk) {
+    using Edit = void (*)(Profile&, Direction&, ConversionSwitches&, std::mt19937&);
+    const struct {
+        const char* name;
+        Edit edit;
+    } edits[] = {
+        {"nothing", [](Profile&, Direction&, ConversionSwitches&, std::mt19937&) {}},
+        {"a replacement",
+         [](Profile& p, Direction&, ConversionSwitches&, std::mt19937&) {
+             if (!p.translation.empty())
+                 p.translation.front().bottom += u"x";
+         }},
+        {"a row added",
+         [](Profile& p, Direction&, ConversionSwitches&, std::mt19937&) {
+             p.translation.push_back({u"a", u"ж"});
+         }},
+        {"the last row removed",
+         [](Profile& p, Direction&, ConversionSwitches&, std::mt19937&) {
+             if (!p.translation.empty())
+                 p.translation.pop_back();
+         }},
+        {"a row's directions",
+         [](Profile& p, Direction&, ConversionSwitches&, std::mt19937&) {
+             if (!p.translation.empty())
+                 p.translation.back().directions ^= 1u;
+         }},
+        {"the markers", [](Profile& p, Direction&, ConversionSwitches&, std::mt19937&) { p.markers[0] += u"["; }},
+        {"an ignore text",
+         [](Profile& p, Direction&, ConversionSwitches&, std::mt19937&) {
+             p.ignoreText.push_back({u"ab", 3});
+         }},
+        {"context rows",
+         [](Profile& p, Direction&, ConversionSwitches&, std::mt19937& rng) { testing::AddRandomContextRows(rng, p); }},
+        {"the direction",
+         [](Profile&, Direction& d, ConversionSwitches&, std::mt19937&) {
+             d = d == Direction::TopToBottom ? Direction::BottomToTop : Direction::TopToBottom;
+         }},
+        {"the switches",
+         [](Profile&, Direction&, ConversionSwitches& s, std::mt19937& rng) { s = RandomSwitches(rng); }},
+    };
+    std::mt19937 rng(7001);
+    ConversionCache cache;
+    Profile p = RandomProfile(rng);
+    Direction d = Direction::TopToBottom;
+    ConversionSwitches s;
+    for (int i = 0; i < 3000; ++i) {
+        if (i % 50 == 0)
+            p = RandomProfile(rng);
+        const auto& e = edits[static_cast<std::size_t>(i) % std::size(edits)];
+        e.edit(p, d, s, rng);
+        const std::u16string text = RandomText(rng, p, 40);
+        ASSERT_EQ(cache.For(p, d, s).Convert(text), NaiveConvert(text, d, p, s))
+            << "case " << i << " after an edit of " << e.name << ", text «" << Utf8(text) << "»";
+        // Asked again unchanged: the entry kept gives the same.
+        ASSERT_EQ(cache.For(p, d, s).Convert(text), NaiveConvert(text, d, p, s)) << "case " << i;
+    }
+}
+
 TEST(ConversionStream, IsReusableAfterFinishAndIndependentOfLaterProfileEdits) {
     Profile p = BuiltinProfile(0);
     ConversionStream stream(p, Direction::TopToBottom, ConversionSwitches{});

@@ -77,7 +77,7 @@ TEST_F(TypingSetupTest, ProfilesNamesAndSwitchesComeFromTheStore) {
     storage::PersistentState state = storage::defaultState();
     state.profiles.profiles[4].translation = {{u"q", u"я"}};
     state.storage.profileNames[4] = "Mine";
-    state.settings.currentProfile = 4;
+    state.profiles.current = 4;
     state.settings.useIgnore = 0;
     SaveState(state);
 

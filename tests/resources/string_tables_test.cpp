@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "zelvano/resources/listing_strings.h"
 #include "zelvano/resources/product_info.h"
+#include "zelvano/resources/string_ids.h"
 #include "zelvano/resources/string_tables.h"
 
 #include "zelvano/core/builtin_profiles.h"
@@ -50,6 +51,26 @@ TEST(StringTables, EveryLanguageHoldsExactlyTheIdsOfEnglish) {
             EXPECT_TRUE(!text->empty() || address) << key.id;
             EXPECT_EQ(*text, *table->find(key.set, key.id)) << "a lookup must come from the language's own table";
         }
+    }
+}
+
+// The ids the code asks for by name (the header made from resources/strings/ids.txt):
+// English holds a string for each named message and each control that shows one, and no
+// language holds one for a field, whose owner writes its text.
+TEST(StringTables, EnglishHoldsEveryStringTheCodeNames) {
+    const StringTable* english = builtinStringTable(kLanguageEnglish);
+    ASSERT_NE(english, nullptr);
+    ASSERT_GT(std::size(ids::kDeclaredMessages), 0u);
+    for (const ids::DeclaredMessage& message : ids::kDeclaredMessages)
+        EXPECT_NE(english->find(StringSet::Message, message.id), nullptr) << message.name << " " << message.id;
+    for (const ids::DeclaredControl& control : ids::kDeclaredControls) {
+        const auto id = static_cast<std::uint16_t>(control.id);
+        if (!control.field) {
+            EXPECT_NE(english->find(StringSet::Control, id), nullptr) << control.name << " " << control.id;
+            continue;
+        }
+        for (const LanguageId language : kTableLanguages)
+            EXPECT_EQ(builtinStringTable(language)->find(StringSet::Control, id), nullptr) << control.name;
     }
 }
 

@@ -49,7 +49,7 @@ std::array<PersistentState, 2> TwoStates() {
     std::array<PersistentState, 2> states = {defaultState(), defaultState()};
     PersistentState& b = states[1];
     b.settings.wrapWords = 0;
-    b.settings.currentProfile = 3;
+    b.profiles.current = 3;
     b.interfaceLanguage = kLanguageRussian;
     b.texts = {bufferFromPaneText(u"second state"), bufferFromPaneText(u"второе")};
     for (std::size_t slot = 0; slot < kProfileSlotCount; slot += 2)

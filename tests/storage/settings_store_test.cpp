@@ -250,13 +250,31 @@ TEST(SettingsStore, OptionsOfTheWrongSizeAreDefaultsWhileTheRestIsRead) {
     }
 }
 
+// The running program holds the current profile in profiles.current alone; the options
+// record carries it across a save and a load, whatever its own copy held.
+TEST(SettingsStore, TheCurrentProfileIsSavedFromTheProfileSet) {
+    for (const std::size_t slot : {std::size_t{0}, std::size_t{4}, std::size_t{9}}) {
+        Fixture f;
+        PersistentState state = f.Load();
+        state.profiles.current = slot;
+        state.settings.currentProfile = 2; // a stale copy: never the one saved
+        EXPECT_TRUE(save(f.env, state));
+        const auto record = settingsFromBytes(*f.store->GetBinary(f.App(), "Options"));
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(record->currentProfile, slot);
+        EXPECT_EQ(f.Load().profiles.current, slot);
+    }
+}
+
 TEST(SettingsStore, OutOfRangeCurrentProfileAndUnknownLanguage) {
     Fixture f;
     PersistentState state = f.Load();
-    state.settings.currentProfile = 10;
     state.settings.copyIgnore = 1;
     state.interfaceLanguage = 0x0407;
     EXPECT_TRUE(save(f.env, state));
+    Settings stored = state.settings;
+    stored.currentProfile = 10;
+    f.store->SetBinary(f.App(), "Options", settingsBytes(stored));
     PersistentState back = f.Load();
     EXPECT_EQ(back.settings.currentProfile, 0u);
     EXPECT_EQ(back.profiles.current, 0u);
@@ -265,7 +283,7 @@ TEST(SettingsStore, OutOfRangeCurrentProfileAndUnknownLanguage) {
 
     f.store->SetBinary(f.App(), "LangID", "\x19");
     EXPECT_EQ(f.Load().interfaceLanguage, kLanguageEnglish);
-    state.settings.currentProfile = 7;
+    state.profiles.current = 7;
     EXPECT_TRUE(save(f.env, state));
     EXPECT_EQ(f.Load().profiles.current, 7u);
 }

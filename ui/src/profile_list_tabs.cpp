@@ -7,11 +7,8 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -53,9 +50,6 @@ constexpr int kIgnoreTextGroup = ids::ignore_tab::kIgnoreTextGroup;
 constexpr int kTextLabel = ids::ignore_tab::kTextLabel;
 constexpr int kTextBox = ids::ignore_tab::kTextBox;
 
-const QString kTopToBottomArrow = QStringLiteral(" -> ");
-const QString kBottomToTopArrow = QStringLiteral(" <- ");
-
 QLineEdit* NewTextBox(QWidget* parent, int id) {
     auto* box = new QLineEdit(parent);
     SetControlId(box, id);
@@ -64,156 +58,6 @@ QLineEdit* NewTextBox(QWidget* parent, int id) {
 }
 
 } // namespace
-
-// ---- EntryListModel ------------------------------------------------------------------------
-
-EntryListModel::EntryListModel(int columns, QObject* parent) : QAbstractTableModel(parent), columns_(columns) {}
-
-void EntryListModel::showPairs(const std::vector<TranslationPair>* pairs) {
-    beginResetModel();
-    pairs_ = pairs;
-    ignoreTexts_ = nullptr;
-    endResetModel();
-}
-
-void EntryListModel::showIgnoreTexts(const std::vector<IgnoreTextEntry>* entries) {
-    beginResetModel();
-    ignoreTexts_ = entries;
-    pairs_ = nullptr;
-    endResetModel();
-}
-
-void EntryListModel::setHeaders(const QStringList& headers) {
-    headers_ = headers;
-    emit headerDataChanged(Qt::Horizontal, 0, columns_ - 1);
-}
-
-int EntryListModel::rowCount(const QModelIndex& parent) const {
-    if (parent.isValid())
-        return 0;
-    if (pairs_ != nullptr)
-        return static_cast<int>(pairs_->size());
-    if (ignoreTexts_ != nullptr)
-        return static_cast<int>(ignoreTexts_->size());
-    return 0;
-}
-
-int EntryListModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : columns_;
-}
-
-QString EntryListModel::cellText(int row, int column) const {
-    const auto index = static_cast<std::size_t>(row);
-    std::uint32_t directions = 0;
-    if (pairs_ != nullptr) {
-        const TranslationPair& pair = (*pairs_)[index];
-        if (column == 0)
-            return FromUtf16(pair.top);
-        if (column == 3)
-            return FromUtf16(pair.bottom);
-        directions = pair.directions;
-    } else {
-        const IgnoreTextEntry& entry = (*ignoreTexts_)[index];
-        if (column == 0)
-            return FromUtf16(entry.text);
-        directions = entry.directions;
-    }
-    if (column == 1)
-        return (directions & kTopToBottomBit) != 0 ? kTopToBottomArrow : QString();
-    return (directions & kBottomToTopBit) != 0 ? kBottomToTopArrow : QString();
-}
-
-QVariant EntryListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columns_)
-        return {};
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return cellText(index.row(), index.column());
-    if (role == Qt::TextAlignmentRole && (index.column() == 1 || index.column() == 2))
-        return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
-    return {};
-}
-
-QVariant EntryListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= headers_.size())
-        return {};
-    if (role == Qt::DisplayRole)
-        return headers_[section];
-    if (role == Qt::TextAlignmentRole && (section == 1 || section == 2))
-        return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
-    return {};
-}
-
-Qt::ItemFlags EntryListModel::flags(const QModelIndex& index) const {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
-}
-
-// ---- EntryListView -------------------------------------------------------------------------
-
-EntryListView::EntryListView(QWidget* parent) : QTableView(parent) {
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setTabKeyNavigation(false);
-    setSortingEnabled(false);
-    setShowGrid(true);
-    setWordWrap(false);
-    setCornerButtonEnabled(false);
-    verticalHeader()->hide();
-    // Every row has the height of one line: the view never measures rows, which keeps a
-    // list of thousands of rows as quick as a short one.
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-    horizontalHeader()->setSectionsClickable(false);
-    horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    horizontalHeader()->setStretchLastSection(true);
-}
-
-void EntryListView::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-        emit navigationKey(event->key());
-        event->accept();
-        return;
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Space:
-    case Qt::Key_Select:
-        // Keys that would move the highlight by themselves.
-        event->accept();
-        return;
-    default:
-        // Escape, Enter and the rest belong to the dialog.
-        QWidget::keyPressEvent(event);
-    }
-}
-
-void EntryListView::keyboardSearch(const QString& /*search*/) {}
-
-void EntryListView::mousePressEvent(QMouseEvent* event) {
-    setFocus(Qt::MouseFocusReason);
-    const QModelIndex index = indexAt(event->position().toPoint());
-    if (index.isValid() && (event->button() == Qt::LeftButton || event->button() == Qt::RightButton))
-        emit rowPressed(index.row());
-    event->accept();
-}
-
-void EntryListView::mouseMoveEvent(QMouseEvent* event) {
-    event->accept();
-}
-
-void EntryListView::mouseReleaseEvent(QMouseEvent* event) {
-    event->accept();
-}
-
-void EntryListView::mouseDoubleClickEvent(QMouseEvent* event) {
-    mousePressEvent(event);
-}
 
 // ---- ProfileListTab ------------------------------------------------------------------------
 
@@ -327,6 +171,32 @@ void ProfileListTab::refreshAfterEdit() {
     list_->setFocus(Qt::OtherFocusReason);
 }
 
+template <typename Entry, typename Same>
+void ProfileListTab::addEntry(std::vector<Entry>& entries, Entry entry, bool empty, Same same) {
+    if (entry.directions != 0 && !empty) {
+        auto found = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return same(e, entry); });
+        if (found != entries.end()) {
+            found->directions = entry.directions;
+        } else {
+            entries.push_back(std::move(entry));
+            found = entries.end() - 1;
+        }
+        selection_ = static_cast<int>(found - entries.begin());
+        refreshAfterEdit();
+    }
+    emit profileChanged();
+}
+
+template <typename Entry> void ProfileListTab::removeSelected(std::vector<Entry>& entries) {
+    if (selection_ < 0)
+        return;
+    entries.erase(entries.begin() + selection_);
+    if (entries.empty())
+        selection_ = -1;
+    refreshAfterEdit();
+    emit profileChanged();
+}
+
 std::uint32_t ProfileListTab::checkedDirections() const {
     return (topToBottom_->isChecked() ? kTopToBottomBit : 0u) | (bottomToTop_->isChecked() ? kBottomToTopBit : 0u);
 }
@@ -433,32 +303,14 @@ void TranslationTab::showEntry(std::size_t index) {
 }
 
 void TranslationTab::add() {
-    const std::uint32_t directions = checkedDirections();
-    TranslationPair pair{ToUtf16(top_->text()), ToUtf16(bottom_->text()), directions};
-    if (directions != 0 && !(pair.top.empty() && pair.bottom.empty())) {
-        auto& table = profile().translation;
-        auto same = std::find_if(table.begin(), table.end(), [&](const auto& row) { return PairsEqual(row, pair); });
-        if (same != table.end()) {
-            same->directions = directions;
-        } else {
-            table.push_back(std::move(pair));
-            same = table.end() - 1;
-        }
-        selection_ = static_cast<int>(same - table.begin());
-        refreshAfterEdit();
-    }
-    emit profileChanged();
+    TranslationPair pair{ToUtf16(top_->text()), ToUtf16(bottom_->text()), checkedDirections()};
+    const bool empty = pair.top.empty() && pair.bottom.empty();
+    addEntry(profile().translation, std::move(pair), empty,
+             [](const TranslationPair& a, const TranslationPair& b) { return PairsEqual(a, b); });
 }
 
 void TranslationTab::remove() {
-    if (selection_ < 0)
-        return;
-    auto& table = profile().translation;
-    table.erase(table.begin() + selection_);
-    if (table.empty())
-        selection_ = -1;
-    refreshAfterEdit();
-    emit profileChanged();
+    removeSelected(profile().translation);
 }
 
 // ---- IgnoreTab -----------------------------------------------------------------------------
@@ -577,33 +429,14 @@ void IgnoreTab::showEntry(std::size_t index) {
 }
 
 void IgnoreTab::add() {
-    const std::uint32_t directions = checkedDirections();
-    IgnoreTextEntry entry{ToUtf16(text_->text()), directions};
-    if (directions != 0 && !entry.text.empty()) {
-        auto& entries = profile().ignoreText;
-        auto same = std::find_if(entries.begin(), entries.end(),
-                                 [&](const auto& e) { return CompareStrings(e.text, entry.text) == 0; });
-        if (same != entries.end()) {
-            same->directions = directions;
-        } else {
-            entries.push_back(std::move(entry));
-            same = entries.end() - 1;
-        }
-        selection_ = static_cast<int>(same - entries.begin());
-        refreshAfterEdit();
-    }
-    emit profileChanged();
+    IgnoreTextEntry entry{ToUtf16(text_->text()), checkedDirections()};
+    const bool empty = entry.text.empty();
+    addEntry(profile().ignoreText, std::move(entry), empty,
+             [](const IgnoreTextEntry& a, const IgnoreTextEntry& b) { return CompareStrings(a.text, b.text) == 0; });
 }
 
 void IgnoreTab::remove() {
-    if (selection_ < 0)
-        return;
-    auto& entries = profile().ignoreText;
-    entries.erase(entries.begin() + selection_);
-    if (entries.empty())
-        selection_ = -1;
-    refreshAfterEdit();
-    emit profileChanged();
+    removeSelected(profile().ignoreText);
 }
 
 void IgnoreTab::markerEdited(std::size_t index) {

@@ -4,11 +4,8 @@
 // with the ignore-text list. Their lists are views over the working profile's own rows
 // (a model, no copied items), so a table of thousands of rows fills at once.
 
+#include "entry_list.h"
 #include "profile_editor_tab.h"
-
-#include <QAbstractTableModel>
-#include <QStringList>
-#include <QTableView>
 
 #include <array>
 #include <functional>
@@ -21,54 +18,6 @@ class QLineEdit;
 class QPushButton;
 
 namespace zelvano::ui {
-
-// The rows of a translation table or an ignore-text list, as list columns: the strings,
-// then " -> " and " <- " where the directions say so.
-class EntryListModel : public QAbstractTableModel {
-public:
-    EntryListModel(int columns, QObject* parent);
-
-    void showPairs(const std::vector<TranslationPair>* pairs);
-    void showIgnoreTexts(const std::vector<IgnoreTextEntry>* entries);
-    // Header texts by column.
-    void setHeaders(const QStringList& headers);
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-
-private:
-    QString cellText(int row, int column) const;
-
-    int columns_;
-    const std::vector<TranslationPair>* pairs_ = nullptr;
-    const std::vector<IgnoreTextEntry>* ignoreTexts_ = nullptr;
-    QStringList headers_;
-};
-
-// A report list whose highlight only its owner moves: navigation keys and presses on a row
-// are handed to the owner, which keeps its own selection index and marks the row.
-class EntryListView : public QTableView {
-    Q_OBJECT
-public:
-    explicit EntryListView(QWidget* parent);
-
-signals:
-    // Page Up, Page Down, Home, End, Up or Down.
-    void navigationKey(int key);
-    // A left or right press on a row.
-    void rowPressed(int row);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void keyboardSearch(const QString& search) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-};
 
 // The scheme both list tabs follow: a selection index (-1 for none), filling the list,
 // showing the selected entry, keys, Add, Delete and the incremental search.
@@ -107,6 +56,13 @@ protected:
     void searchTyped(const QString& typed, const std::function<std::u16string_view(std::size_t)>& keyOf);
     // After an Add or a Delete: fill, mark the selected row and focus the list.
     void refreshAfterEdit();
+    // Add, in either list: an entry the same as `entry` by `same` takes its directions, or
+    // `entry` is appended; either becomes the selection. Without a direction, or when the
+    // boxes are `empty`, nothing is added. The profile is reported changed either way.
+    template <typename Entry, typename Same>
+    void addEntry(std::vector<Entry>& entries, Entry entry, bool empty, Same same);
+    // Delete, in either list: removes the selected entry, if there is one.
+    template <typename Entry> void removeSelected(std::vector<Entry>& entries);
     // The directions word of the two direction check boxes.
     std::uint32_t checkedDirections() const;
     void setDirectionTexts();

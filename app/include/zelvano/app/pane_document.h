@@ -49,14 +49,14 @@ struct PaneViewOptions {
 };
 
 // The program state beyond the profiles that the document reads and writes: the
-// conversion switches and the current profile index of the settings, the view options,
-// the slot names and the application title in the interface language.
+// conversion switches of the settings, the view options, the slot names and the
+// application title in the interface language. The current profile is the ProfileSet's
+// own `current`, held nowhere else.
 class PaneContext {
 public:
     virtual ~PaneContext() = default;
     virtual ConversionSwitches Switches() const = 0;
     virtual void SetSwitches(const ConversionSwitches& switches) = 0;
-    virtual void SetCurrentProfile(std::size_t slot) = 0;
     virtual PaneViewOptions ViewOptions() const = 0;
     virtual std::string ProfileName(std::size_t slot) const = 0; // UTF-8
     virtual std::string ApplicationTitle() const = 0;            // UTF-8
@@ -83,8 +83,12 @@ public:
 
     // Change notification of a pane: converts it into the other pane.
     void OnPaneEdited(PaneSide side);
-    // The source pane's whole text, converted, replaces the other pane's text.
-    void ConvertPane(PaneSide source);
+    // Characters of the top and bottom pane as WindowTextLength counts them.
+    using Counts = std::array<std::size_t, 2>;
+
+    // The source pane's whole text, converted, replaces the other pane's text. Returns the
+    // counts of both texts, taken from the texts in hand.
+    Counts ConvertPane(PaneSide source);
     // ConvertPane from the top pane when it has the focus, else from the bottom pane.
     void ReconvertFromFocus();
 
@@ -115,12 +119,20 @@ private:
     PaneTextBox& Box(PaneSide side) const { return side == PaneSide::Top ? top_ : bottom_; }
     void SetTextSilently(PaneTextBox& box, std::u16string_view text);
     void ShowProfile();
+    void ShowCounts(const Counts& counts);
+    // The counts read from the boxes, or zeros when no view option shows them.
+    Counts BoxCounts() const;
+    StatusTexts StatusTextsWith(const Counts& counts) const;
+    std::string CaptionWith(const Counts& counts) const;
 
     PaneTextBox& top_;
     PaneTextBox& bottom_;
     ProfileSet& profiles_;
     PaneContext& context_;
     PaneView& view_;
+    ConversionCache conversions_;
+    // Set while the document writes a pane: the box's change notification, which arrives
+    // before the write returns, then converts nothing.
     bool converting_ = false;
 };
 

@@ -12,8 +12,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zelvano {
+namespace detail {
+struct Plan;
+}
 
 struct ConversionSwitches {
     bool useTransliteration = true;
@@ -30,6 +34,45 @@ std::u16string Convert(std::u16string_view text, Direction direction, const Prof
 // Converts with the set's current profile.
 std::u16string Convert(std::u16string_view text, Direction direction, const ProfileSet& profiles,
                        const ConversionSwitches& switches);
+
+// One profile's conversion in one direction with one set of switches, compiled once (its
+// key index and dispatch table) and then applied to any number of texts, each exactly as
+// `Convert` converts it. Takes what it needs from the profile; later changes to the
+// profile do not affect it.
+class CompiledConversion {
+public:
+    CompiledConversion(const Profile& profile, Direction direction, const ConversionSwitches& switches);
+    ~CompiledConversion();
+    CompiledConversion(CompiledConversion&&) noexcept;
+    CompiledConversion& operator=(CompiledConversion&&) noexcept;
+
+    std::u16string Convert(std::u16string_view text) const;
+
+private:
+    std::unique_ptr<const detail::Plan> plan_;
+};
+
+// The compiled conversions asked for most recently, so that converting on every keystroke
+// does not compile the profile each time. An entry serves while the profile's rows,
+// context rows, ignore texts and markers equal those it was compiled from, in the same
+// direction with the same switches; an edited profile is compiled afresh when next asked
+// for. Comparing the rows costs far less than compiling them.
+class ConversionCache {
+public:
+    const CompiledConversion& For(const Profile& profile, Direction direction, const ConversionSwitches& switches);
+
+private:
+    // Both directions of two profiles: typing in either pane, and going back to the
+    // profile used before.
+    static constexpr std::size_t kCapacity = 4;
+    struct Entry {
+        Profile rows; // the compiled members only
+        Direction direction;
+        ConversionSwitches switches;
+        CompiledConversion conversion;
+    };
+    std::vector<Entry> entries_; // most recently used first
+};
 
 // Buffer size, in characters, for callers that convert into fixed buffers:
 // (max(R, M) + 1) * length + 1, with R the longest replacement and M the longest marker

@@ -90,7 +90,9 @@ LogFontA defaultDetailsFont(); // height -10, weight 400, "Verdana"
 // The options record. Its in-memory image is stored byte for byte (308 bytes, no padding);
 // a default-constructed record holds the defaults.
 struct Settings {
-    std::uint32_t currentProfile = 0; // slot 0..9 (a stored value outside is read as 0)
+    // Slot 0..9 as stored (a stored value outside is read as 0); in the running program the
+    // current profile is PersistentState::profiles.current (see settingsToStore).
+    std::uint32_t currentProfile = 0;
     WindowPlacement windowPlacement;
     std::uint32_t useTransliteration = 1;
     std::uint32_t useIgnore = 1;

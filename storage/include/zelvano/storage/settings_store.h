@@ -35,13 +35,19 @@ struct PersistentState {
     Settings settings;
     StorageSettings storage;
     StorageSettings storageAtLoad; // `storage` as it was at the end of `load`
-    ProfileSet profiles;           // current == settings.currentProfile after `load`
+    // `current` is the current profile while the program runs: `load` takes it from the
+    // options record and `save` writes it there (settings.currentProfile is read by neither
+    // in between).
+    ProfileSet profiles;
     // The pane-text buffers, index 0 top and 1 bottom: empty, or UTF-16 code units that end
     // with one NUL (see paneTextFromBuffer and bufferFromPaneText in pane_texts.h).
     std::array<std::u16string, kPaneCount> texts;
     LanguageId interfaceLanguage = kDefaultLanguage;
     SettingsChanges changes;
 };
+
+// The options record as `save` writes it: the settings with the current profile.
+Settings settingsToStore(const PersistentState& state);
 
 // The state before anything was read: default settings, the built-in profiles.
 PersistentState defaultState();
