@@ -86,13 +86,12 @@ void MainWindow::InstallHotKeyService(std::unique_ptr<platform::HotKeyService> s
     });
     // While the Hot Keys page's field takes keys, the program's own keys are released, so
     // the user can type a chord that is already one of them (to move it to another action).
-    if (auto* page = dynamic_cast<ui::HotKeysPage*>(&options_->page(ui::kHotKeysPage))) {
-        page->setEditingHandler([this](bool editing) {
-            if (hotKeys_)
-                hotKeys_->SetSuspended(editing);
-        });
-        hotKeys_->SetSuspended(page->editing());
-    }
+    ui::HotKeysPage& page = options_->hotKeysPage();
+    page.setEditingHandler([this](bool editing) {
+        if (hotKeys_)
+            hotKeys_->SetSuspended(editing);
+    });
+    hotKeys_->SetSuspended(page.editing());
 }
 
 void MainWindow::UseHotKeyService(std::unique_ptr<platform::HotKeyService> service) {
@@ -101,13 +100,11 @@ void MainWindow::UseHotKeyService(std::unique_ptr<platform::HotKeyService> servi
 }
 
 void MainWindow::StopHotKeys() {
-    if (auto* page = dynamic_cast<ui::HotKeysPage*>(&options_->page(ui::kHotKeysPage)))
-        page->setEditingHandler({});
+    options_->hotKeysPage().setEditingHandler({});
 }
 
 void MainWindow::RegisterHotKeys() {
-    if (auto* page = dynamic_cast<ui::HotKeysPage*>(&options_->page(ui::kHotKeysPage)))
-        page->setGlobalKeysAvailable(hotKeys_->GlobalHotKeysAvailable());
+    options_->hotKeysPage().setGlobalKeysAvailable(hotKeys_->GlobalHotKeysAvailable());
     static_assert(storage::kHotKeyCount == platform::kHotKeySlotCount);
     // Desktops that list the program's keys (the portal) show these beside them.
     std::array<std::string, platform::kHotKeySlotCount> descriptions;

@@ -905,7 +905,7 @@ TEST_F(MainWindowHotKeysTest, TheKeysCarryDescriptionsInTheInterfaceLanguage) {
 }
 
 TEST_F(MainWindowHotKeysTest, TheHotKeysPageSaysWhenTheDesktopHasNoSystemWideKeys) {
-    auto& page = dynamic_cast<ui::HotKeysPage&>(window->Options().page(ui::kHotKeysPage));
+    auto& page = window->Options().hotKeysPage();
     const auto note = page.findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_NE(note, nullptr);
     EXPECT_TRUE(note->isHidden()); // the fake offers keys
@@ -933,7 +933,7 @@ TEST_F(MainWindowHotKeysTest, ShowHideAndCopyIgnoreKeys) {
 // A chord typed into the Hot Keys field must reach the field, not run the action that has it.
 TEST_F(MainWindowHotKeysTest, TheKeysAreReleasedWhileTheHotKeyFieldTakesKeys) {
     ui::OptionsDialog& options = window->Options();
-    auto& page = dynamic_cast<ui::HotKeysPage&>(options.page(ui::kHotKeysPage));
+    auto& page = options.hotKeysPage();
     QTest::keyClick(window.get(), Qt::Key_F2);
     ASSERT_TRUE(options.isVisible());
     options.showPage(ui::kHotKeysPage);
