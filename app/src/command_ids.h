@@ -3,8 +3,10 @@
 // Numeric identifiers of the main window's commands, menus, controls and windows. A
 // command id is also the id of its menu text and status-bar prompt in the string tables.
 
+#include "zelvano/core/profile.h"
 #include "zelvano/resources/string_ids.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace zelvano::app::ids {
@@ -56,6 +58,14 @@ inline constexpr std::uint16_t kFirstProfile = 32811; // 32811..32820: slots 0..
 inline constexpr std::uint16_t kShowWindow = 32821;
 inline constexpr std::uint16_t kHideWindow = 32822;
 inline constexpr std::uint16_t kAbout = 57664;
+
+// The command that makes profile slot `slot` (0..9) current.
+constexpr std::uint16_t ProfileCommand(std::size_t slot) {
+    return static_cast<std::uint16_t>(kFirstProfile + slot);
+}
+constexpr bool IsProfileCommand(std::uint16_t id) {
+    return id >= kFirstProfile && id < kFirstProfile + kProfileSlotCount;
+}
 
 // Messages.
 using zelvano::ids::kErrorCaption;
