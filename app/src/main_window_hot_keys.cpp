@@ -20,9 +20,6 @@
 namespace zelvano::app {
 namespace {
 
-// The message ids of the five actions' descriptions, in slot order.
-constexpr std::uint16_t kHotKeyDescriptions = 62500;
-
 Direction FallbackDirection(const storage::Settings& settings) {
     return settings.autoDirection == 1 ? Direction::BottomToTop : Direction::TopToBottom;
 }
@@ -109,7 +106,7 @@ void MainWindow::RegisterHotKeys() {
     // Desktops that list the program's keys (the portal) show these beside them.
     std::array<std::string, platform::kHotKeySlotCount> descriptions;
     for (std::size_t slot = 0; slot < descriptions.size(); ++slot)
-        descriptions[slot] = MessageText(state_, static_cast<std::uint16_t>(kHotKeyDescriptions + slot));
+        descriptions[slot] = MessageText(state_, static_cast<std::uint16_t>(ids::kFirstHotKeyDescription + slot));
     hotKeys_->SetDescriptions(std::move(descriptions));
     // A key another program holds stays without effect, silently.
     hotKeys_->RegisterAll(state_.settings.hotKeys);

@@ -62,7 +62,8 @@ void MainWindow::CreateActions() {
 
     // The switches are on/off items. The window items get a mark only while their window
     // is shown (see ShowWindowState), so a closed window's item carries no empty box.
-    for (const std::uint16_t id : {kTransliteration, kIgnore, kIgnoreText, kCopyIgnore})
+    for (const std::uint16_t id :
+         std::initializer_list<std::uint16_t>{kTransliteration, kIgnore, kIgnoreText, kCopyIgnore})
         actions_[id]->setCheckable(true);
     // One profile is current: the ten items form a group with a radio mark.
     auto* profiles = new QActionGroup(this);
@@ -125,7 +126,7 @@ QMenu* MainWindow::AddPopup(QMenu& parent) {
 }
 
 void MainWindow::CreateMenus() {
-    // Menu 100, the menu bar; the localiser titles its popups depth first.
+    // The menu bar, the main window's menu; the localiser titles its popups depth first.
     QMenuBar* bar = menuBar();
     auto topPopup = [bar] { return bar->addMenu(QString()); };
     QMenu* main = topPopup();
@@ -140,11 +141,11 @@ void MainWindow::CreateMenus() {
     AddCommands(*AddPopup(*tools), {kTransliteration, kIgnore, kIgnoreText, 0, kCopyIgnore});
     AddCommands(*topPopup(), {kAbout});
 
-    // Menu 220, the status-bar menu.
+    // kStatusBarMenu, the status-bar menu.
     statusMenu_ = new QMenu(this);
     AddProfileCommands(*statusMenu_);
 
-    // Menu 221, the tray menu; its outer popup (title "1") is never shown by title.
+    // kTrayMenu, the tray menu; its outer popup (title "1") is never shown by title.
     // Its items mirror the shared commands with the key left out of the label: a
     // StatusNotifierItem host gets the key as a property of its own, and would show the
     // text after the tab as part of the label. A plain menu still shows the key.
@@ -165,7 +166,7 @@ void MainWindow::CreateMenus() {
         trayProfiles->addAction(trayProfileGroup->addAction(TrayItem(ProfileCommand(slot))));
     addTrayItems(*trayMenu_, {0, kShowWindow, kHideWindow, 0, kExit});
 
-    // Menu 222, the pane menu.
+    // kPaneMenu, the pane menu.
     paneMenu_ = new QMenu(this);
     AddCommands(*paneMenu_, {kUndo, kRedo, 0, kCut, kCopy, kPaste, kDelete, kDeleteAll, 0, kSelectAll, 0});
     AddCommands(*AddPopup(*paneMenu_), {kInsertIgnore, kRemoveIgnore});

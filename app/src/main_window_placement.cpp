@@ -49,7 +49,7 @@ void MainWindow::ApplyZOrder() {
 }
 
 void MainWindow::UpdateTray() {
-    tray_->Update(state_.settings.showTrayIcon != 0, isVisible(), ToQt(MessageText(state_, kMainWindow, "Zelvano")));
+    tray_->Update(state_.settings.showTrayIcon != 0, isVisible(), ToQt(MessageText(state_, kApplicationTitle, "Zelvano")));
 }
 
 void MainWindow::ShowAtStartUp(std::uint32_t showCmd) {

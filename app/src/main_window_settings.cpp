@@ -28,7 +28,7 @@ void MainWindow::Localize() {
     ui::localizeMenu(statusMenu_, kStatusBarMenu, strings);
     ui::localizeMenu(trayMenu_, kTrayMenu, strings);
     // Show and Hide appear only in the tray menu, whose items follow these actions.
-    for (const std::uint16_t id : {kShowWindow, kHideWindow})
+    for (const std::uint16_t id : std::initializer_list<std::uint16_t>{kShowWindow, kHideWindow})
         actions_.at(id)->setText(ToQt(ControlText(state_, id)));
     ui::localizeMenu(paneMenu_, kPaneMenu, strings);
     about_->Localize();
