@@ -11,7 +11,7 @@
 #include "tray_icon.h"
 #include "window_geometry.h"
 #include "window_placement.h"
-#include "x11_window_state.h"
+#include "zelvano/platform/window_state.h"
 #include "zelvano/storage/pane_texts.h"
 #include "zelvano/ui/options_dialog.h"
 
@@ -19,13 +19,15 @@
 #include <QCloseEvent>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 namespace zelvano::app {
 
 using namespace ids;
 
 void MainWindow::ApplyTaskBarRule() {
-    SetSkipTaskBar(*this, state_.settings.showTaskBarButton == 0);
+    if (QWindow* window = windowHandle())
+        platform::SetSkipTaskBar(*window, isVisible(), state_.settings.showTaskBarButton == 0);
 }
 
 void MainWindow::ApplyZOrder() {
@@ -49,7 +51,8 @@ void MainWindow::ApplyZOrder() {
 }
 
 void MainWindow::UpdateTray() {
-    tray_->Update(state_.settings.showTrayIcon != 0, isVisible(), ToQt(MessageText(state_, kApplicationTitle, "Zelvano")));
+    tray_->Update(state_.settings.showTrayIcon != 0, isVisible(),
+                  ToQt(MessageText(state_, kApplicationTitle, "Zelvano")));
 }
 
 void MainWindow::ShowAtStartUp(std::uint32_t showCmd) {
