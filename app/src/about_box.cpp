@@ -16,13 +16,7 @@
 namespace zelvano::app {
 namespace {
 
-constexpr std::uint16_t kHeading = 1014;
-constexpr std::uint16_t kDescription = 1015;
-constexpr std::uint16_t kMailLabel = 1010;
-constexpr std::uint16_t kMailLink = 1011;
-constexpr std::uint16_t kSiteLabel = 1012;
-constexpr std::uint16_t kSiteLink = 1013;
-constexpr std::uint16_t kOk = 1;
+using namespace zelvano::ids::about;
 
 } // namespace
 

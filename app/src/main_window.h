@@ -2,7 +2,11 @@
 #pragma once
 // The main window: the two panes in their group boxes, the menu bar, the status bar, the
 // tray icon and the modeless windows. It turns window events into PaneDocument calls,
-// keeps the command states, and applies the settings.
+// keeps the command states, and applies the settings. Its methods live in one file for
+// each job: main_window.cpp (building the window, the panes and the status bar),
+// main_window_menus.cpp, main_window_commands.cpp, main_window_placement.cpp (showing,
+// hiding, the tray, the stacking order, the exit path), main_window_settings.cpp (applying
+// the settings, the interface language) and main_window_hot_keys.cpp.
 
 #include "hot_key_action.h"
 #include "settings_pane_context.h"

@@ -20,9 +20,6 @@
 namespace zelvano::app {
 namespace {
 
-// The message ids of the five actions' descriptions, in slot order.
-constexpr std::uint16_t kHotKeyDescriptions = 62500;
-
 Direction FallbackDirection(const storage::Settings& settings) {
     return settings.autoDirection == 1 ? Direction::BottomToTop : Direction::TopToBottom;
 }
@@ -86,13 +83,12 @@ void MainWindow::InstallHotKeyService(std::unique_ptr<platform::HotKeyService> s
     });
     // While the Hot Keys page's field takes keys, the program's own keys are released, so
     // the user can type a chord that is already one of them (to move it to another action).
-    if (auto* page = dynamic_cast<ui::HotKeysPage*>(&options_->page(ui::kHotKeysPage))) {
-        page->setEditingHandler([this](bool editing) {
-            if (hotKeys_)
-                hotKeys_->SetSuspended(editing);
-        });
-        hotKeys_->SetSuspended(page->editing());
-    }
+    ui::HotKeysPage& page = options_->hotKeysPage();
+    page.setEditingHandler([this](bool editing) {
+        if (hotKeys_)
+            hotKeys_->SetSuspended(editing);
+    });
+    hotKeys_->SetSuspended(page.editing());
 }
 
 void MainWindow::UseHotKeyService(std::unique_ptr<platform::HotKeyService> service) {
@@ -101,18 +97,16 @@ void MainWindow::UseHotKeyService(std::unique_ptr<platform::HotKeyService> servi
 }
 
 void MainWindow::StopHotKeys() {
-    if (auto* page = dynamic_cast<ui::HotKeysPage*>(&options_->page(ui::kHotKeysPage)))
-        page->setEditingHandler({});
+    options_->hotKeysPage().setEditingHandler({});
 }
 
 void MainWindow::RegisterHotKeys() {
-    if (auto* page = dynamic_cast<ui::HotKeysPage*>(&options_->page(ui::kHotKeysPage)))
-        page->setGlobalKeysAvailable(hotKeys_->GlobalHotKeysAvailable());
+    options_->hotKeysPage().setGlobalKeysAvailable(hotKeys_->GlobalHotKeysAvailable());
     static_assert(storage::kHotKeyCount == platform::kHotKeySlotCount);
     // Desktops that list the program's keys (the portal) show these beside them.
     std::array<std::string, platform::kHotKeySlotCount> descriptions;
     for (std::size_t slot = 0; slot < descriptions.size(); ++slot)
-        descriptions[slot] = MessageText(state_, static_cast<std::uint16_t>(kHotKeyDescriptions + slot));
+        descriptions[slot] = MessageText(state_, static_cast<std::uint16_t>(ids::kFirstHotKeyDescription + slot));
     hotKeys_->SetDescriptions(std::move(descriptions));
     // A key another program holds stays without effect, silently.
     hotKeys_->RegisterAll(state_.settings.hotKeys);

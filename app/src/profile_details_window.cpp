@@ -22,13 +22,7 @@
 namespace zelvano::app {
 namespace {
 
-constexpr std::uint16_t kProfileLabel = 1005;
-constexpr std::uint16_t kProfileList = 1006;
-constexpr std::uint16_t kViewLabel = 1007;
-constexpr std::uint16_t kViewList = 1008;
-constexpr std::uint16_t kSeparator = 1004;
-constexpr std::uint16_t kListing = 1009;
-constexpr std::uint16_t kAllString = 62005;
+using namespace zelvano::ids::profile_details;
 
 } // namespace
 
@@ -85,7 +79,7 @@ void ProfileDetailsWindow::Localize() {
     profile_->clear();
     for (const std::string& name : state_.storage.profileNames)
         profile_->addItem(ToQt(name));
-    profile_->addItem(ToQt(MessageText(state_, kAllString, "All")));
+    profile_->addItem(ToQt(MessageText(state_, zelvano::ids::kAllText, "All")));
     profile_->setCurrentIndex(0);
     view_->setCurrentIndex(0);
     refilling_ = false;

@@ -11,11 +11,11 @@
 #include "main_window.h"
 #include "termination_signals.h"
 #include "window_geometry.h"
-#include "x11_window_state.h"
 #include "zelvano/platform/autostart.h"
 #include "zelvano/platform/instance_channel.h"
 #include "zelvano/platform/registry_store.h"
 #include "zelvano/platform/single_instance_lock.h"
+#include "zelvano/platform/window_state.h"
 #include "zelvano/platform/xdg_dirs.h"
 #include "zelvano/resources/product_info.h"
 #include "zelvano/resources/string_tables.h"
@@ -94,7 +94,7 @@ bool DisplayAvailable() {
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
         return wayland != nullptr && *wayland != '\0';
     }
-    return CanOpenX11Display();
+    return platform::CanOpenX11Display();
 }
 
 constexpr std::chrono::milliseconds kChannelTimeout{2000};

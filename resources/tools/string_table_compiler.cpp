@@ -253,6 +253,7 @@ std::string Generate(const std::vector<Table>& tables) {
 //
 // One line per id:  KIND NAME NUMBER
 //   message  a string of the message set the program asks for by name
+//   menu     a menu; the popup-set string with its number titles its popups
 //   window   a window (a dialog, a page, a tab); the lines below it, up to the next window
 //            line, are its controls
 //   control  a control that shows the control-set string with its number
@@ -262,7 +263,7 @@ std::string Generate(const std::vector<Table>& tables) {
 // A window's name is lower case with underscores (it becomes a namespace); the others are
 // capitalised words (NAME becomes kNAME).
 
-enum class IdKind { Message, Window, Control, Field };
+enum class IdKind { Message, Menu, Window, Control, Field };
 
 struct IdDeclaration {
     IdKind kind = IdKind::Message;
@@ -279,6 +280,7 @@ struct WindowDeclaration {
 struct IdTable {
     std::string path;
     std::vector<IdDeclaration> messages;
+    std::vector<IdDeclaration> menus;
     std::vector<WindowDeclaration> windows;
 };
 
@@ -303,9 +305,11 @@ bool IsIdName(std::string_view name) {
 }
 
 IdTable ReadIdTable(const std::string& path) {
-    IdTable table{path, {}, {}};
+    IdTable table{path, {}, {}, {}};
     std::map<std::string, int> messageNames;
     std::map<std::uint16_t, std::string> messageNumbers;
+    std::map<std::string, int> menuNames;
+    std::map<std::uint16_t, std::string> menuNumbers;
     std::map<std::string, int> windowNames;
     std::map<std::uint16_t, std::string> windowNumbers;
     std::map<std::string, int> controlNames;                // within the current window
@@ -342,12 +346,21 @@ IdTable ReadIdTable(const std::string& path) {
             table.messages.push_back(declaration);
             return;
         }
+        if (kind == "menu") {
+            declaration.kind = IdKind::Menu;
+            if (!menuNames.emplace(declaration.name, lineNumber).second)
+                throw ParseError("menu " + declaration.name + " is declared twice");
+            if (const auto [at, added] = menuNumbers.emplace(declaration.number, declaration.name); !added)
+                throw ParseError("menu " + std::to_string(declaration.number) + " is already " + at->second);
+            table.menus.push_back(declaration);
+            return;
+        }
         if (kind == "control")
             declaration.kind = IdKind::Control;
         else if (kind == "field")
             declaration.kind = IdKind::Field;
         else
-            throw ParseError("unknown kind \"" + std::string(kind) + "\" (message, window, control or field)");
+            throw ParseError("unknown kind \"" + std::string(kind) + "\" (message, menu, window, control or field)");
         if (table.windows.empty())
             throw ParseError("a control comes after the window line it belongs to");
         if (!controlNames.emplace(declaration.name, lineNumber).second)
@@ -408,6 +421,10 @@ std::string GenerateIdHeader(const IdTable& ids) {
     out << "// Strings of the message set.\n";
     for (const IdDeclaration& message : ids.messages)
         out << "inline constexpr std::uint16_t k" << message.name << " = " << message.number << ";\n";
+    if (!ids.menus.empty())
+        out << "\n// Menus; the popup-set string with a menu's number titles its popups.\n";
+    for (const IdDeclaration& menu : ids.menus)
+        out << "inline constexpr int k" << menu.name << " = " << menu.number << ";\n";
     for (const WindowDeclaration& window : ids.windows) {
         out << "\nnamespace " << window.window.name << " {\n";
         out << "inline constexpr int kWindow = " << window.window.number << ";\n";

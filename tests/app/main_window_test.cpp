@@ -11,6 +11,7 @@
 #include "test_text.h"
 #include "tray_icon.h"
 #include "widget_test_support.h"
+#include "window_controls.h"
 #include "window_geometry.h"
 #include "zelvano/core/builtin_profiles.h"
 #include "zelvano/resources/product_info.h"
@@ -39,7 +40,9 @@
 #include <atomic>
 #include <chrono>
 #include <limits>
+#include <map>
 #include <memory>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -201,8 +204,8 @@ TEST_F(MainWindowTest, CtrlYAndCtrlShiftZRedoInThePanes) {
 TEST_F(MainWindowTest, CommandStatesFollowTheState) {
     window->setFocus();
     window->UpdateCommandStates();
-    for (const std::uint16_t id :
-         {kUndo, kRedo, kCut, kCopy, kPaste, kDelete, kDeleteAll, kSelectAll, kInsertIgnore, kRemoveIgnore}) {
+    for (const std::uint16_t id : std::initializer_list<std::uint16_t>{
+             kUndo, kRedo, kCut, kCopy, kPaste, kDelete, kDeleteAll, kSelectAll, kInsertIgnore, kRemoveIgnore}) {
         EXPECT_FALSE(window->Action(id)->isEnabled()) << id << " is enabled without a focused pane";
     }
 
@@ -266,7 +269,8 @@ TEST_F(MainWindowTest, ProfilesAreRadioItemsAndWindowItemsAreMarkedOnlyWhileShow
     window->Action(kFirstProfile + 3)->trigger(); // choosing the current profile again keeps it
     EXPECT_EQ(group->checkedAction(), window->Action(kFirstProfile + 3));
 
-    for (const std::uint16_t id : {kProfileDetails, kAbout, kOptions, kTranslateFiles}) {
+    for (const std::uint16_t id :
+         std::initializer_list<std::uint16_t>{kProfileDetails, kAbout, kOptions, kTranslateFiles}) {
         SCOPED_TRACE(id);
         QAction* item = window->Action(id);
         EXPECT_FALSE(item->isCheckable()) << "a closed window's item carries no box";
@@ -280,6 +284,44 @@ TEST_F(MainWindowTest, ProfilesAreRadioItemsAndWindowItemsAreMarkedOnlyWhileShow
         EXPECT_FALSE(item->isChecked());
     }
     EXPECT_TRUE(window->Action(kTransliteration)->isCheckable()) << "a switch stays an on/off item";
+}
+
+// The desktop program's windows against the table of named ids, as the ui layer's windows
+// are in window_ids_test: every control and command carries an id the table declares for
+// its window, every declared one is there, and no language has a string for a field.
+TEST_F(MainWindowTest, EveryControlOfTheProgramsWindowsIsDeclaredForThatWindow) {
+    std::map<int, std::map<int, const zelvano::ids::DeclaredControl*>> declared;
+    for (const zelvano::ids::DeclaredControl& control : zelvano::ids::kDeclaredControls)
+        declared[control.window][control.id] = &control;
+    const std::map<int, const QWidget*> windows = {{kMainWindow, window.get()},
+                                                   {kProfileDetailsWindow, &window->ProfileDetails()},
+                                                   {kAboutWindow, &window->About()}};
+    for (const auto& [windowId, shown] : windows) {
+        SCOPED_TRACE(windowId);
+        std::vector<testing::FoundControl> found;
+        testing::CollectControls(shown, found);
+        std::set<int> seen;
+        for (const testing::FoundControl& control : found)
+            seen.insert(control.id);
+        // The main window's commands: the ten profile commands are one range from FirstProfile.
+        for (const QAction* action : shown->actions()) {
+            if (const auto id = ui::CommandId(action))
+                seen.insert(IsProfileCommand(static_cast<std::uint16_t>(*id)) ? kFirstProfile : *id);
+        }
+        const auto& table = declared[windowId];
+        for (const int id : seen)
+            EXPECT_TRUE(table.contains(id)) << "control or command " << id << " is not in the table for this window";
+        for (const auto& [id, control] : table) {
+            EXPECT_TRUE(seen.contains(id)) << control->name << " is declared but the window has no such control";
+            for (const LanguageId language : {kLanguageEnglish, kLanguageRussian}) {
+                if (control->field) {
+                    EXPECT_FALSE(
+                        InterfaceStrings(language).loadString(StringSet::Control, static_cast<std::uint16_t>(id)))
+                        << control->name << " is a field, yet language " << language << " has a string for it";
+                }
+            }
+        }
+    }
 }
 
 TEST_F(MainWindowTest, MenusCarryTheirTextsAndKeys) {
@@ -640,7 +682,7 @@ TEST_F(MainWindowTest, StatusBarCountsAreAsWideAsTheirTexts) {
     QTest::qWait(20);
     window->resize(1, window->height());
     QTest::qWait(20);
-    for (const std::uint16_t id : {kStatusTop, kStatusBottom, kStatusProfile}) {
+    for (const std::uint16_t id : std::initializer_list<std::uint16_t>{kStatusTop, kStatusBottom, kStatusProfile}) {
         const QLabel& pane = window->StatusPane(id);
         SCOPED_TRACE(pane.text().toStdString());
         EXPECT_TRUE(pane.text().contains("- 102400") || id == kStatusProfile);
@@ -919,7 +961,7 @@ TEST_F(MainWindowHotKeysTest, TheKeysCarryDescriptionsInTheInterfaceLanguage) {
 }
 
 TEST_F(MainWindowHotKeysTest, TheHotKeysPageSaysWhenTheDesktopHasNoSystemWideKeys) {
-    auto& page = dynamic_cast<ui::HotKeysPage&>(window->Options().page(ui::kHotKeysPage));
+    auto& page = window->Options().hotKeysPage();
     const auto note = page.findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_NE(note, nullptr);
     EXPECT_TRUE(note->isHidden()); // the fake offers keys
@@ -947,7 +989,7 @@ TEST_F(MainWindowHotKeysTest, ShowHideAndCopyIgnoreKeys) {
 // A chord typed into the Hot Keys field must reach the field, not run the action that has it.
 TEST_F(MainWindowHotKeysTest, TheKeysAreReleasedWhileTheHotKeyFieldTakesKeys) {
     ui::OptionsDialog& options = window->Options();
-    auto& page = dynamic_cast<ui::HotKeysPage&>(options.page(ui::kHotKeysPage));
+    auto& page = options.hotKeysPage();
     QTest::keyClick(window.get(), Qt::Key_F2);
     ASSERT_TRUE(options.isVisible());
     options.showPage(ui::kHotKeysPage);

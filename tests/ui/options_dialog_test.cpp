@@ -89,7 +89,7 @@ protected:
     QPushButton* Button(int id) { return Find<QPushButton>(id); }
     QCheckBox* Check(int id) { return Find<QCheckBox>(id); }
     QRadioButton* Radio(int id) { return Find<QRadioButton>(id); }
-    HotKeysPage& HotKeys() { return static_cast<HotKeysPage&>(dialog->page(kHotKeysPage)); }
+    HotKeysPage& HotKeys() { return dialog->hotKeysPage(); }
     ViewPage& View() { return static_cast<ViewPage&>(dialog->page(kViewPage)); }
 
     // Clicks near the left edge, where a check box or radio button has its mark: a button

@@ -12,6 +12,7 @@
 #include "zelvano/ui/options_dialog.h"
 #include "zelvano/ui/profile_editor_page.h"
 #include "zelvano/ui/translate_files_dialog.h"
+#include "window_controls.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -39,37 +40,8 @@ storage::PersistentState FreshState() {
     return state;
 }
 
-// The text a control shows, for the controls the localiser writes a text into.
-std::optional<QString> ShownText(const QWidget* widget) {
-    if (const auto* label = qobject_cast<const QLabel*>(widget))
-        return label->text();
-    if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
-        return button->text();
-    if (const auto* group = qobject_cast<const QGroupBox*>(widget))
-        return group->title();
-    if (const auto* line = qobject_cast<const QLineEdit*>(widget))
-        return line->text();
-    return std::nullopt;
-}
-
-struct FoundControl {
-    int id;
-    QString className;
-    std::optional<QString> text;
-};
-
-// The controls of one window: its descendants with a control id, not entering windows of
-// their own (an options page inside the dialog, a tab inside the profile page).
-void CollectControls(const QWidget* parent, std::vector<FoundControl>& found) {
-    for (const QObject* child : parent->children()) {
-        const auto* widget = qobject_cast<const QWidget*>(child);
-        if (widget == nullptr || widget->isWindow() || WindowId(widget))
-            continue;
-        if (const auto id = ControlId(widget))
-            found.push_back({*id, QString::fromLatin1(widget->metaObject()->className()), ShownText(widget)});
-        CollectControls(widget, found);
-    }
-}
+using testing::CollectControls;
+using testing::FoundControl;
 
 // Every window of the layer, by its id: the two dialogs and every widget inside them
 // that is a window of its own.
@@ -90,9 +62,14 @@ TEST(WindowIds, EveryControlOfEveryWindowIsDeclaredForThatWindow) {
     TranslateFilesDialog translate(state, nullptr, nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the page the editor replaced
 
+    // The desktop program's windows are checked with the main window (main_window_test).
+    const std::set<int> programWindows = {ids::main_window::kWindow, ids::profile_details::kWindow,
+                                          ids::about::kWindow};
     std::map<int, std::map<int, const ids::DeclaredControl*>> declared;
-    for (const ids::DeclaredControl& control : ids::kDeclaredControls)
-        declared[control.window][control.id] = &control;
+    for (const ids::DeclaredControl& control : ids::kDeclaredControls) {
+        if (!programWindows.contains(control.window))
+            declared[control.window][control.id] = &control;
+    }
 
     const auto windows = Windows(options, translate);
     std::set<int> windowIds;

@@ -71,7 +71,8 @@ OptionsDialog::OptionsDialog(storage::PersistentState& live, QWidget* parent)
 
     setPage(kGeneralPage, new GeneralPage(live_, live_.changes));
     setPage(kViewPage, new ViewPage(live_, live_.changes));
-    setPage(kHotKeysPage, new HotKeysPage(live_, live_.changes));
+    hotKeysPage_ = new HotKeysPage(live_, live_.changes);
+    setPage(kHotKeysPage, hotKeysPage_);
     setPage(kProfilePage, new EmptyOptionsPage);
 
     connect(pageList_, &QListWidget::currentRowChanged, this, [this](int row) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "zelvano/ui/virtual_keys.h"
 
+#include "zelvano/core/virtual_key_table.h"
+
 #include <array>
 
 namespace zelvano::ui {
@@ -11,37 +13,12 @@ struct KeyRow {
     std::uint16_t code;
 };
 
-// Keys whose code is neither a letter, a digit nor a function key. Each code appears once,
-// so the table reads both ways.
-constexpr std::array kNamedKeys = {
-    KeyRow{Qt::Key_Backspace, 0x08},     KeyRow{Qt::Key_Tab, 0x09},          KeyRow{Qt::Key_Clear, 0x0C},
-    KeyRow{Qt::Key_Return, 0x0D},        KeyRow{Qt::Key_Pause, 0x13},        KeyRow{Qt::Key_CapsLock, 0x14},
-    KeyRow{Qt::Key_Escape, 0x1B},        KeyRow{Qt::Key_Space, 0x20},        KeyRow{Qt::Key_PageUp, 0x21},
-    KeyRow{Qt::Key_PageDown, 0x22},      KeyRow{Qt::Key_End, 0x23},          KeyRow{Qt::Key_Home, 0x24},
-    KeyRow{Qt::Key_Left, 0x25},          KeyRow{Qt::Key_Up, 0x26},           KeyRow{Qt::Key_Right, 0x27},
-    KeyRow{Qt::Key_Down, 0x28},          KeyRow{Qt::Key_Select, 0x29},       KeyRow{Qt::Key_Print, 0x2C},
-    KeyRow{Qt::Key_Insert, 0x2D},        KeyRow{Qt::Key_Delete, 0x2E},       KeyRow{Qt::Key_Help, 0x2F},
-    KeyRow{Qt::Key_Menu, 0x5D},          KeyRow{Qt::Key_Sleep, 0x5F},        KeyRow{Qt::Key_NumLock, 0x90},
-    KeyRow{Qt::Key_ScrollLock, 0x91},    KeyRow{Qt::Key_Back, 0xA6},         KeyRow{Qt::Key_Forward, 0xA7},
-    KeyRow{Qt::Key_Refresh, 0xA8},       KeyRow{Qt::Key_Stop, 0xA9},         KeyRow{Qt::Key_Search, 0xAA},
-    KeyRow{Qt::Key_Favorites, 0xAB},     KeyRow{Qt::Key_HomePage, 0xAC},     KeyRow{Qt::Key_VolumeMute, 0xAD},
-    KeyRow{Qt::Key_VolumeDown, 0xAE},    KeyRow{Qt::Key_VolumeUp, 0xAF},     KeyRow{Qt::Key_MediaNext, 0xB0},
-    KeyRow{Qt::Key_MediaPrevious, 0xB1}, KeyRow{Qt::Key_MediaStop, 0xB2},    KeyRow{Qt::Key_MediaTogglePlayPause, 0xB3},
-    KeyRow{Qt::Key_LaunchMail, 0xB4},    KeyRow{Qt::Key_LaunchMedia, 0xB5},  KeyRow{Qt::Key_Launch0, 0xB6},
-    KeyRow{Qt::Key_Launch1, 0xB7},       KeyRow{Qt::Key_Semicolon, 0xBA},    KeyRow{Qt::Key_Equal, 0xBB},
-    KeyRow{Qt::Key_Comma, 0xBC},         KeyRow{Qt::Key_Minus, 0xBD},        KeyRow{Qt::Key_Period, 0xBE},
-    KeyRow{Qt::Key_Slash, 0xBF},         KeyRow{Qt::Key_QuoteLeft, 0xC0},    KeyRow{Qt::Key_BracketLeft, 0xDB},
-    KeyRow{Qt::Key_Backslash, 0xDC},     KeyRow{Qt::Key_BracketRight, 0xDD}, KeyRow{Qt::Key_Apostrophe, 0xDE},
-};
-
-// Number-pad keys (Qt reports them with KeypadModifier) other than the digits.
-constexpr std::array kKeypadKeys = {
-    KeyRow{Qt::Key_Asterisk, 0x6A}, KeyRow{Qt::Key_Plus, 0x6B},   KeyRow{Qt::Key_Comma, 0x6C},
-    KeyRow{Qt::Key_Minus, 0x6D},    KeyRow{Qt::Key_Period, 0x6E}, KeyRow{Qt::Key_Slash, 0x6F},
-};
-constexpr std::uint16_t kFirstKeypadDigit = 0x60;
-constexpr std::uint16_t kFirstFunctionKey = 0x70; // F1 .. F24 are 0x70 .. 0x87
-constexpr int kFunctionKeyCount = 24;
+// Keys whose code is neither a letter, a digit nor a function key, and the number-pad keys
+// other than the digits (Qt reports those with KeypadModifier).
+#define ZELVANO_QT_KEY_ROW(code, x11, qt) KeyRow{qt, code},
+constexpr KeyRow kNamedKeys[] = {ZELVANO_NAMED_VIRTUAL_KEYS(ZELVANO_QT_KEY_ROW)};
+constexpr KeyRow kKeypadKeys[] = {ZELVANO_KEYPAD_VIRTUAL_KEYS(ZELVANO_QT_KEY_ROW)};
+#undef ZELVANO_QT_KEY_ROW
 
 // Keys read one way only: what Qt reports for a key with Shift held on the US layout, and
 // the keypad Enter, which Windows gives the code of Return.

@@ -23,6 +23,8 @@ class QStackedWidget;
 
 namespace zelvano::ui {
 
+class HotKeysPage;
+
 enum OptionsPageIndex : int {
     kGeneralPage = 0,
     kViewPage = 1,
@@ -60,6 +62,9 @@ public:
     void apply();
 
     OptionsPage& page(int index) const { return *pages_.at(static_cast<std::size_t>(index)); }
+    // The "Hot Keys" page, which the main window tells when the keys cannot be system-wide
+    // and asks when it takes keys.
+    HotKeysPage& hotKeysPage() const { return *hotKeysPage_; }
     int currentPage() const;
     void showPage(int index);
     const OptionsWorkingCopy& working() const { return working_; }
@@ -87,6 +92,7 @@ private:
     QPushButton* cancel_ = nullptr;
     QPushButton* apply_ = nullptr;
     std::array<OptionsPage*, kOptionsPageCount> pages_{};
+    HotKeysPage* hotKeysPage_ = nullptr;
 };
 
 } // namespace zelvano::ui

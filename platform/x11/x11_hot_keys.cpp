@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "zelvano/platform/desktop_hot_keys.h"
+#include "x11_hot_keys.h"
 
-#include "zelvano/platform/diagnostics.h"
+#include "x11_key_chord.h"
 #include "x11_keyboard.h"
+#include "zelvano/platform/diagnostics.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
@@ -190,25 +191,17 @@ private:
 
 } // namespace
 
-std::unique_ptr<HotKeyService> CreateDesktopHotKeyService() {
-    // In a Wayland session X11 grabs see only the keys typed into X11 programs: they serve
-    // what they can, while the options say that the keys are not system-wide.
-    const bool waylandSession =
-        qEnvironmentVariableIsSet("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
-    if (waylandSession) {
-        if (auto portal = CreatePortalHotKeyService())
-            return portal;
-    }
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
-            if (xcb_connection_t* connection = x11->connection()) {
-                const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-                if (screen != nullptr)
-                    return std::make_unique<X11HotKeyService>(connection, screen->root, !waylandSession);
-            }
-        }
-    }
-    return std::make_unique<NoHotKeyService>();
+std::unique_ptr<HotKeyService> CreateX11HotKeyService(bool systemWide) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (connection == nullptr)
+        return nullptr;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (screen == nullptr)
+        return nullptr;
+    return std::make_unique<X11HotKeyService>(connection, screen->root, systemWide);
 }
 
 } // namespace zelvano::platform

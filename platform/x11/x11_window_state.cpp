@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "x11_window_state.h"
+#include "zelvano/platform/window_state.h"
 
 #include <QGuiApplication>
-#include <QWidget>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -13,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-namespace zelvano::app {
+namespace zelvano::platform {
 namespace {
 
 struct FreeDeleter {
@@ -34,9 +33,9 @@ xcb_connection_t* QtConnection() {
 
 } // namespace
 
-void SetSkipTaskBar(QWidget& window, bool skip) {
+void SetSkipTaskBar(QWindow& window, bool shown, bool skip) {
     xcb_connection_t* c = QtConnection();
-    if (c == nullptr || window.windowHandle() == nullptr)
+    if (c == nullptr)
         return;
     const auto id = static_cast<xcb_window_t>(window.winId());
     const xcb_atom_t state = Atom(c, "_NET_WM_STATE");
@@ -44,7 +43,7 @@ void SetSkipTaskBar(QWidget& window, bool skip) {
     if (state == XCB_ATOM_NONE || skipTaskbar == XCB_ATOM_NONE)
         return;
 
-    if (window.isVisible()) {
+    if (shown) {
         // A mapped window asks the window manager (EWMH _NET_WM_STATE client message).
         xcb_client_message_event_t event{};
         event.response_type = XCB_CLIENT_MESSAGE;
@@ -86,4 +85,4 @@ bool CanOpenX11Display() {
     return ok;
 }
 
-} // namespace zelvano::app
+} // namespace zelvano::platform

@@ -5,6 +5,8 @@
 // activations by shortcut id.
 #include "zelvano/platform/desktop_hot_keys.h"
 
+#include "x11_key_chord.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
