@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "x11_hot_keys.h"
 
+#include "qt_x11_display.h"
 #include "x11_key_chord.h"
 #include "x11_keyboard.h"
 #include "zelvano/platform/diagnostics.h"
@@ -192,16 +193,10 @@ private:
 } // namespace
 
 std::unique_ptr<HotKeyService> CreateX11HotKeyService(bool systemWide) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    const std::optional<QtX11Display> display = QtX11DisplayOfApplication();
+    if (!display)
         return nullptr;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
-    if (connection == nullptr)
-        return nullptr;
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    if (screen == nullptr)
-        return nullptr;
-    return std::make_unique<X11HotKeyService>(connection, screen->root, systemWide);
+    return std::make_unique<X11HotKeyService>(display->connection, display->root, systemWide);
 }
 
 } // namespace zelvano::platform

@@ -7,6 +7,10 @@
 // program names every string and control id instead of writing its number, and checks that
 // no control id can pick up a string meant for another control.
 //
+// The two jobs stay in one file, a little over 500 lines: they share the line reader and
+// the checks that tie each language's strings to the named ids, and the build runs the
+// tool once for both.
+//
 // Usage: zelvano_string_table_compiler OUTPUT.cpp [--ids IDS.txt HEADER.h] [-D NAME=VALUE]...
 //        TABLE=FILE...
 // OUTPUT (or HEADER) "-" writes the source (or the header) to standard output.
