@@ -29,8 +29,8 @@ packages=(
 test_packages=(
   # the end-to-end tests: a display server, a window manager and the programs they drive
   xvfb xauth openbox xdotool x11-utils trayer desktop-file-utils id3v2 eyed3 python3-mutagen dbus at-spi2-core zenity xclip
-  # a browser text area as a target of the hot keys
-  chromium
+  # browser text areas as targets of the hot keys
+  chromium firefox-esr
   # sanitizer builds
   clang libclang-rt-14-dev
   # the end-to-end tests drive the program through the accessibility bus, as a screen reader does

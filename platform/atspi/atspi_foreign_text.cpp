@@ -392,10 +392,19 @@ private:
         // The new text goes in after the old before the old is deleted: a program that
         // stops answering half-way leaves both texts, never neither.
         gint position = end;
-        if (!atspi_editable_text_insert_text(editable.get(), position, replacement.c_str(),
-                                             InsertedLength(target.get(), replacement, after), &error) ||
-            error.failed()) {
-            return Outcome::Converted;
+        const gint lengthBefore = atspi_text_get_character_count(text.get(), &error);
+        const bool inserted = atspi_editable_text_insert_text(editable.get(), position, replacement.c_str(),
+                                                              InsertedLength(target.get(), replacement, after),
+                                                              &error) &&
+                              !error.failed();
+        if (!inserted || (!replacement.empty() && !LengthChanges(text.get(), lengthBefore))) {
+            // Some programs offer the interface and take no edit through it (Firefox's
+            // text areas). Nothing went in, so the passage can be selected and the
+            // conversion pasted over it, as for a field without the interface.
+            diag::Log(diag::Category::Accessibility, "the field took no insertion over the bus");
+            if (selectForPaste_)
+                return SelectForPaste(text.get(), start, end, after, replacementOut);
+            return Outcome::NotEditable;
         }
         if (!atspi_editable_text_delete_text(editable.get(), start, end, &error) || error.failed())
             return Outcome::Converted;
@@ -404,6 +413,21 @@ private:
             atspi_text_set_selection(text.get(), 0, start, start + length, &error);
         }
         return Outcome::Converted;
+    }
+
+    // Whether the field's length moves away from `before` within the time a program in
+    // another process takes to report its own edit.
+    static bool LengthChanges(AtspiText* text, gint before) {
+        const gint64 deadline = g_get_monotonic_time() + gint64{kSelectionWaitMs} * 1000;
+        for (;;) {
+            ErrorSlot error;
+            const gint now = atspi_text_get_character_count(text, &error);
+            if (error.failed() || now != before)
+                return true;
+            if (g_get_monotonic_time() >= deadline)
+                return false;
+            g_usleep(10000);
+        }
     }
 
     // For an editable field without the EditableText interface: selects [start, end) in

@@ -276,6 +276,37 @@ class HotKeysTest(unittest.TestCase):
             return selection("clipboard")
         self.expect(text_area, "Привет, мир", "the selected passage was not converted")
 
+    @unittest.skipUnless(shutil.which("firefox-esr"), "firefox-esr is not installed")
+    def test_a_firefox_text_area_that_takes_no_insertion_over_the_bus(self):
+        # Firefox's text areas offer the editable-text interface on the bus but take no
+        # insertion through it: the field is selected and its conversion pasted over it.
+        # Firefox joins the bus as under a desktop whose accessibility is switched on.
+        self.start_zelvano("-hide")
+        self.env["GNOME_ACCESSIBILITY"] = "1"
+        page = os.path.join(self.tmp, "page.html")
+        with open(page, "w", encoding="utf-8") as f:
+            f.write("<title>Firefox target</title><textarea aria-label='Target text' autofocus>Privet, mir</textarea>")
+        profile = os.path.join(self.tmp, "firefox")
+        os.mkdir(profile)
+        self.spawn(["firefox-esr", "--no-remote", "--profile", profile, f"file://{page}"],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.activate("^Firefox target")
+
+        def text_area():
+            return self.atspi_text("Firefox", "Firefox target \u2014 Mozilla Firefox", "entry", "Target text")
+        self.assertTrue(wait_for(lambda: text_area() == "Privet, mir", timeout=30),
+                        "the text area did not show on the accessibility bus")
+        subprocess.run(["xclip", "-selection", "clipboard"], input="the user's clipboard", text=True, env=self.env,
+                       check=True)
+        self.keys("ctrl+shift+x")
+        self.expect(text_area, "Привет, мир", "the text area was not converted")
+        time.sleep(1.5)  # the clipboard returns a moment after the paste
+
+        def clipboard():
+            return subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.env, capture_output=True,
+                                  text=True, timeout=10).stdout
+        self.expect(clipboard, "the user's clipboard", "the clipboard was not restored")
+
     def test_a_key_held_by_another_program_stays_unregistered(self):
         # Another client takes Ctrl+Shift+C (bottom to top) first.
         grabber = self.spawn([sys.executable, "-c", GRABBER, "c"], stdout=subprocess.PIPE, text=True)
