@@ -35,6 +35,11 @@ start=$SECONDS
 # -ffile-prefix-map, which maps it to "." in what it writes: leaving that option out of the
 # compiler cache's key lets one run's objects serve the next where ccache is installed.
 export CCACHE_IGNOREOPTIONS="-ffile-prefix-map=*"
+# debhelper gives the build a HOME of its own; the cache stays the user's.
+if command -v ccache >/dev/null; then
+  CCACHE_DIR=${CCACHE_DIR:-$(ccache -k cache_dir)}
+  export CCACHE_DIR
+fi
 (
   cd "$scratch/zelvano"
   DEB_BUILD_OPTIONS="nocheck parallel=${ZELVANO_PACKAGE_JOBS:-2}" dpkg-buildpackage -b -us -uc >"$scratch/build.log" 2>&1
