@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "zelvano/platform/window_state.h"
 
+#include "qt_x11_display.h"
+
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -26,17 +28,13 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
     return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
-xcb_connection_t* QtConnection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
 } // namespace
 
 void SetSkipTaskBar(QWindow& window, bool shown, bool skip) {
-    xcb_connection_t* c = QtConnection();
-    if (c == nullptr)
+    const std::optional<QtX11Display> display = QtX11DisplayOfApplication();
+    if (!display)
         return;
+    xcb_connection_t* c = display->connection;
     const auto id = static_cast<xcb_window_t>(window.winId());
     const xcb_atom_t state = Atom(c, "_NET_WM_STATE");
     const xcb_atom_t skipTaskbar = Atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
@@ -54,8 +52,7 @@ void SetSkipTaskBar(QWindow& window, bool shown, bool skip) {
         event.data.data32[1] = skipTaskbar;
         event.data.data32[2] = 0;
         event.data.data32[3] = 1; // from a normal application
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-        xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        xcb_send_event(c, 0, display->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&event));
     } else {
         // An unmapped window carries the state in its property, read when it is mapped.
