@@ -393,10 +393,10 @@ private:
         // stops answering half-way leaves both texts, never neither.
         gint position = end;
         const gint lengthBefore = atspi_text_get_character_count(text.get(), &error);
-        const bool inserted = atspi_editable_text_insert_text(editable.get(), position, replacement.c_str(),
-                                                              InsertedLength(target.get(), replacement, after),
-                                                              &error) &&
-                              !error.failed();
+        const bool inserted =
+            atspi_editable_text_insert_text(editable.get(), position, replacement.c_str(),
+                                            InsertedLength(target.get(), replacement, after), &error) &&
+            !error.failed();
         if (!inserted || (!replacement.empty() && !LengthChanges(text.get(), lengthBefore))) {
             // Some programs offer the interface and take no edit through it (Firefox's
             // text areas). Nothing went in, so the passage can be selected and the
