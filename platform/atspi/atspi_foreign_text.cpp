@@ -392,20 +392,24 @@ private:
         // The new text goes in after the old before the old is deleted: a program that
         // stops answering half-way leaves both texts, never neither.
         gint position = end;
-        const gint lengthBefore = atspi_text_get_character_count(text.get(), &error);
+        ErrorSlot countError;
+        const gint lengthBefore = atspi_text_get_character_count(text.get(), &countError);
         const bool inserted =
             atspi_editable_text_insert_text(editable.get(), position, replacement.c_str(),
                                             InsertedLength(target.get(), replacement, after), &error) &&
             !error.failed();
-        if (!inserted || (!replacement.empty() && !LengthChanges(text.get(), lengthBefore))) {
-            // Some programs offer the interface and take no edit through it (Firefox's
-            // text areas). Nothing went in, so the passage can be selected and the
-            // conversion pasted over it, as for a field without the interface.
+        // Some programs offer the interface and take no edit through it (Firefox's text
+        // areas). Only a field whose length is known not to have moved took nothing in:
+        // its passage can be selected and the conversion pasted over it, as for a field
+        // without the interface. A call that failed otherwise may have gone in half-way.
+        if (!countError.failed() && !replacement.empty() && !LengthChanges(text.get(), lengthBefore)) {
             diag::Log(diag::Category::Accessibility, "the field took no insertion over the bus");
             if (selectForPaste_)
                 return SelectForPaste(text.get(), start, end, after, replacementOut);
             return Outcome::NotEditable;
         }
+        if (!inserted)
+            return Outcome::Converted;
         if (!atspi_editable_text_delete_text(editable.get(), start, end, &error) || error.failed())
             return Outcome::Converted;
         if (selection) {
