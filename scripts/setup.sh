@@ -17,7 +17,7 @@ packages=(
   g++ cmake ninja-build pkg-config clang-format ccache mold
   # libraries
   libcli11-dev libsqlite3-dev libuchardet-dev qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
-  libqt6svg6 qt6-translations-l10n libatspi2.0-dev x11proto-dev libxcb-xtest0-dev libxkbcommon-dev
+  libqt6svg6 qt6-translations-l10n libatspi2.0-dev x11proto-dev libxcb-xtest0-dev libxcb-xfixes0-dev libxcb-xinput-dev libxkbcommon-dev
   # the IBus input method engine
   libibus-1.0-dev
   # the icon's PNG sizes are drawn from its SVG

@@ -3,8 +3,10 @@
 
 #include "qt_x11_display.h"
 #include "x11_keyboard.h"
+#include "x11_selection_watch.h"
 
 #include "zelvano/core/unicode.h"
+#include "zelvano/platform/diagnostics.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -41,9 +43,26 @@ std::unique_ptr<QMimeData> CopyOf(const QMimeData* data) {
 
 class X11SelectionPaste final : public SelectionPaste {
 public:
-    X11SelectionPaste(xcb_connection_t* connection, xcb_window_t root) : connection_(connection), root_(root) {}
+    X11SelectionPaste(xcb_connection_t* connection, xcb_window_t root)
+        : connection_(connection), root_(root), watch_(X11SelectionWatch::Start()) {
+        if (!watch_)
+            diag::Log(diag::Category::Clipboard, "the display cannot report selection owners and input (XFixes, "
+                                                 "XInput 2.1): selections will not be converted");
+    }
 
     void ConvertSelection(TextConversion convert) override {
+        // Only a passage the user has just selected in the program in front is converted:
+        // anything else would paste text nobody asked for at the cursor.
+        const SelectionVerdict verdict = watch_ ? watch_->Judge() : SelectionVerdict::Unknown;
+        if (verdict != SelectionVerdict::Current) {
+            static constexpr const char* kReasons[] = {
+                "", "skipped: nothing is selected",
+                "skipped: the selection belongs to another program than the one in front",
+                "skipped: the selection was made before it could be watched",
+                "skipped: the selection was left by a click or a key since it was made"};
+            diag::Log(diag::Category::Clipboard, kReasons[static_cast<int>(verdict)]);
+            return;
+        }
         QClipboard* clipboard = QGuiApplication::clipboard();
         const QString selected = clipboard->text(QClipboard::Selection);
         if (selected.isEmpty())
@@ -113,6 +132,7 @@ private:
 
     xcb_connection_t* connection_;
     xcb_window_t root_;
+    std::unique_ptr<X11SelectionWatch> watch_;
 };
 
 } // namespace

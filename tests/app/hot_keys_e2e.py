@@ -118,9 +118,17 @@ class HotKeysTest(unittest.TestCase):
         out, _ = p.communicate(timeout=10)
         return out.rstrip("\n")
 
-    def text_target(self):
+    def text_target(self, off_the_bus=False):
         path = os.path.join(self.tmp, "texts.json")
-        self.spawn([TEXT_TARGET, path], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        env = self.env
+        if off_the_bus:
+            # With no session bus Qt cannot find the accessibility bus either.
+            env = dict(self.env, DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(self.tmp, "nowhere"))
+            for name in ("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "AT_SPI_BUS_ADDRESS"):
+                env.pop(name, None)
+        p = subprocess.Popen([TEXT_TARGET, path], env=env, cwd=self.tmp, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+        self.processes.append(p)
         self.activate("^Text target$")
 
         def texts():
@@ -377,6 +385,38 @@ class HotKeysTest(unittest.TestCase):
                                   text=True, timeout=10).stdout
         self.expect(clipboard, "the user's clipboard", "the clipboard was not restored")
         self.assertEqual(self.zenity_result(p), "Привет, мир")
+
+    def primary(self):
+        return subprocess.run(["xclip", "-o", "-selection", "primary"], env=self.env, capture_output=True, text=True,
+                              timeout=10).stdout
+
+    def test_a_selection_the_user_has_left_is_not_pasted(self):
+        # X keeps PRIMARY with the program that last took it, after the passage is gone:
+        # only a passage just selected in the program in front is converted.
+        zelvano = self.start_zelvano("-hide")
+        texts = self.text_target(off_the_bus=True)
+        self.xdotool("type", "--delay", "20", "Privet, mir")
+        self.keys("ctrl+a")
+        self.assertTrue(wait_for(lambda: self.primary() == "Privet, mir"), "the line's selection is not PRIMARY")
+        with self.subTest("typed over"):
+            self.keys("End")
+            self.xdotool("type", "--delay", "20", " da")
+            self.assertEqual(self.primary(), "Privet, mir", "the passage left behind is not PRIMARY any more")
+            self.keys("ctrl+shift+x")
+            time.sleep(1.5)
+            self.assertEqual(texts()["line"], "Privet, mir da")
+        with self.subTest("just selected"):
+            self.keys("ctrl+a", "ctrl+shift+x")
+            self.expect(lambda: texts()["line"], "Привет, мир да", "the selected line was not converted")
+        with self.subTest("held by another program"):
+            self.keys("End")
+            self.xdotool("type", "--delay", "20", " Ok")
+            subprocess.run(["xclip", "-selection", "primary"], input="Privet", text=True, env=self.env, check=True)
+            self.assertTrue(wait_for(lambda: self.primary() == "Privet"), "xclip did not take PRIMARY")
+            self.keys("ctrl+shift+x")
+            time.sleep(1.5)
+            self.assertEqual(texts()["line"], "Привет, мир да Ok")
+        self.assertIsNone(zelvano.poll(), "zelvano ended")
 
     def type_in_own_top_pane(self, text):
         window = self.activate("^Zelvano")
