@@ -162,6 +162,7 @@ bool load(StorageEnvironment& env, PersistentState& state, const ResetQuestion& 
     if (!isKnownLanguage(loaded.interfaceLanguage))
         loaded.interfaceLanguage = localeLanguage();
     loaded.profiles.current = loaded.settings.currentProfile;
+    loaded.currentProfileAtLoad = loaded.profiles.current;
     loaded.changes = SettingsChanges::atLoad();
     loaded.storageAtLoad = loaded.storage;
     state = std::move(loaded); // a move, unlike a copy, takes `current` along
@@ -208,7 +209,14 @@ bool save(StorageEnvironment& env, const PersistentState& state) {
         }
         registryWritten &= WriteStorageSettings(*registry, *appKey, state.storage);
 
-        registryWritten &= registry->SetBinary(*appKey, "Options", settingsBytes(settingsToStore(state)));
+        Settings record = settingsToStore(state);
+        if (state.profiles.current == state.currentProfileAtLoad) {
+            if (const auto image = registry->GetBinary(*appKey, "Options")) {
+                if (const auto stored = settingsFromBytes(*image); stored && stored->currentProfile < kProfileSlotCount)
+                    record.currentProfile = stored->currentProfile;
+            }
+        }
+        registryWritten &= registry->SetBinary(*appKey, "Options", settingsBytes(record));
     }
 
     if ((state.storage.profilesInFiles() || state.storage.textsInFiles()) && !env.directory.empty())

@@ -60,6 +60,8 @@ std::array<PersistentState, 2> TwoStates() {
     // Each is saved over the other.
     states[0].storageAtLoad = b.storage;
     b.storageAtLoad = states[0].storage;
+    states[0].currentProfileAtLoad = b.profiles.current;
+    b.currentProfileAtLoad = states[0].profiles.current;
     return states;
 }
 

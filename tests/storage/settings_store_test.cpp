@@ -7,6 +7,7 @@
 #include "zelvano/storage/pane_texts.h"
 #include "zelvano/storage/profile_format.h"
 #include "zelvano/storage/profile_storage.h"
+#include "zelvano/storage/typing_choice.h"
 
 #include <gtest/gtest.h>
 
@@ -263,6 +264,33 @@ TEST(SettingsStore, TheCurrentProfileIsSavedFromTheProfileSet) {
         ASSERT_TRUE(record.has_value());
         EXPECT_EQ(record->currentProfile, slot);
         EXPECT_EQ(f.Load().profiles.current, slot);
+    }
+}
+
+// The input method sets the current profile in the store while the desktop program runs:
+// the program's save at its end keeps that choice unless the program's user chose one too.
+TEST(SettingsStore, ACurrentProfileChosenElsewhereSurvivesASaveThatLeftItAlone) {
+    struct Case {
+        const char* name;
+        std::optional<std::size_t> chosenHere;
+        std::size_t expected;
+    };
+    const Case cases[] = {{"left alone here", std::nullopt, 6}, {"chosen here too", 3, 3}};
+    for (const Case& c : cases) {
+        Fixture f;
+        PersistentState first = f.Load();
+        first.profiles.current = 1;
+        ASSERT_TRUE(save(f.env, first));
+
+        PersistentState running = f.Load();
+        ASSERT_TRUE(saveTypingChoice(*f.store, TypingChoice{}, 6));
+        if (c.chosenHere)
+            running.profiles.current = *c.chosenHere;
+        running.settings.copyIgnore = 1;
+        ASSERT_TRUE(save(f.env, running)) << c.name;
+        const PersistentState back = f.Load();
+        EXPECT_EQ(back.profiles.current, c.expected) << c.name;
+        EXPECT_EQ(back.settings.copyIgnore, 1u) << c.name << ": the rest of the record is written";
     }
 }
 

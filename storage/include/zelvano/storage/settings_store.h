@@ -39,6 +39,10 @@ struct PersistentState {
     // options record and `save` writes it there (settings.currentProfile is read by neither
     // in between).
     ProfileSet profiles;
+    // `profiles.current` at the end of `load`. The input method chooses the current profile
+    // in the store too: a save of a state whose current profile this program left alone
+    // keeps the stored one, so that choice is not undone when the program ends.
+    std::size_t currentProfileAtLoad = 0;
     // The pane-text buffers, index 0 top and 1 bottom: empty, or UTF-16 code units that end
     // with one NUL (see paneTextFromBuffer and bufferFromPaneText in pane_texts.h).
     std::array<std::u16string, kPaneCount> texts;
@@ -46,7 +50,8 @@ struct PersistentState {
     SettingsChanges changes;
 };
 
-// The options record as `save` writes it: the settings with the current profile.
+// The options record as `save` writes it: the settings with the current profile (when this
+// program changed it since the load; otherwise `save` keeps the stored one).
 Settings settingsToStore(const PersistentState& state);
 
 // The state before anything was read: default settings, the built-in profiles.
