@@ -3,9 +3,10 @@
 # standard ids, encodings and files.
 
 _zelvano_cli_profiles() {
-    # Slot names as the settings store holds them (the second column of `profiles`), and
-    # the numbers 1 to 10.
-    zelvano-cli profiles 2>/dev/null | awk '$1 ~ /^[0-9]+$/ { print $2 }'
+    # Slot names as the settings store holds them, and the numbers 1 to 10. A name may hold
+    # spaces and any letters: it runs from the slot number to the two spaces that end the
+    # padded column.
+    zelvano-cli profiles 2>/dev/null | sed -nE '/^ ?[0-9]+  /{s/^ ?[0-9]+  //; s/  .*//; p}'
     printf '%s\n' 1 2 3 4 5 6 7 8 9 10
 }
 

@@ -3,10 +3,11 @@
 # The bash completion of zelvano-cli offers its commands, every option each command's
 # --help lists, profile names and numbers, standard ids and encodings; the zsh completion
 # is valid zsh and knows the same options. Run with the built zelvano-cli first in PATH and
-# no settings store (the built-in profiles).
+# no settings store (the built-in profiles), then a store whose slot names hold spaces.
 set -uo pipefail
 cli=$1
 completions=$2
+named_slots_store=$3
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export PATH="$(dirname "$cli"):$PATH" HOME=$scratch ZELVANO_REGISTRY=$scratch/registry.db XDG_CONFIG_HOME=$scratch
@@ -81,6 +82,11 @@ check_bash() {
   : >"$scratch/notes.txt"
   expect "$scratch/notes.txt" convert "$scratch/no"
   expect "$scratch/notes.txt" convert -o "$scratch/no"
+  # Slot names with spaces and Cyrillic letters come whole.
+  "$named_slots_store" "$scratch/named.db" || fail "cannot write a store with named slots"
+  ZELVANO_REGISTRY=$scratch/named.db expect "Мой профиль" convert -p Мо
+  ZELVANO_REGISTRY=$scratch/named.db expect "Keys: mine" profiles show K
+  ZELVANO_REGISTRY=$scratch/named.db refuse "Мой" convert -p ""
 }
 
 # shellcheck source=/dev/null
