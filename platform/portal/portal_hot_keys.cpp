@@ -7,6 +7,8 @@
 
 #include "x11_key_chord.h"
 
+#include "zelvano/platform/diagnostics.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -108,8 +110,10 @@ private Q_SLOTS:
             return;
         bool ok = false;
         const int id = arguments[1].toString().toInt(&ok);
-        if (ok && wanted_.count(id) != 0)
+        if (ok && wanted_.count(id) != 0) {
+            diag::Log(diag::Category::HotKeys, "portal: shortcut " + std::to_string(id) + " activated");
             Activate(id);
+        }
     }
 
     void OnResponse(const QDBusMessage& message) {
@@ -217,12 +221,17 @@ private:
     }
 
     void SessionCreated(unsigned generation, uint response, const QVariantMap& results) {
-        // A refused or failed session leaves the keys without effect, silently.
-        if (response != 0)
+        // A refused or failed session leaves the keys without effect.
+        if (response != 0) {
+            diag::Log(diag::Category::HotKeys,
+                      "portal: the desktop refused the shortcut session (response " + std::to_string(response) + ")");
             return;
+        }
         const QString session = PathOrString(results.value(QStringLiteral("session_handle")));
-        if (session.isEmpty())
+        if (session.isEmpty()) {
+            diag::Log(diag::Category::HotKeys, "portal: the shortcut session came without a handle");
             return;
+        }
         // The bindings changed again while the desktop answered: a newer session follows.
         if (generation != generation_) {
             bus_.asyncCall(
@@ -250,7 +259,24 @@ private:
                          // The desktop may have bound other keys than the preferred ones,
                          // or none: its own settings show them, and activations name the
                          // shortcut ids either way.
-                         token, [](uint, const QVariantMap&) {});
+                         token, &PortalHotKeyService::LogBound);
+    }
+
+    static void LogBound(uint response, const QVariantMap& results) {
+        if (!diag::Enabled(diag::Category::HotKeys))
+            return;
+        if (response != 0) {
+            diag::Log(diag::Category::HotKeys,
+                      "portal: the desktop refused the shortcuts (response " + std::to_string(response) + ")");
+            return;
+        }
+        const auto bound = qdbus_cast<QList<PortalShortcut>>(results.value(QStringLiteral("shortcuts")));
+        std::string line = "portal: " + std::to_string(bound.size()) + " shortcuts bound";
+        for (const PortalShortcut& shortcut : bound) {
+            line += "; " + shortcut.id.toStdString() + " as \"" +
+                    shortcut.properties.value(QStringLiteral("trigger_description")).toString().toStdString() + "\"";
+        }
+        diag::Log(diag::Category::HotKeys, line);
     }
 
     QDBusConnection bus_;

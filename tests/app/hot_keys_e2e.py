@@ -494,6 +494,7 @@ class HotKeysTest(unittest.TestCase):
     def test_in_a_wayland_session_the_desktop_portal_brings_the_keys(self):
         self.start_portal()
         self.env["XDG_SESSION_TYPE"] = "wayland"
+        self.env["QT_LOGGING_RULES"] = "zelvano.hotkeys=true"
         self.start_zelvano("-hide")
         self.assertTrue(wait_for(lambda: "BindShortcuts" in self.portal("Log"), timeout=10), "no shortcuts bound")
         bound = [c for c in json.loads(self.portal("Log")) if c["call"] == "BindShortcuts"][-1]
@@ -504,6 +505,14 @@ class HotKeysTest(unittest.TestCase):
         self.expect(lambda: texts()["line"], "Privet", "typing")
         self.assertNotEqual(self.portal("Press", "1000"), "", "no portal session")  # top to bottom
         self.expect(lambda: texts()["line"], "Привет", "the portal's activation did not convert")
+
+        def log():
+            with open(os.path.join(self.tmp, "zelvano.log"), errors="replace") as f:
+                return f.read()
+        # Why the keys act as they do is told, as on X11.
+        for line in ("the keys come from the desktop portal", "portal: 5 shortcuts bound; 1000 as",
+                     "portal: shortcut 1000 activated"):
+            self.assertTrue(wait_for(lambda: line in log(), timeout=5), f"not in the log: {line}\n{log()}")
 
     def test_in_a_wayland_session_without_the_portals_shortcuts_the_hot_keys_page_says_so(self):
         self.start_portal("--without-global-shortcuts")
