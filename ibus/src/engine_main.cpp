@@ -181,8 +181,9 @@ void Engine::RegisterProperties() {
     const TypingSetup& setup = Typing::Get().Setup();
     const storage::TypingChoice& choice = setup.choice;
 
+    const MenuTexts texts = MenuTextsFor(setup.language);
     IBusPropList* sources = ibus_prop_list_new();
-    std::string shown = "Off";
+    std::string shown = texts.off;
     for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) {
         const bool checked = choice.source == Source::Profile && setup.profiles.current == slot;
         if (checked)
@@ -198,7 +199,7 @@ void Engine::RegisterProperties() {
         ibus_prop_list_append(sources, RadioItem("standard." + standard.id, standard.name, checked));
     }
     ibus_prop_list_append(sources, Separator());
-    ibus_prop_list_append(sources, RadioItem("off", "Transliteration off", choice.source == Source::Off));
+    ibus_prop_list_append(sources, RadioItem("off", texts.transliterationOff, choice.source == Source::Off));
 
     IBusPropList* directions = ibus_prop_list_new();
     for (const Direction direction : {Direction::TopToBottom, Direction::BottomToTop}) {
@@ -208,12 +209,13 @@ void Engine::RegisterProperties() {
     }
 
     IBusPropList* properties = ibus_prop_list_new();
-    ibus_prop_list_append(properties, ibus_property_new("source", PROP_TYPE_MENU, TextOf(shown), nullptr,
-                                                        TextOf("Profile"), TRUE, TRUE, PROP_STATE_UNCHECKED, sources));
+    ibus_prop_list_append(properties,
+                          ibus_property_new("source", PROP_TYPE_MENU, TextOf(shown), nullptr, TextOf(texts.profile),
+                                            TRUE, TRUE, PROP_STATE_UNCHECKED, sources));
     ibus_prop_list_append(
-        properties,
-        ibus_property_new("direction", PROP_TYPE_MENU, TextOf(DirectionLabel(setup, choice, choice.direction)), nullptr,
-                          TextOf("Direction"), TRUE, choice.source != Source::Off, PROP_STATE_UNCHECKED, directions));
+        properties, ibus_property_new(
+                        "direction", PROP_TYPE_MENU, TextOf(DirectionLabel(setup, choice, choice.direction)), nullptr,
+                        TextOf(texts.direction), TRUE, choice.source != Source::Off, PROP_STATE_UNCHECKED, directions));
     ibus_engine_register_properties(engine_, properties);
 }
 

@@ -3,6 +3,8 @@
 
 #include "zelvano/core/builtin_profiles.h"
 #include "zelvano/platform/registry_store.h"
+#include "zelvano/resources/string_ids.h"
+#include "zelvano/resources/string_tables.h"
 #include "zelvano/storage/profile_format.h"
 #include "zelvano/storage/profile_storage.h"
 #include "zelvano/storage/settings_store.h"
@@ -21,6 +23,7 @@ TypingSetup BuiltinTypingSetup(const fs::path& standardsFolder) {
     for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot)
         setup.names[slot] = std::string(BuiltinProfileName(slot));
     setup.standardsFolder = standardsFolder;
+    setup.language = storage::localeLanguage();
     if (!standardsFolder.empty())
         setup.standards = storage::readStandardsIndex(standardsFolder);
     return setup;
@@ -45,7 +48,25 @@ std::optional<TypingSetup> LoadTypingSetup(const fs::path& storePath, const fs::
     setup.names = state.storage.profileNames;
     setup.switches = state.settings.switches();
     setup.choice = storage::readTypingChoice(*opened.store);
+    setup.language = state.interfaceLanguage;
     return setup;
+}
+
+MenuTexts MenuTextsFor(storage::LanguageId language) {
+    const auto text = [language](StringSet set, std::uint16_t id, const char* english) {
+        return loadString(language, set, id).value_or(english);
+    };
+    namespace tf = ids::translate_files;
+    return MenuTexts{
+        text(StringSet::Control, tf::kProfileGroup, "Profile"),
+        text(StringSet::Control, tf::kDirectionGroup, "Direction"),
+        text(StringSet::Message, ids::kInputMethodOff, "Off"),
+        text(StringSet::Message, ids::kInputMethodTransliterationOff, "Transliteration off"),
+        text(StringSet::Message, ids::kInputMethodCyrillic, "Cyrillic"),
+        text(StringSet::Message, ids::kInputMethodLatin, "Latin"),
+        text(StringSet::Message, ids::kInputMethodTop, "Top"),
+        text(StringSet::Message, ids::kInputMethodBottom, "Bottom"),
+    };
 }
 
 std::optional<ActiveProfile> ChooseActiveProfile(const TypingSetup& setup) {
@@ -112,11 +133,12 @@ Direction DefaultDirection(const TypingSetup& setup, const storage::TypingChoice
 }
 
 std::string DirectionLabel(const TypingSetup& setup, const storage::TypingChoice& choice, Direction direction) {
-    std::string top = "Top";
-    std::string bottom = "Bottom";
+    const MenuTexts texts = MenuTextsFor(setup.language);
+    std::string top = texts.top;
+    std::string bottom = texts.bottom;
     if (choice.source == storage::TypingChoice::Source::Standard) {
-        top = "Cyrillic";
-        bottom = "Latin";
+        top = texts.cyrillic;
+        bottom = texts.latin;
         if (const auto entry = storage::findStandard(setup.standards, choice.standard))
             bottom = entry->name;
     } else {

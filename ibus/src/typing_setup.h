@@ -6,6 +6,7 @@
 
 #include "zelvano/core/engine.h"
 #include "zelvano/core/profile.h"
+#include "zelvano/storage/settings.h"
 #include "zelvano/storage/standards.h"
 #include "zelvano/storage/typing_choice.h"
 
@@ -25,7 +26,22 @@ struct TypingSetup {
     std::filesystem::path standardsFolder;
     std::vector<storage::StandardEntry> standards;
     storage::TypingChoice choice;
+    // The desktop program's interface language: the menu speaks it too.
+    storage::LanguageId language = storage::kLanguageEnglish;
 };
+
+// The indicator menu's own words in `language` (English where it has none).
+struct MenuTexts {
+    std::string profile;   // the menu of profiles and standards
+    std::string direction; // the menu of directions
+    std::string off;       // the profile menu's title while typing passes through
+    std::string transliterationOff;
+    std::string cyrillic; // a standard's two sides
+    std::string latin;
+    std::string top; // a profile's sides when it names no languages
+    std::string bottom;
+};
+MenuTexts MenuTextsFor(storage::LanguageId language);
 
 // The built-in profiles and default settings, with the standards of `standardsFolder`.
 TypingSetup BuiltinTypingSetup(const std::filesystem::path& standardsFolder);
@@ -50,7 +66,8 @@ std::optional<ActiveProfile> ChooseActiveProfile(const TypingSetup& setup);
 // profiles keep the Latin side on top, the standards keep Cyrillic on top.
 Direction DefaultDirection(const TypingSetup& setup, const storage::TypingChoice& choice);
 
-// "Top -> Bottom" with the language names of what `choice` types through.
+// "Top -> Bottom" with the language names of what `choice` types through (in the setup's
+// language where the profile names none).
 std::string DirectionLabel(const TypingSetup& setup, const storage::TypingChoice& choice, Direction direction);
 
 // The choice a menu item of the engine's indicator stands for: "profile.N" (slot N),

@@ -22,8 +22,8 @@ std::unique_ptr<HotKeyService> CreateDesktopHotKeyService() {
         diag::Log(diag::Category::HotKeys, "Wayland session without the portal's global shortcuts");
     }
     if (auto x11 = CreateX11HotKeyService(!waylandSession)) {
-        diag::Log(diag::Category::HotKeys, waylandSession ? "the keys are X11 grabs: they act in X11 programs only"
-                                                          : "the keys are X11 grabs");
+        diag::Log(diag::Category::HotKeys,
+                  waylandSession ? "the keys are X11 grabs: they act in X11 programs only" : "the keys are X11 grabs");
         return x11;
     }
     diag::Log(diag::Category::HotKeys, "no way to take system-wide keys here");

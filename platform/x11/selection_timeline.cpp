@@ -10,7 +10,9 @@ bool After(std::optional<std::uint32_t> time, std::uint32_t reference) {
 
 } // namespace
 
-void SelectionTimeline::OwnerChanged(std::uint32_t time) { ownerChanged_ = time; }
+void SelectionTimeline::OwnerChanged(std::uint32_t time) {
+    ownerChanged_ = time;
+}
 
 void SelectionTimeline::KeyPressed(std::uint32_t time, std::uint8_t keycode, bool modifier) {
     if (keysDown_.test(keycode))
@@ -22,7 +24,9 @@ void SelectionTimeline::KeyPressed(std::uint32_t time, std::uint8_t keycode, boo
     lastKey_ = time;
 }
 
-void SelectionTimeline::KeyReleased(std::uint8_t keycode) { keysDown_.reset(keycode); }
+void SelectionTimeline::KeyReleased(std::uint8_t keycode) {
+    keysDown_.reset(keycode);
+}
 
 void SelectionTimeline::ButtonPressed(std::uint32_t time, std::uint32_t button) {
     if (button >= 4 && button <= 7)

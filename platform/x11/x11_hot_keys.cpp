@@ -102,8 +102,8 @@ protected:
             xcb_flush(connection_);
             return false;
         }
-        diag::Log(diag::Category::HotKeys, "X11: grabbed key code " + std::to_string(grab.keycode) + " with modifiers " +
-                                               std::to_string(grab.modifiers));
+        diag::Log(diag::Category::HotKeys, "X11: grabbed key code " + std::to_string(grab.keycode) +
+                                               " with modifiers " + std::to_string(grab.modifiers));
         grabs_[id] = grab;
         return true;
     }

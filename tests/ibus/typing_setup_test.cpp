@@ -189,5 +189,40 @@ TEST_F(TypingSetupTest, StandardIsReadFromItsFile) {
     EXPECT_FALSE(ChooseActiveProfile(setup).has_value());
 }
 
+// The indicator's menu speaks the desktop program's interface language.
+TEST_F(TypingSetupTest, TheMenuSpeaksTheDesktopProgramsLanguage) {
+    struct Case {
+        storage::LanguageId language;
+        const char* off;
+        const char* profile;
+        const char* standardBottomToTop;
+        const char* unnamedTopToBottom;
+    };
+    const Case cases[] = {
+        {storage::kLanguageEnglish, "Transliteration off", "Profile",
+         "ISO 9:1995 (GOST 7.79-2000 System A) -> Cyrillic", "Top -> Bottom"},
+        {storage::kLanguageRussian, "Транслитерация выключена", "Профиль",
+         "ISO 9:1995 (GOST 7.79-2000 System A) -> Кириллица", "Верх -> Низ"},
+    };
+    for (const Case& c : cases) {
+        storage::PersistentState state = storage::defaultState();
+        state.interfaceLanguage = c.language;
+        state.profiles.current = 9; // User2: no language names
+        state.profiles.profiles[9].LangTop.clear();
+        state.profiles.profiles[9].LangBottom.clear();
+        SaveState(state);
+        TypingSetup setup = Load();
+        EXPECT_EQ(setup.language, c.language);
+        const MenuTexts texts = MenuTextsFor(setup.language);
+        EXPECT_EQ(texts.transliterationOff, c.off);
+        EXPECT_EQ(texts.profile, c.profile);
+        EXPECT_EQ(DirectionLabel(setup, setup.choice, Direction::TopToBottom), c.unnamedTopToBottom);
+        std::optional<std::size_t> slot;
+        const auto iso9 = ChoiceForMenuItem(setup, "standard.iso9", slot);
+        ASSERT_TRUE(iso9.has_value());
+        EXPECT_EQ(DirectionLabel(setup, *iso9, Direction::BottomToTop), c.standardBottomToTop);
+    }
+}
+
 } // namespace
 } // namespace zelvano::ibus

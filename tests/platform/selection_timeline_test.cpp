@@ -67,8 +67,8 @@ TEST(SelectionTimeline, APassageIsCurrentUntilAClickOrAKeyLeavesIt) {
     const std::vector<Case> cases = {
         {"never taken while watched", HotKeyAt(200), SelectionAge::Unknown},
         {"selected, then the hot key", Join(selectAll, HotKeyAt(200)), SelectionAge::Current},
-        {"a drag: the press comes before PRIMARY is taken",
-         Join({Button{90}, Owner{120}}, HotKeyAt(200)), SelectionAge::Current},
+        {"a drag: the press comes before PRIMARY is taken", Join({Button{90}, Owner{120}}, HotKeyAt(200)),
+         SelectionAge::Current},
         {"a click since", Join(Join(selectAll, {Button{150}}), HotKeyAt(200)), SelectionAge::Stale},
         {"the wheel since", Join(Join(selectAll, {Button{150, 4}, Button{151, 5}}), HotKeyAt(200)),
          SelectionAge::Current},
@@ -83,10 +83,10 @@ TEST(SelectionTimeline, APassageIsCurrentUntilAClickOrAKeyLeavesIt) {
          Join(Join(Join(selectAll, HotKeyAt(200)), {Release{kX}}), {Press{400, kX}}), SelectionAge::Stale},
         {"selected again after a click", Join(Join(selectAll, {Button{150}, Owner{160}}), HotKeyAt(200)),
          SelectionAge::Current},
-        {"a click after the server's clock wrapped",
-         Join({Owner{0xFFFFFF00u}, Button{0x10}}, HotKeyAt(0x20)), SelectionAge::Stale},
-        {"a click before the clock wrapped",
-         Join({Button{0xFFFFFF00u}, Owner{0x10}}, HotKeyAt(0x20)), SelectionAge::Current},
+        {"a click after the server's clock wrapped", Join({Owner{0xFFFFFF00u}, Button{0x10}}, HotKeyAt(0x20)),
+         SelectionAge::Stale},
+        {"a click before the clock wrapped", Join({Button{0xFFFFFF00u}, Owner{0x10}}, HotKeyAt(0x20)),
+         SelectionAge::Current},
     };
     for (const Case& c : cases)
         EXPECT_EQ(AgeAfter(c.steps), c.expected) << c.name;

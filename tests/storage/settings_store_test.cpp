@@ -178,7 +178,8 @@ TEST(SettingsStore, FirstStartLanguageFollowsTheLocaleUntilOneIsStored) {
     for (const auto& c : cases) {
         const LocaleOverride locale(c.lcAll, c.lang);
         Fixture f;
-        EXPECT_EQ(f.Load().interfaceLanguage, c.expected) << (c.lcAll ? c.lcAll : "-") << " " << (c.lang ? c.lang : "-");
+        EXPECT_EQ(f.Load().interfaceLanguage, c.expected)
+            << (c.lcAll ? c.lcAll : "-") << " " << (c.lang ? c.lang : "-");
     }
     Fixture f;
     {
