@@ -62,6 +62,7 @@ TranslationOutcome TranslateFiles(FileTranslationRequest& request, const FileTra
     if (journaled) {
         if (auto problem = journal->Begin()) {
             outcome.journalProblem = std::move(problem);
+            outcome.journalInUse = journal->HeldByAnotherRun();
             return outcome;
         }
         steered.beforeChange = [&](const FileChange& change, ChangeSite& site) -> std::optional<std::string> {

@@ -103,6 +103,7 @@ std::optional<std::string> UndoJournal::Lock() {
         const int error = errno;
         Unlock();
         if (error == EWOULDBLOCK) {
+            heldByAnotherRun_ = true;
             return "another translation is running (its undo journal " + folder_.string() +
                    " is in use); try again when it has ended";
         }
@@ -124,6 +125,7 @@ void UndoJournal::CloseFolder() {
 }
 
 std::optional<std::string> UndoJournal::Begin() {
+    heldByAnotherRun_ = active_;
     if (active_) {
         return "another translation is running (its undo journal " + folder_.string() +
                " is in use); try again when it has ended";
@@ -218,9 +220,7 @@ std::optional<std::string> UndoJournal::KeepOriginal(Record& record, ChangeSite&
     record.kept = std::to_string(kept_++);
     // What the journal writes itself is on the disk, name included, before the change
     // that overwrites the only other copy.
-    const auto keepWritten = [&](int fd) {
-        return ::fdatasync(fd) == 0 && ::fsync(keptFd_) == 0;
-    };
+    const auto keepWritten = [&](int fd) { return ::fdatasync(fd) == 0 && ::fsync(keptFd_) == 0; };
     if (site.replacementFd >= 0) {
         struct stat replacement {};
         if (::fstat(site.replacementFd, &replacement) != 0)
@@ -256,8 +256,7 @@ std::optional<std::string> UndoJournal::KeepOriginal(Record& record, ChangeSite&
         return std::string("cannot keep the tag for undo: ") + platform::ErrnoText(errno);
     platform::UniqueFd kept(::openat(keptFd_, record.kept.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     pendingKeptByUs_ = true;
-    if (!kept.Valid() || !platform::WriteAll(kept.Get(), tail) ||
-        !keepWritten(kept.Get())) {
+    if (!kept.Valid() || !platform::WriteAll(kept.Get(), tail) || !keepWritten(kept.Get())) {
         const int error = errno;
         ::unlinkat(keptFd_, record.kept.c_str(), 0);
         return "cannot keep the tag for undo: " + platform::ErrnoText(error);

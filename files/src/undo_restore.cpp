@@ -270,7 +270,9 @@ using namespace journal;
 
 UndoJournal::UndoOutcome UndoJournal::Undo() {
     UndoOutcome outcome;
+    heldByAnotherRun_ = active_;
     if (active_) {
+        outcome.journalInUse = true;
         outcome.problems.push_back("a translation is running (its undo journal " + folder_.string() +
                                    " is in use); try again when it has ended");
         return outcome;
@@ -290,6 +292,7 @@ UndoJournal::UndoOutcome UndoJournal::Undo() {
     if (folderFd_ < 0)
         return outcome;
     if (auto problem = Lock()) {
+        outcome.journalInUse = heldByAnotherRun_;
         outcome.problems.push_back(*problem);
         return outcome;
     }

@@ -285,10 +285,20 @@ TEST_F(DialogTest, ARunWhileAnotherRunsIsRefusedWithAMessage) {
     files::UndoJournal running(data_.Root() / "undo");
     ASSERT_FALSE(running.Begin());
     RunBy(Dialog::kTranslate);
-    EXPECT_TRUE(MessageText().contains("another translation is running")) << MessageText().toStdString();
+    EXPECT_EQ(MessageText(), "Another translation is running and holds the undo journal; try again when it has ended.");
     EXPECT_EQ(dialog_->Message()->icon(), QMessageBox::Warning);
     EXPECT_EQ(tree_.Read("folder/dom.txt"), "mat");
     EXPECT_FALSE(tree_.Exists("folder/дом.txt"));
+    // In the interface language, for a run and for an undo alike.
+    state_.interfaceLanguage = storage::kLanguageRussian;
+    dialog_->Localize();
+    SetPath(tree_.Path("folder")); // a language change empties the path box
+    const QString russian = "Идёт другой перевод, и журнал отмены занят им; повторите, когда он закончится.";
+    RunBy(Dialog::kTranslate);
+    EXPECT_EQ(MessageText(), russian);
+    RunBy(Dialog::kUndo);
+    EXPECT_TRUE(MessageText().endsWith("\n" + russian)) << MessageText().toStdString();
+    EXPECT_EQ(tree_.Read("folder/dom.txt"), "mat");
     running.End();
     RunBy(Dialog::kTranslate);
     EXPECT_EQ(tree_.Read("folder/дом.txt"), "мат");

@@ -125,6 +125,7 @@ void FileTranslationJob::Run(Work& work) {
     files::TranslationOutcome outcome = files::TranslateFiles(work.request, work.settings, work.hooks.journal, run);
     result.done = outcome.done;
     result.journalProblem = std::move(outcome.journalProblem);
+    result.journalInUse = outcome.journalInUse;
     result.cancelled = cancel_.load();
     result.itemsDone = done_.load();
     result.itemsFound = found_.load();

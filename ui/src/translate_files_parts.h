@@ -33,6 +33,7 @@ using ids::kDoneText;
 using ids::kErrorCaption;
 using ids::kFailedKind;
 using ids::kJournalFormat;
+using ids::kJournalInUse;
 using ids::kNothingToUndo;
 using ids::kPreviewCount;
 using ids::kProgressFormat;
@@ -52,6 +53,9 @@ using ids::translate_files::kPathGroup;
 using ids::translate_files::kPrefixLabel;
 using ids::translate_files::kProfileGroup;
 using ids::translate_files::kSuffixLabel;
+
+inline constexpr const char* kJournalInUseEnglish =
+    "Another translation is running and holds the undo journal; try again when it has ended.";
 
 inline QString ToQt(const std::string& utf8) {
     return QString::fromStdString(utf8);

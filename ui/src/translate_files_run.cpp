@@ -100,7 +100,10 @@ void TranslateFilesDialog::RunEnded() {
         progress_->setValue(0);
         progress_->setFormat(QString());
         currentPath_->clear();
-        ShowMessage(kCannotUndo, ToQt(*result.journalProblem), true);
+        ShowMessage(kCannotUndo,
+                    result.journalInUse ? MessageText(kJournalInUse, kJournalInUseEnglish)
+                                        : ToQt(*result.journalProblem),
+                    true);
         return;
     }
     ShowProgress();
@@ -212,8 +215,12 @@ void TranslateFilesDialog::UndoEnded(const files::UndoJournal::UndoOutcome& outc
                    .arg(outcome.restored);
         break;
     }
-    for (const std::string& problem : outcome.problems)
-        text += QLatin1Char('\n') + ToQt(problem);
+    if (outcome.journalInUse) {
+        text += QLatin1Char('\n') + MessageText(kJournalInUse, kJournalInUseEnglish);
+    } else {
+        for (const std::string& problem : outcome.problems)
+            text += QLatin1Char('\n') + ToQt(problem);
+    }
     ShowMessage(kCannotUndo, text, !outcome.problems.empty());
 }
 

@@ -47,7 +47,8 @@ struct TranslationOutcome {
     // Why the journal could not be kept for the run (another run holds it, or its folder
     // cannot be made): the run was then not started.
     std::optional<std::string> journalProblem;
-    std::size_t changes = 0; // made, or in a dry run to be made
+    bool journalInUse = false; // the problem is another run holding the journal
+    std::size_t changes = 0;   // made, or in a dry run to be made
 };
 
 // Runs `request` as TranslatePath does, keeping each change in `journal` (null, or a dry

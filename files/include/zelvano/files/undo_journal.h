@@ -50,6 +50,9 @@ public:
     // until this run makes its first change. A reason when no journal can be kept, or
     // another run holds it (the run should then not start).
     std::optional<std::string> Begin();
+    // Whether the last Begin or Undo was refused because another run holds the journal: the
+    // one refusal a user meets in daily use, which the windows tell in their own words.
+    bool HeldByAnotherRun() const { return heldByAnotherRun_; }
     // Lists `change` and keeps what it is about to replace, or tells in `site` where the
     // replaced content is to be kept. A reason when it cannot be kept: the change must then
     // not be made. A change not followed by AfterChange counts as not made.
@@ -70,6 +73,7 @@ public:
         bool undone = false;
         std::size_t restored = 0;
         std::vector<std::string> problems; // why nothing was undone, or what failed
+        bool journalInUse = false;         // refused: another run holds the journal
     };
     // Puts the last run's names and bytes back, newest change first, with the owner, group,
     // permissions and modification time each rewritten file had. Refuses, changing nothing,
@@ -103,9 +107,8 @@ private:
     std::optional<std::string> Lock();
     void Unlock();
     void CloseFolder();
-    // The records of the list in the open journal folder `folder`, every field checked; a reason when the list cannot be
-    // trusted. Nothing and no reason when there is no list. `ended`: the list says its run
-    // ended in order.
+    // The records of the list in the open journal folder `folder`, every field checked; a reason when the list cannot
+    // be trusted. Nothing and no reason when there is no list. `ended`: the list says its run ended in order.
     std::optional<std::string> ReadRecords(int folder, std::vector<Record>& records, bool* ended = nullptr) const;
     bool WriteRecords(const std::vector<Record>& records) const;
     // Appends a line that strikes off the last listed change, `count` times.
@@ -117,8 +120,8 @@ private:
     std::optional<std::string> KeepOriginal(Record& record, ChangeSite& site);
 
     std::filesystem::path folder_;
-    std::string folderPrefix_; // the folder's real path and a slash: never translated
-    std::string givenPrefix_;  // the folder's path as given, made absolute, and a slash
+    std::string folderPrefix_;  // the folder's real path and a slash: never translated
+    std::string givenPrefix_;   // the folder's path as given, made absolute, and a slash
     std::string workingFolder_; // the process's working folder when the run began
     int folderFd_ = -1;
     int lockFd_ = -1;
@@ -126,13 +129,14 @@ private:
     int keptFd_ = -1;
     dev_t keptDevice_ = 0;
     std::size_t kept_ = 0;
-    bool active_ = false;  // between Begin and End
+    bool active_ = false; // between Begin and End
+    bool heldByAnotherRun_ = false;
     bool started_ = false; // this run's journal replaced the last one
     bool listBroken_ = false;
     // The change listed by BeforeChange and not yet confirmed by AfterChange.
     std::optional<Record> pending_;
     std::string pendingChangePath_; // its path as the run gave it
-    bool pendingKeptByUs_ = false; // its kept file was written by the journal, not by the change
+    bool pendingKeptByUs_ = false;  // its kept file was written by the journal, not by the change
     std::uintmax_t pendingBytes_ = 0;
     std::string line_;
     // What this object last wrote, and the list file it is in, so that Describe need not read

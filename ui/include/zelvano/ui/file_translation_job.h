@@ -27,10 +27,11 @@ class QThread;
 namespace zelvano::ui {
 
 struct FileTranslationJobResult {
-    bool done = false;      // TranslatePath's answer: false is "Cannot translate"
+    bool done = false; // TranslatePath's answer: false is "Cannot translate"
     // Why the journal could not be kept: the run was then not started.
     std::optional<std::string> journalProblem;
-    bool cancelled = false; // stopped by Cancel before its end
+    bool journalInUse = false; // the problem is another run holding the journal
+    bool cancelled = false;    // stopped by Cancel before its end
     bool dryRun = false;
     std::size_t itemsDone = 0;
     std::size_t itemsFound = 0;
