@@ -14,11 +14,13 @@ void SelectionTimeline::OwnerChanged(std::uint32_t time) {
     ownerChanged_ = time;
 }
 
-void SelectionTimeline::KeyPressed(std::uint32_t time, std::uint8_t keycode, bool modifier) {
+void SelectionTimeline::KeyPressed(std::uint32_t time, std::uint8_t keycode) {
     if (keysDown_.test(keycode))
         return;
     keysDown_.set(keycode);
-    if (modifier)
+    if (keys_.modifiers.test(keycode))
+        return;
+    if (keys_.copyOrSelectAll.test(keycode) && (keysDown_ & keys_.control).any())
         return;
     keyBeforeLast_ = lastKey_;
     lastKey_ = time;

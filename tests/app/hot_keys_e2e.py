@@ -315,6 +315,40 @@ class HotKeysTest(unittest.TestCase):
                                   text=True, timeout=10).stdout
         self.expect(clipboard, "the user's clipboard", "the clipboard was not restored")
 
+    @unittest.skipUnless(shutil.which("firefox-esr"), "firefox-esr is not installed")
+    def test_a_firefox_started_as_usual_converts_the_selected_passage_only(self):
+        # With the desktop's accessibility off Firefox stays off the bus: a selected passage
+        # is converted through the clipboard, and one left behind by typing is not pasted.
+        self.start_zelvano("-hide")
+        page = os.path.join(self.tmp, "page.html")
+        with open(page, "w", encoding="utf-8") as f:
+            f.write("<title>Plain Firefox</title><textarea autofocus>Privet, mir</textarea>")
+        profile = os.path.join(self.tmp, "firefox")
+        os.mkdir(profile)
+        self.spawn(["firefox-esr", "--no-remote", "--profile", profile, f"file://{page}"],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.activate("^Plain Firefox")
+        self.assertTrue(wait_for(lambda: self.keys("ctrl+a") or self.primary() == "Privet, mir", timeout=30),
+                        "the text area did not take the focus")
+
+        def clipboard():
+            return subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.env, capture_output=True,
+                                  text=True, timeout=10).stdout
+
+        def text_area():
+            self.keys("ctrl+a", "ctrl+c")
+            return clipboard()
+        self.keys("End")
+        self.xdotool("type", "--delay", "20", " da")
+        subprocess.run(["xclip", "-selection", "clipboard"], input="the user's clipboard", text=True, env=self.env,
+                       check=True)
+        self.keys("ctrl+shift+x")
+        time.sleep(1.5)  # a paste would have been made and the user's clipboard put back by now
+        self.expect(clipboard, "the user's clipboard", "the clipboard was not restored")
+        self.assertEqual(text_area(), "Privet, mir da", "a passage left behind was pasted")
+        self.keys("ctrl+a", "ctrl+shift+x")
+        self.expect(text_area, "Привет, мир да", "the selected passage was not converted")
+
     def test_a_key_held_by_another_program_stays_unregistered(self):
         # Another client takes Ctrl+Shift+C (bottom to top) first.
         grabber = self.spawn([sys.executable, "-c", GRABBER, "c"], stdout=subprocess.PIPE, text=True)

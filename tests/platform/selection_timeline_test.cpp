@@ -18,7 +18,6 @@ struct Owner {
 struct Press {
     std::uint32_t time;
     std::uint8_t keycode;
-    bool modifier = false;
 };
 struct Release {
     std::uint8_t keycode;
@@ -29,15 +28,23 @@ struct Button {
 };
 using Step = std::variant<Owner, Press, Release, Button>;
 
-constexpr std::uint8_t kControl = 37, kShift = 50, kA = 38, kD = 40, kX = 53, kEnd = 115;
+constexpr std::uint8_t kControl = 37, kShift = 50, kA = 38, kC = 54, kD = 40, kV = 55, kX = 53, kEnd = 115,
+                       kInsert = 118;
 
 SelectionAge AgeAfter(const std::vector<Step>& steps) {
     SelectionTimeline timeline;
+    SelectionKeys keys;
+    for (const std::uint8_t code : {kControl, kShift})
+        keys.modifiers.set(code);
+    keys.control.set(kControl);
+    for (const std::uint8_t code : {kA, kC, kInsert})
+        keys.copyOrSelectAll.set(code);
+    timeline.SetKeys(keys);
     for (const Step& step : steps) {
         if (const auto* owner = std::get_if<Owner>(&step))
             timeline.OwnerChanged(owner->time);
         else if (const auto* press = std::get_if<Press>(&step))
-            timeline.KeyPressed(press->time, press->keycode, press->modifier);
+            timeline.KeyPressed(press->time, press->keycode);
         else if (const auto* release = std::get_if<Release>(&step))
             timeline.KeyReleased(release->keycode);
         else
@@ -48,7 +55,7 @@ SelectionAge AgeAfter(const std::vector<Step>& steps) {
 
 // The hot key Ctrl+Shift+X, pressed from `time` on.
 std::vector<Step> HotKeyAt(std::uint32_t time) {
-    return {Press{time, kControl, true}, Press{time + 1, kShift, true}, Press{time + 2, kX}};
+    return {Press{time, kControl}, Press{time + 1, kShift}, Press{time + 2, kX}};
 }
 
 std::vector<Step> Join(std::vector<Step> first, const std::vector<Step>& second) {
@@ -57,8 +64,12 @@ std::vector<Step> Join(std::vector<Step> first, const std::vector<Step>& second)
 }
 
 TEST(SelectionTimeline, APassageIsCurrentUntilAClickOrAKeyLeavesIt) {
-    const std::vector<Step> selectAll = {Press{100, kControl, true}, Press{101, kA}, Release{kA}, Release{kControl},
+    const std::vector<Step> selectAll = {Press{100, kControl}, Press{101, kA}, Release{kA}, Release{kControl},
                                          Owner{105}};
+    // Ctrl+`key`, pressed and let go from `time` on.
+    const auto chord = [](std::uint32_t time, std::uint8_t key) {
+        return std::vector<Step>{Press{time, kControl}, Press{time + 1, key}, Release{key}, Release{kControl}};
+    };
     struct Case {
         std::string name;
         std::vector<Step> steps;
@@ -75,8 +86,14 @@ TEST(SelectionTimeline, APassageIsCurrentUntilAClickOrAKeyLeavesIt) {
         {"typed over", Join(Join(selectAll, {Press{150, kD}, Release{kD}}), HotKeyAt(200)), SelectionAge::Stale},
         {"moved off with End", Join(Join(selectAll, {Press{150, kEnd}, Release{kEnd}}), HotKeyAt(200)),
          SelectionAge::Stale},
-        {"modifiers alone since", Join(Join(selectAll, {Press{150, kShift, true}, Release{kShift}}), HotKeyAt(200)),
+        {"modifiers alone since", Join(Join(selectAll, {Press{150, kShift}, Release{kShift}}), HotKeyAt(200)),
          SelectionAge::Current},
+        {"copied since", Join(Join(selectAll, chord(150, kC)), HotKeyAt(200)), SelectionAge::Current},
+        {"copied with Ctrl+Insert since", Join(Join(selectAll, chord(150, kInsert)), HotKeyAt(200)),
+         SelectionAge::Current},
+        {"all selected again, unchanged", Join(Join(selectAll, chord(150, kA)), HotKeyAt(200)), SelectionAge::Current},
+        {"pasted over since", Join(Join(selectAll, chord(150, kV)), HotKeyAt(200)), SelectionAge::Stale},
+        {"c typed over it", Join(Join(selectAll, {Press{150, kC}, Release{kC}}), HotKeyAt(200)), SelectionAge::Stale},
         {"the hot key held until it repeats", Join(Join(selectAll, HotKeyAt(200)), {Press{700, kX}, Press{735, kX}}),
          SelectionAge::Current},
         {"the hot key pressed again: the first conversion replaced the passage",
