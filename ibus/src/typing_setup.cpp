@@ -17,9 +17,9 @@ using platform::RegistryStore;
 
 TypingSetup BuiltinTypingSetup(const fs::path& standardsFolder) {
     TypingSetup setup;
-    setup.profiles = BuiltinProfileSet();
-    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot)
-        setup.names[slot] = std::string(BuiltinProfileName(slot));
+    setup.profiles = core::BuiltinProfileSet();
+    for (std::size_t slot = 0; slot < core::kProfileSlotCount; ++slot)
+        setup.names[slot] = std::string(core::BuiltinProfileName(slot));
     setup.standardsFolder = standardsFolder;
     if (!standardsFolder.empty())
         setup.standards = storage::readStandardsIndex(standardsFolder);
@@ -58,7 +58,7 @@ std::optional<ActiveProfile> ChooseActiveProfile(const TypingSetup& setup) {
     case Source::Standard: {
         if (setup.standardsFolder.empty() || !storage::findStandard(setup.standards, setup.choice.standard))
             return std::nullopt;
-        Profile profile;
+        core::Profile profile;
         const storage::ProfileParts unread = storage::readProfileFileAt(
             storage::standardProfilePath(setup.standardsFolder, setup.choice.standard), profile);
         if ((unread & storage::ProfilePart::Translation) != 0)
@@ -79,7 +79,7 @@ std::optional<storage::TypingChoice> ChoiceForMenuItem(const TypingSetup& setup,
         return choice;
     }
     if (item == "direction.0" || item == "direction.1") {
-        choice.direction = item.back() == '0' ? Direction::TopToBottom : Direction::BottomToTop;
+        choice.direction = item.back() == '0' ? core::Direction::TopToBottom : core::Direction::BottomToTop;
         return choice;
     }
     if (item.starts_with("profile.")) {
@@ -89,7 +89,7 @@ std::optional<storage::TypingChoice> ChoiceForMenuItem(const TypingSetup& setup,
         slot = static_cast<std::size_t>(number[0] - '0');
         choice.source = Source::Profile;
         choice.standard.clear();
-        choice.direction = Direction::TopToBottom;
+        choice.direction = core::Direction::TopToBottom;
         return choice;
     }
     if (item.starts_with("standard.")) {
@@ -104,14 +104,14 @@ std::optional<storage::TypingChoice> ChoiceForMenuItem(const TypingSetup& setup,
     return std::nullopt;
 }
 
-Direction DefaultDirection(const TypingSetup& setup, const storage::TypingChoice& choice) {
+core::Direction DefaultDirection(const TypingSetup& setup, const storage::TypingChoice& choice) {
     if (choice.source != storage::TypingChoice::Source::Standard)
-        return Direction::TopToBottom;
+        return core::Direction::TopToBottom;
     const auto entry = storage::findStandard(setup.standards, choice.standard);
-    return entry && entry->reversible ? Direction::BottomToTop : Direction::TopToBottom;
+    return entry && entry->reversible ? core::Direction::BottomToTop : core::Direction::TopToBottom;
 }
 
-std::string DirectionLabel(const TypingSetup& setup, const storage::TypingChoice& choice, Direction direction) {
+std::string DirectionLabel(const TypingSetup& setup, const storage::TypingChoice& choice, core::Direction direction) {
     std::string top = "Top";
     std::string bottom = "Bottom";
     if (choice.source == storage::TypingChoice::Source::Standard) {
@@ -120,13 +120,13 @@ std::string DirectionLabel(const TypingSetup& setup, const storage::TypingChoice
         if (const auto entry = storage::findStandard(setup.standards, choice.standard))
             bottom = entry->name;
     } else {
-        const Profile& profile = setup.profiles.Current();
+        const core::Profile& profile = setup.profiles.Current();
         if (!profile.LangTop.empty())
             top = profile.LangTop;
         if (!profile.LangBottom.empty())
             bottom = profile.LangBottom;
     }
-    return direction == Direction::TopToBottom ? top + " -> " + bottom : bottom + " -> " + top;
+    return direction == core::Direction::TopToBottom ? top + " -> " + bottom : bottom + " -> " + top;
 }
 
 fs::path EngineStandardsFolder(const fs::path& program) {

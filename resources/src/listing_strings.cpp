@@ -3,8 +3,8 @@
 
 namespace zelvano {
 
-ListingStrings listingStringsFor(const InterfaceStrings& strings) {
-    ListingStrings words;
+core::ListingStrings listingStringsFor(const InterfaceStrings& strings) {
+    core::ListingStrings words;
     const auto take = [&strings](std::uint16_t id, std::u16string& word) {
         if (auto text = strings.loadStringUtf16(StringSet::Message, id))
             word = std::move(*text);
@@ -19,7 +19,7 @@ ListingStrings listingStringsFor(const InterfaceStrings& strings) {
     return words;
 }
 
-ListingStrings listingStringsFor(LanguageId language) {
+core::ListingStrings listingStringsFor(LanguageId language) {
     return listingStringsFor(InterfaceStrings(language));
 }
 

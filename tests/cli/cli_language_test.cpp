@@ -50,7 +50,7 @@ protected:
     std::string ListStandard(LanguageId language) {
         storage::PersistentState state = storage::defaultState();
         state.interfaceLanguage = language;
-        state.profiles.profiles[0].ignoreText = {{u"Linux", kBothDirections}};
+        state.profiles.profiles[0].ignoreText = {{u"Linux", core::kBothDirections}};
         auto opened = RegistryStore::Open(storePath_, RegistryStore::Mode::ReadWrite);
         storage::StorageEnvironment env;
         env.registry = opened.store.get();

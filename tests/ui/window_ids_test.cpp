@@ -36,7 +36,7 @@ using namespace Qt::Literals::StringLiterals;
 
 storage::PersistentState FreshState() {
     storage::PersistentState state = storage::defaultState();
-    state.profiles = BuiltinProfileSet();
+    state.profiles = core::BuiltinProfileSet();
     return state;
 }
 

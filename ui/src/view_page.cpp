@@ -192,7 +192,7 @@ void ViewPage::writeDescriptions() {
 }
 
 void ViewPage::labelFontButtons() {
-    const Profile& profile = live_.profiles.profiles.at(live_.profiles.current);
+    const core::Profile& profile = live_.profiles.profiles.at(live_.profiles.current);
     fontButtons_[0]->setText(ButtonText(profile.LangTop));
     fontButtons_[1]->setText(ButtonText(profile.LangBottom));
     // Each description is named after the font it describes.

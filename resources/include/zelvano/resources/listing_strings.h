@@ -9,7 +9,7 @@ namespace zelvano {
 
 // Strings 62002 "Translation", 62003 "Ignore", 62004 "Ignore text", 62015 "Begin" and
 // 62016 "End" of the message set; a word the tables lack keeps its English default.
-ListingStrings listingStringsFor(const InterfaceStrings& strings);
-ListingStrings listingStringsFor(LanguageId language);
+core::ListingStrings listingStringsFor(const InterfaceStrings& strings);
+core::ListingStrings listingStringsFor(LanguageId language);
 
 } // namespace zelvano

@@ -38,7 +38,7 @@ struct PersistentState {
     // `current` is the current profile while the program runs: `load` takes it from the
     // options record and `save` writes it there (settings.currentProfile is read by neither
     // in between).
-    ProfileSet profiles;
+    core::ProfileSet profiles;
     // The pane-text buffers, index 0 top and 1 bottom: empty, or UTF-16 code units that end
     // with one NUL (see paneTextFromBuffer and bufferFromPaneText in pane_texts.h).
     std::array<std::u16string, kPaneCount> texts;
