@@ -94,7 +94,7 @@ void ProfileDetailsWindow::BuildListing() {
     const int viewIndex = std::clamp(view_->currentIndex(), 0, 3);
     const std::u16string text = core::BuildProfileListing(
         state_.profiles, state_.storage.profileNames, static_cast<std::size_t>(profileIndex),
-        static_cast<core::ListingView>(viewIndex), listingStringsFor(state_.interfaceLanguage));
+        static_cast<core::ListingView>(viewIndex), resources::listingStringsFor(state_.interfaceLanguage));
     listing_->setPlainText(QString::fromStdU16String(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     built_ = true;
 }

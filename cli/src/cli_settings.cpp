@@ -55,7 +55,7 @@ CliSettings LoadCliSettings(std::ostream& err, bool verbose) {
     settings.autoDirection =
         state.settings.autoDirection == 1 ? core::Direction::BottomToTop : core::Direction::TopToBottom;
     settings.interfaceLanguage = state.interfaceLanguage;
-    settings.listingStrings = listingStringsFor(state.interfaceLanguage);
+    settings.listingStrings = resources::listingStringsFor(state.interfaceLanguage);
     settings.fromStore = true;
     return settings;
 }

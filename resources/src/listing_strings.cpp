@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "zelvano/resources/listing_strings.h"
 
-namespace zelvano {
+namespace zelvano::resources {
 
 core::ListingStrings listingStringsFor(const InterfaceStrings& strings) {
     core::ListingStrings words;
@@ -23,4 +23,4 @@ core::ListingStrings listingStringsFor(LanguageId language) {
     return listingStringsFor(InterfaceStrings(language));
 }
 
-} // namespace zelvano
+} // namespace zelvano::resources

@@ -12,7 +12,7 @@
 #include <span>
 #include <utility>
 
-namespace zelvano {
+namespace zelvano::resources {
 
 void StringTable::set(StringSet set, std::uint16_t id, std::u16string text) {
     strings_.insert_or_assign(Key{set, id}, std::move(text));
@@ -175,4 +175,4 @@ std::optional<std::u16string> loadStringUtf16(LanguageId language, StringSet set
     return InterfaceStrings(language).loadStringUtf16(set, id);
 }
 
-} // namespace zelvano
+} // namespace zelvano::resources

@@ -241,7 +241,7 @@ std::string Generate(const std::vector<Table>& tables) {
     for (const auto& table : tables)
         out << ' ' << table.path;
     out << ".\n// Edit the language files, not this file.\n\n";
-    out << "#include \"builtin_string_entries.h\"\n\nnamespace zelvano::detail {\n";
+    out << "#include \"builtin_string_entries.h\"\n\nnamespace zelvano::resources::detail {\n";
     for (const auto& table : tables) {
         out << "\nconst BuiltinStringEntry k" << table.name << "StringEntries[] = {\n";
         for (const auto& entry : table.entries) {
@@ -249,7 +249,7 @@ std::string Generate(const std::vector<Table>& tables) {
         }
         out << "};\nconst std::size_t k" << table.name << "StringEntryCount = " << table.entries.size() << ";\n";
     }
-    out << "\n} // namespace zelvano::detail\n";
+    out << "\n} // namespace zelvano::resources::detail\n";
     return out.str();
 }
 

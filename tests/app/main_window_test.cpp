@@ -314,10 +314,10 @@ TEST_F(MainWindowTest, EveryControlOfTheProgramsWindowsIsDeclaredForThatWindow) 
             EXPECT_TRUE(table.contains(id)) << "control or command " << id << " is not in the table for this window";
         for (const auto& [id, control] : table) {
             EXPECT_TRUE(seen.contains(id)) << control->name << " is declared but the window has no such control";
-            for (const LanguageId language : {kLanguageEnglish, kLanguageRussian}) {
+            for (const resources::LanguageId language : {resources::kLanguageEnglish, resources::kLanguageRussian}) {
                 if (control->field) {
-                    EXPECT_FALSE(
-                        InterfaceStrings(language).loadString(StringSet::Control, static_cast<std::uint16_t>(id)))
+                    EXPECT_FALSE(resources::InterfaceStrings(language).loadString(resources::StringSet::Control,
+                                                                                  static_cast<std::uint16_t>(id)))
                         << control->name << " is a field, yet language " << language << " has a string for it";
                 }
             }

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace zelvano {
+namespace zelvano::resources {
 namespace {
 
 const LanguageId kTableLanguages[] = {kLanguageEnglish, kLanguageRussian, kLanguageTranslit};
@@ -388,4 +388,4 @@ TEST(ListingWords, FollowTheInterfaceLanguage) {
 }
 
 } // namespace
-} // namespace zelvano
+} // namespace zelvano::resources

@@ -485,7 +485,7 @@ TEST_F(OptionsDialogTest, TheFieldsPromptIsInTheInterfaceLanguage) {
     dialog->showPage(kHotKeysPage);
     auto* line = HotKeys().hotKeyField().findChild<QLineEdit*>();
     ASSERT_NE(line, nullptr);
-    const auto translit = loadStringUtf16(storage::kLanguageTranslit, StringSet::Message, 62510);
+    const auto translit = resources::loadStringUtf16(storage::kLanguageTranslit, resources::StringSet::Message, 62510);
     ASSERT_TRUE(translit.has_value());
     const std::pair<storage::LanguageId, QString> cases[] = {
         {storage::kLanguageRussian, QString::fromUtf8("Нажмите сочетание клавиш")},

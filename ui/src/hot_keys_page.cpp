@@ -185,7 +185,7 @@ void HotKeysPage::setEditing(bool editing) {
 }
 
 QString HotKeysPage::message(std::uint16_t id, const char* fallback) const {
-    const auto text = loadStringUtf16(language_, StringSet::Message, id);
+    const auto text = resources::loadStringUtf16(language_, resources::StringSet::Message, id);
     return text ? QString::fromStdU16String(*text) : QString::fromUtf8(fallback);
 }
 

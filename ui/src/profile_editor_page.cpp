@@ -104,7 +104,7 @@ void ProfileEditorPage::store(OptionsWorkingCopy& working, storage::SettingsChan
 
 void ProfileEditorPage::relocalize(storage::LanguageId language) {
     language_ = language;
-    const InterfaceStrings strings(language);
+    const resources::InterfaceStrings strings(language);
     localizeWindow(this, kPageId, strings, LocalizeParts::Children);
     for (ProfileEditorTab* tab : allTabs_) {
         tab->setLanguage(language);

@@ -245,7 +245,8 @@ void TranslateFilesDialog::BuildControls() {
 }
 
 QString TranslateFilesDialog::MessageText(int id, const char* fallback) const {
-    const auto text = loadString(state_.interfaceLanguage, StringSet::Message, static_cast<std::uint16_t>(id));
+    const auto text =
+        resources::loadString(state_.interfaceLanguage, resources::StringSet::Message, static_cast<std::uint16_t>(id));
     return text ? ToQt(*text) : QString::fromUtf8(fallback);
 }
 

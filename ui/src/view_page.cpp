@@ -184,7 +184,7 @@ void ViewPage::chooseFont(FontSlot slot) {
 }
 
 void ViewPage::writeDescriptions() {
-    const InterfaceStrings strings(language_);
+    const resources::InterfaceStrings strings(language_);
     for (std::size_t i = 0; i < 3; ++i) {
         descriptions_[i]->setText(FontDescription(fonts_[i], strings));
         descriptions_[i]->setCursorPosition(0);
