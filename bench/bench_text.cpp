@@ -31,7 +31,7 @@ std::u16string RussianProse(std::size_t bytes) {
         for (int i = 0; i < n; ++i)
             (text += sentences[pick(rng)]) += i + 1 < n ? " " : "\n";
     }
-    return Utf8ToUtf16(text);
+    return core::Utf8ToUtf16(text);
 }
 
 const std::u16string& Cyrillic8MB() {
@@ -41,7 +41,7 @@ const std::u16string& Cyrillic8MB() {
 
 const std::u16string& Latin8MB() {
     static const std::u16string text =
-        Convert(Cyrillic8MB(), Direction::BottomToTop, BuiltinProfile(0), ConversionSwitches{});
+        core::Convert(Cyrillic8MB(), core::Direction::BottomToTop, core::BuiltinProfile(0), core::ConversionSwitches{});
     return text;
 }
 

@@ -17,12 +17,12 @@
 namespace zelvano::bench {
 namespace {
 
-const Profile& Standard() {
-    return BuiltinProfile(0);
+const core::Profile& Standard() {
+    return core::BuiltinProfile(0);
 }
 
-const std::u16string& Source(Direction d) {
-    return d == Direction::TopToBottom ? Latin8MB() : Cyrillic8MB();
+const std::u16string& Source(core::Direction d) {
+    return d == core::Direction::TopToBottom ? Latin8MB() : Cyrillic8MB();
 }
 
 void SetCounters(benchmark::State& state, std::size_t characters) {
@@ -30,19 +30,19 @@ void SetCounters(benchmark::State& state, std::size_t characters) {
     state.counters["chars"] = static_cast<double>(characters);
 }
 
-void BM_Engine(benchmark::State& state, Direction d) {
+void BM_Engine(benchmark::State& state, core::Direction d) {
     const auto& text = Source(d);
     for (auto _ : state) {
-        auto out = Convert(text, d, Standard(), ConversionSwitches{});
+        auto out = core::Convert(text, d, Standard(), core::ConversionSwitches{});
         benchmark::DoNotOptimize(out.data());
     }
     SetCounters(state, text.size());
 }
 
-void BM_Reference(benchmark::State& state, Direction d) {
+void BM_Reference(benchmark::State& state, core::Direction d) {
     const auto& text = Source(d);
     for (auto _ : state) {
-        auto out = testing::NaiveConvert(text, d, Standard(), ConversionSwitches{});
+        auto out = testing::NaiveConvert(text, d, Standard(), core::ConversionSwitches{});
         benchmark::DoNotOptimize(out.data());
     }
     SetCounters(state, text.size());
@@ -52,10 +52,10 @@ void BM_Reference(benchmark::State& state, Direction d) {
 // a time (a line is a paragraph of this text), each copied into a buffer reused for the
 // whole text and transliterated in place by utrans_transUChars. Given the whole text as
 // one string ICU slows down far beyond linear, which no user of it meets.
-void BM_Icu(benchmark::State& state, Direction d) {
+void BM_Icu(benchmark::State& state, core::Direction d) {
     const auto& text = Source(d);
     UErrorCode status = U_ZERO_ERROR;
-    const std::u16string id = d == Direction::TopToBottom ? u"Latin-Russian/BGN" : u"Russian-Latin/BGN";
+    const std::u16string id = d == core::Direction::TopToBottom ? u"Latin-Russian/BGN" : u"Russian-Latin/BGN";
     UTransliterator* t = utrans_openU(id.c_str(), -1, UTRANS_FORWARD, nullptr, 0, nullptr, &status);
     if (U_FAILURE(status) || t == nullptr) {
         state.SkipWithError("ICU transliterator not available");
@@ -97,7 +97,7 @@ void BM_Icu(benchmark::State& state, Direction d) {
 }
 
 // A table lookup per character: the CP1251 bytes of the same text widened to UTF-16.
-void BM_Iconv(benchmark::State& state, Direction d) {
+void BM_Iconv(benchmark::State& state, core::Direction d) {
     const auto& text = Source(d);
     iconv_t toCp1251 = iconv_open("CP1251", "UTF-16LE");
     std::string bytes(text.size(), '\0');
@@ -130,10 +130,10 @@ void BM_Iconv(benchmark::State& state, Direction d) {
 }
 
 // A pane's worth of text: the index is built in every call.
-void BM_PaneText(benchmark::State& state, Direction d) {
+void BM_PaneText(benchmark::State& state, core::Direction d) {
     const std::u16string text = Source(d).substr(0, 2000);
     for (auto _ : state) {
-        auto out = Convert(text, d, Standard(), ConversionSwitches{});
+        auto out = core::Convert(text, d, Standard(), core::ConversionSwitches{});
         benchmark::DoNotOptimize(out.data());
     }
     SetCounters(state, text.size());
@@ -141,18 +141,18 @@ void BM_PaneText(benchmark::State& state, Direction d) {
 
 // The same text as the pane converts it on a keystroke: the conversion kept for the
 // profile, direction and switches is looked up (the profile's rows compared) and applied.
-void BM_PaneTextKept(benchmark::State& state, Direction d) {
+void BM_PaneTextKept(benchmark::State& state, core::Direction d) {
     const std::u16string text = Source(d).substr(0, 2000);
-    ConversionCache conversions;
+    core::ConversionCache conversions;
     for (auto _ : state) {
-        auto out = conversions.For(Standard(), d, ConversionSwitches{}).Convert(text);
+        auto out = conversions.For(Standard(), d, core::ConversionSwitches{}).Convert(text);
         benchmark::DoNotOptimize(out.data());
     }
     SetCounters(state, text.size());
 }
 
-constexpr auto T2B = Direction::TopToBottom;
-constexpr auto B2T = Direction::BottomToTop;
+constexpr auto T2B = core::Direction::TopToBottom;
+constexpr auto B2T = core::Direction::BottomToTop;
 
 BENCHMARK_CAPTURE(BM_Engine, TopToBottom, T2B)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Engine, BottomToTop, B2T)->Unit(benchmark::kMillisecond);

@@ -13,7 +13,8 @@
 int main(int argc, char** argv) {
     const bool latin = argc > 1 && std::strcmp(argv[1], "latin") == 0;
     const long count = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 1;
-    const std::string text = zelvano::Utf16ToUtf8(latin ? zelvano::bench::Latin8MB() : zelvano::bench::Cyrillic8MB());
+    const std::string text =
+        zelvano::core::Utf16ToUtf8(latin ? zelvano::bench::Latin8MB() : zelvano::bench::Cyrillic8MB());
     for (long i = 0; i < count; ++i) {
         if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
             return 1;

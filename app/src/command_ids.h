@@ -27,7 +27,7 @@ constexpr std::uint16_t ProfileCommand(std::size_t slot) {
     return static_cast<std::uint16_t>(kFirstProfile + slot);
 }
 constexpr bool IsProfileCommand(std::uint16_t id) {
-    return id >= kFirstProfile && id < kFirstProfile + kProfileSlotCount;
+    return id >= kFirstProfile && id < kFirstProfile + core::kProfileSlotCount;
 }
 
 } // namespace zelvano::app::ids

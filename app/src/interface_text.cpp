@@ -4,20 +4,20 @@
 namespace zelvano::app {
 namespace {
 
-std::string Lookup(const storage::PersistentState& state, StringSet set, std::uint16_t id,
+std::string Lookup(const storage::PersistentState& state, resources::StringSet set, std::uint16_t id,
                    const std::string& fallback) {
-    auto text = loadString(state.interfaceLanguage, set, id);
+    auto text = resources::loadString(state.interfaceLanguage, set, id);
     return text ? *text : fallback;
 }
 
 } // namespace
 
 std::string MessageText(const storage::PersistentState& state, std::uint16_t id, const std::string& fallback) {
-    return Lookup(state, StringSet::Message, id, fallback);
+    return Lookup(state, resources::StringSet::Message, id, fallback);
 }
 
 std::string ControlText(const storage::PersistentState& state, std::uint16_t id, const std::string& fallback) {
-    return Lookup(state, StringSet::Control, id, fallback);
+    return Lookup(state, resources::StringSet::Control, id, fallback);
 }
 
 } // namespace zelvano::app

@@ -43,8 +43,8 @@ MainWindow::MainWindow(storage::PersistentState& state, QWidget* parent, platfor
     CreateStatusBar();
     CreatePanes();
     document_ = std::make_unique<PaneDocument>(*top_, *bottom_, state_.profiles, context_, *this);
-    connect(top_, &QPlainTextEdit::textChanged, this, [this] { document_->OnPaneEdited(PaneSide::Top); });
-    connect(bottom_, &QPlainTextEdit::textChanged, this, [this] { document_->OnPaneEdited(PaneSide::Bottom); });
+    connect(top_, &QPlainTextEdit::textChanged, this, [this] { document_->OnPaneEdited(core::PaneSide::Top); });
+    connect(bottom_, &QPlainTextEdit::textChanged, this, [this] { document_->OnPaneEdited(core::PaneSide::Bottom); });
 
     // The texts kept from the last run go into the panes as they were stored.
     document_->PutTextsUnconverted(storage::paneTextFromBuffer(state_.texts[0]),

@@ -53,7 +53,7 @@ public:
     ~MainWindow() override;
 
     PaneDocument& Document() { return *document_; }
-    PaneEdit& Pane(PaneSide side) { return side == PaneSide::Top ? *top_ : *bottom_; }
+    PaneEdit& Pane(core::PaneSide side) { return side == core::PaneSide::Top ? *top_ : *bottom_; }
     // The action of a command id (shared by the menu bar, the context menus and the tray
     // menu), or null.
     QAction* Action(std::uint16_t command) const;

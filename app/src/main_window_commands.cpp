@@ -44,16 +44,16 @@ void MainWindow::UpdateCommandStates() {
     actions_.at(kInsertIgnore)->setEnabled(pane != nullptr);
     actions_.at(kRemoveIgnore)->setEnabled(pane != nullptr);
 
-    const Profile& profile = document_->CurrentProfile();
-    actions_.at(kCopyTopToBottom)->setText(ToQtLabel(DirectionLabel(profile, Direction::TopToBottom)));
-    actions_.at(kCopyBottomToTop)->setText(ToQtLabel(DirectionLabel(profile, Direction::BottomToTop)));
+    const core::Profile& profile = document_->CurrentProfile();
+    actions_.at(kCopyTopToBottom)->setText(ToQtLabel(DirectionLabel(profile, core::Direction::TopToBottom)));
+    actions_.at(kCopyBottomToTop)->setText(ToQtLabel(DirectionLabel(profile, core::Direction::BottomToTop)));
 
     ShowWindowState(*actions_.at(kProfileDetails), details_->isVisible());
     ShowWindowState(*actions_.at(kAbout), about_->isVisible());
     ShowWindowState(*actions_.at(kTranslateFiles), translateFiles_->isVisible());
     ShowWindowState(*actions_.at(kOptions), options_->isVisible());
 
-    const ConversionSwitches switches = state_.settings.switches();
+    const core::ConversionSwitches switches = state_.settings.switches();
     actions_.at(kTransliteration)->setChecked(switches.useTransliteration);
     actions_.at(kIgnore)->setChecked(switches.useIgnore);
     actions_.at(kIgnoreText)->setChecked(switches.useIgnoreText);
@@ -62,7 +62,7 @@ void MainWindow::UpdateCommandStates() {
     actions_.at(kShowWindow)->setEnabled(!isVisible());
     actions_.at(kHideWindow)->setEnabled(isVisible());
 
-    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) {
+    for (std::size_t slot = 0; slot < core::kProfileSlotCount; ++slot) {
         QAction* action = actions_.at(ProfileCommand(slot));
         const std::string& name = state_.storage.profileNames[slot];
         action->setText(ToQtLabel(name) + QStringLiteral("\tCtrl+") + QString::number((slot + 1) % 10));
@@ -118,10 +118,10 @@ void MainWindow::RunCommand(std::uint16_t command) {
         document_->RemoveIgnore();
         break;
     case kCopyTopToBottom:
-        document_->CopyPane(Direction::TopToBottom);
+        document_->CopyPane(core::Direction::TopToBottom);
         break;
     case kCopyBottomToTop:
-        document_->CopyPane(Direction::BottomToTop);
+        document_->CopyPane(core::Direction::BottomToTop);
         break;
     case kProfileDetails:
         ToggleWindow(*details_);

@@ -20,16 +20,16 @@
 namespace zelvano::app {
 namespace {
 
-Direction FallbackDirection(const storage::Settings& settings) {
-    return settings.autoDirection == 1 ? Direction::BottomToTop : Direction::TopToBottom;
+core::Direction FallbackDirection(const storage::Settings& settings) {
+    return settings.autoDirection == 1 ? core::Direction::BottomToTop : core::Direction::TopToBottom;
 }
 
 // The engine stops at a U+0000; text from another program may hold one, and what follows
 // it must not be lost. A conversion stream takes each part as a text of its own.
-std::u16string ConvertWhole(std::u16string_view text, Direction direction, const Profile& profile,
-                            const ConversionSwitches& switches) {
+std::u16string ConvertWhole(std::u16string_view text, core::Direction direction, const core::Profile& profile,
+                            const core::ConversionSwitches& switches) {
     std::u16string out;
-    ConversionStream stream(profile, direction, switches);
+    core::ConversionStream stream(profile, direction, switches);
     stream.Feed(text, out);
     stream.Finish(out);
     return out;
@@ -37,13 +37,13 @@ std::u16string ConvertWhole(std::u16string_view text, Direction direction, const
 
 // The conversion a hot key asks for, with copies of the current profile and switches, so
 // it can run on another thread while the user edits the profiles.
-platform::TextConversion ConversionFor(HotKeyAction action, const Profile& profile, const ConversionSwitches& switches,
-                                       Direction fallback) {
+platform::TextConversion ConversionFor(HotKeyAction action, const core::Profile& profile,
+                                       const core::ConversionSwitches& switches, core::Direction fallback) {
     return [action, profile, switches, fallback](std::u16string_view text) {
-        const Direction direction = action == HotKeyAction::TopToBottom ? Direction::TopToBottom
-                                    : action == HotKeyAction::BottomToTop
-                                        ? Direction::BottomToTop
-                                        : ResolveAutoDirection(text, profile, fallback);
+        const core::Direction direction = action == HotKeyAction::TopToBottom ? core::Direction::TopToBottom
+                                          : action == HotKeyAction::BottomToTop
+                                              ? core::Direction::BottomToTop
+                                              : core::ResolveAutoDirection(text, profile, fallback);
         return ConvertWhole(text, direction, profile, switches);
     };
 }

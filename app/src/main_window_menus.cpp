@@ -41,7 +41,7 @@ void MainWindow::CreateActions() {
                                       kAbout};
     for (const std::uint16_t id : commands)
         actions_[id] = new QAction(this);
-    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot)
+    for (std::size_t slot = 0; slot < core::kProfileSlotCount; ++slot)
         actions_[ProfileCommand(slot)] = new QAction(this);
 
     const std::pair<std::uint16_t, QKeySequence> keys[] = {
@@ -55,7 +55,7 @@ void MainWindow::CreateActions() {
     };
     for (const auto& [id, key] : keys)
         actions_[id]->setShortcut(key);
-    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) {
+    for (std::size_t slot = 0; slot < core::kProfileSlotCount; ++slot) {
         const int digit = static_cast<int>((slot + 1) % 10);
         actions_[ProfileCommand(slot)]->setShortcut(QKeySequence(Qt::CTRL | (Qt::Key_0 + digit)));
     }
@@ -68,7 +68,7 @@ void MainWindow::CreateActions() {
     // One profile is current: the ten items form a group with a radio mark.
     auto* profiles = new QActionGroup(this);
     profiles->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
-    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) {
+    for (std::size_t slot = 0; slot < core::kProfileSlotCount; ++slot) {
         actions_[ProfileCommand(slot)]->setCheckable(true);
         profiles->addAction(actions_[ProfileCommand(slot)]);
     }
@@ -92,7 +92,7 @@ void MainWindow::AddCommands(QMenu& menu, std::initializer_list<std::uint16_t> c
 }
 
 void MainWindow::AddProfileCommands(QMenu& menu) {
-    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot)
+    for (std::size_t slot = 0; slot < core::kProfileSlotCount; ++slot)
         menu.addAction(actions_.at(ProfileCommand(slot)));
 }
 
@@ -162,7 +162,7 @@ void MainWindow::CreateMenus() {
     addTrayItems(*trayMenu_, {kAbout, 0, kProfileDetails, kTranslateFiles, 0, kOptions, 0});
     QMenu* trayProfiles = AddPopup(*trayMenu_);
     auto* trayProfileGroup = new QActionGroup(trayProfiles);
-    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot)
+    for (std::size_t slot = 0; slot < core::kProfileSlotCount; ++slot)
         trayProfiles->addAction(trayProfileGroup->addAction(TrayItem(ProfileCommand(slot))));
     addTrayItems(*trayMenu_, {0, kShowWindow, kHideWindow, 0, kExit});
 

@@ -23,7 +23,7 @@ using namespace ids;
 
 void MainWindow::Localize() {
     toolkitTranslation_.Apply(state_.interfaceLanguage);
-    const InterfaceStrings strings(state_.interfaceLanguage);
+    const resources::InterfaceStrings strings(state_.interfaceLanguage);
     ui::localizeWindow(this, kMainWindow, strings);
     ui::localizeMenu(statusMenu_, kStatusBarMenu, strings);
     ui::localizeMenu(trayMenu_, kTrayMenu, strings);
@@ -39,7 +39,7 @@ void MainWindow::Localize() {
     for (auto& [id, action] : actions_) {
         if (IsProfileCommand(id))
             continue;
-        const auto prompt = commandPrompt(strings, id);
+        const auto prompt = resources::commandPrompt(strings, id);
         action->setStatusTip(prompt ? QString::fromStdU16String(*prompt) : QString());
     }
     document_->RefreshCounts();

@@ -10,12 +10,12 @@
 namespace zelvano::app {
 namespace {
 
-Direction DirectionFrom(PaneSide source) {
-    return source == PaneSide::Top ? Direction::TopToBottom : Direction::BottomToTop;
+core::Direction DirectionFrom(core::PaneSide source) {
+    return source == core::PaneSide::Top ? core::Direction::TopToBottom : core::Direction::BottomToTop;
 }
 
-PaneSide Other(PaneSide side) {
-    return side == PaneSide::Top ? PaneSide::Bottom : PaneSide::Top;
+core::PaneSide Other(core::PaneSide side) {
+    return side == core::PaneSide::Top ? core::PaneSide::Bottom : core::PaneSide::Top;
 }
 
 bool IsHighSurrogate(char16_t c) {
@@ -45,12 +45,12 @@ std::size_t WindowTextLength(std::u16string_view text) {
     return count;
 }
 
-std::string DirectionLabel(const Profile& profile, Direction direction) {
-    return direction == Direction::TopToBottom ? profile.LangTop + " -> " + profile.LangBottom
-                                               : profile.LangBottom + " -> " + profile.LangTop;
+std::string DirectionLabel(const core::Profile& profile, core::Direction direction) {
+    return direction == core::Direction::TopToBottom ? profile.LangTop + " -> " + profile.LangBottom
+                                                     : profile.LangBottom + " -> " + profile.LangTop;
 }
 
-PaneDocument::PaneDocument(PaneTextBox& top, PaneTextBox& bottom, ProfileSet& profiles, PaneContext& context,
+PaneDocument::PaneDocument(PaneTextBox& top, PaneTextBox& bottom, core::ProfileSet& profiles, PaneContext& context,
                            PaneView& view)
     : top_(top), bottom_(bottom), profiles_(profiles), context_(context), view_(view) {}
 
@@ -68,18 +68,18 @@ void PaneDocument::SetTextSilently(PaneTextBox& box, std::u16string_view text) {
     box.SetText(text);
 }
 
-PaneDocument::Counts PaneDocument::ConvertPane(PaneSide source) {
+PaneDocument::Counts PaneDocument::ConvertPane(core::PaneSide source) {
     const std::u16string text = Box(source).Text();
     const std::u16string converted =
         conversions_.For(profiles_.Current(), DirectionFrom(source), context_.Switches()).Convert(text);
     SetTextSilently(Box(Other(source)), converted);
     Counts counts;
-    counts[source == PaneSide::Top ? 0 : 1] = WindowTextLength(text);
-    counts[source == PaneSide::Top ? 1 : 0] = WindowTextLength(converted);
+    counts[source == core::PaneSide::Top ? 0 : 1] = WindowTextLength(text);
+    counts[source == core::PaneSide::Top ? 1 : 0] = WindowTextLength(converted);
     return counts;
 }
 
-void PaneDocument::OnPaneEdited(PaneSide side) {
+void PaneDocument::OnPaneEdited(core::PaneSide side) {
     if (!context_.Switches().useTransliteration || converting_)
         return;
     std::optional<Counts> counts;
@@ -97,7 +97,7 @@ void PaneDocument::OnPaneEdited(PaneSide side) {
 
 void PaneDocument::ReconvertFromFocus() {
     try {
-        ConvertPane(top_.HasFocus() ? PaneSide::Top : PaneSide::Bottom);
+        ConvertPane(top_.HasFocus() ? core::PaneSide::Top : core::PaneSide::Bottom);
     } catch (const std::bad_alloc&) {
     }
 }
@@ -110,16 +110,16 @@ void PaneDocument::RemoveIgnore() {
 }
 
 void PaneDocument::EditMarkers(MarkerEdit edit) {
-    PaneSide side;
+    core::PaneSide side;
     if (top_.HasFocus()) {
-        side = PaneSide::Top;
+        side = core::PaneSide::Top;
     } else if (bottom_.HasFocus()) {
-        side = PaneSide::Bottom;
+        side = core::PaneSide::Bottom;
     } else {
         return;
     }
     PaneTextBox& box = Box(side);
-    const Profile& profile = profiles_.Current();
+    const core::Profile& profile = profiles_.Current();
     try {
         const std::u16string text = box.Text();
         const PaneSelection selection = box.Selection();
@@ -130,15 +130,15 @@ void PaneDocument::EditMarkers(MarkerEdit edit) {
         PaneSelection after;
         if (a == b) {
             const std::u16string x = edit == MarkerEdit::Insert
-                                         ? ToggleIgnoreMarker(view.substr(0, a), side, profile)
-                                         : RemoveLastIgnoreMarker(view.substr(0, a), side, profile);
+                                         ? core::ToggleIgnoreMarker(view.substr(0, a), side, profile)
+                                         : core::RemoveLastIgnoreMarker(view.substr(0, a), side, profile);
             composed.reserve(x.size() + text.size() - a);
             composed.append(x).append(view.substr(a));
             after = {x.size(), x.size()};
         } else {
             const std::u16string_view middle = view.substr(a, b - a);
-            const std::u16string x = edit == MarkerEdit::Insert ? InsertIgnoreMarkers(middle, side, profile)
-                                                                : RemoveIgnoreMarkers(middle, side, profile);
+            const std::u16string x = edit == MarkerEdit::Insert ? core::InsertIgnoreMarkers(middle, side, profile)
+                                                                : core::RemoveIgnoreMarkers(middle, side, profile);
             composed.reserve(a + x.size() + text.size() - b);
             composed.append(view.substr(0, a)).append(x).append(view.substr(b));
             after = {a, a + x.size()};
@@ -152,11 +152,12 @@ void PaneDocument::EditMarkers(MarkerEdit edit) {
     RefreshCounts();
 }
 
-void PaneDocument::CopyPane(Direction direction) {
-    ConversionSwitches switches = context_.Switches();
+void PaneDocument::CopyPane(core::Direction direction) {
+    core::ConversionSwitches switches = context_.Switches();
     switches.useTransliteration = false;
     context_.SetSwitches(switches);
-    const PaneSide source = direction == Direction::TopToBottom ? PaneSide::Top : PaneSide::Bottom;
+    const core::PaneSide source =
+        direction == core::Direction::TopToBottom ? core::PaneSide::Top : core::PaneSide::Bottom;
     try {
         Box(Other(source)).SetText(Box(source).Text());
     } catch (const std::bad_alloc&) {
@@ -165,7 +166,7 @@ void PaneDocument::CopyPane(Direction direction) {
 }
 
 void PaneDocument::SelectProfile(std::size_t index) {
-    if (index >= kProfileSlotCount)
+    if (index >= core::kProfileSlotCount)
         return;
     profiles_.current = index;
     ReconvertFromFocus();
@@ -173,18 +174,18 @@ void PaneDocument::SelectProfile(std::size_t index) {
 }
 
 void PaneDocument::NextProfile() {
-    SelectProfile((profiles_.current + 1) % kProfileSlotCount);
+    SelectProfile((profiles_.current + 1) % core::kProfileSlotCount);
 }
 
 void PaneDocument::ShowProfile() {
     view_.ShowStatusTexts(StatusPaneTexts());
     view_.ShowCaption(CaptionText());
-    const Profile& profile = profiles_.Current();
+    const core::Profile& profile = profiles_.Current();
     view_.ShowGroupTitles(profile.LangTop, profile.LangBottom);
 }
 
 void PaneDocument::ToggleSwitch(ConversionSwitch member) {
-    ConversionSwitches switches = context_.Switches();
+    core::ConversionSwitches switches = context_.Switches();
     switch (member) {
     case ConversionSwitch::Transliteration:
         switches.useTransliteration = !switches.useTransliteration;
@@ -220,10 +221,10 @@ PaneDocument::Counts PaneDocument::BoxCounts() const {
     const PaneViewOptions options = context_.ViewOptions();
     if (!options.statusSymbolCount && !options.captionSymbolCount)
         return {};
-    return {SymbolCount(PaneSide::Top), SymbolCount(PaneSide::Bottom)};
+    return {SymbolCount(core::PaneSide::Top), SymbolCount(core::PaneSide::Bottom)};
 }
 
-std::size_t PaneDocument::SymbolCount(PaneSide side) const {
+std::size_t PaneDocument::SymbolCount(core::PaneSide side) const {
     return Box(side).WindowTextLength();
 }
 
@@ -232,7 +233,7 @@ StatusTexts PaneDocument::StatusPaneTexts() const {
 }
 
 StatusTexts PaneDocument::StatusTextsWith(const Counts& counts) const {
-    const Profile& profile = profiles_.Current();
+    const core::Profile& profile = profiles_.Current();
     StatusTexts texts{profile.LangTop, profile.LangBottom, context_.ProfileName(profiles_.current)};
     if (context_.ViewOptions().statusSymbolCount) {
         texts[0] += " - " + std::to_string(counts[0]);
@@ -247,7 +248,7 @@ std::string PaneDocument::CaptionText() const {
 
 std::string PaneDocument::CaptionWith(const Counts& counts) const {
     const PaneViewOptions options = context_.ViewOptions();
-    const Profile& profile = profiles_.Current();
+    const core::Profile& profile = profiles_.Current();
     std::string caption = context_.ApplicationTitle();
     if (options.captionProfile)
         caption += " - " + context_.ProfileName(profiles_.current);

@@ -92,9 +92,9 @@ void ProfileDetailsWindow::SetListingFont(const QFont& font) {
 void ProfileDetailsWindow::BuildListing() {
     const int profileIndex = std::max(0, profile_->currentIndex());
     const int viewIndex = std::clamp(view_->currentIndex(), 0, 3);
-    const std::u16string text =
-        BuildProfileListing(state_.profiles, state_.storage.profileNames, static_cast<std::size_t>(profileIndex),
-                            static_cast<ListingView>(viewIndex), listingStringsFor(state_.interfaceLanguage));
+    const std::u16string text = core::BuildProfileListing(
+        state_.profiles, state_.storage.profileNames, static_cast<std::size_t>(profileIndex),
+        static_cast<core::ListingView>(viewIndex), resources::listingStringsFor(state_.interfaceLanguage));
     listing_->setPlainText(QString::fromStdU16String(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     built_ = true;
 }

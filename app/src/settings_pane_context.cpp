@@ -6,11 +6,11 @@
 
 namespace zelvano::app {
 
-ConversionSwitches SettingsPaneContext::Switches() const {
+core::ConversionSwitches SettingsPaneContext::Switches() const {
     return state_.settings.switches();
 }
 
-void SettingsPaneContext::SetSwitches(const ConversionSwitches& s) {
+void SettingsPaneContext::SetSwitches(const core::ConversionSwitches& s) {
     state_.settings.useTransliteration = s.useTransliteration ? 1 : 0;
     state_.settings.useIgnore = s.useIgnore ? 1 : 0;
     state_.settings.useIgnoreText = s.useIgnoreText ? 1 : 0;

@@ -13,8 +13,8 @@ class SettingsPaneContext : public PaneContext {
 public:
     explicit SettingsPaneContext(storage::PersistentState& state) : state_(state) {}
 
-    ConversionSwitches Switches() const override;
-    void SetSwitches(const ConversionSwitches& switches) override;
+    core::ConversionSwitches Switches() const override;
+    void SetSwitches(const core::ConversionSwitches& switches) override;
     PaneViewOptions ViewOptions() const override;
     std::string ProfileName(std::size_t slot) const override;
     std::string ApplicationTitle() const override;

@@ -37,14 +37,14 @@
 namespace zelvano::app {
 namespace {
 
-QString Text(LanguageId language, StringSet set, std::uint16_t id, const char* fallback) {
-    const auto text = loadString(language, set, id);
+QString Text(resources::LanguageId language, resources::StringSet set, std::uint16_t id, const char* fallback) {
+    const auto text = resources::loadString(language, set, id);
     return QString::fromStdString(text ? *text : std::string(fallback));
 }
 
-void Warn(LanguageId language, const QString& text) {
-    QMessageBox box(QMessageBox::Warning, Text(language, StringSet::Message, ids::kErrorCaption, "Error"), text,
-                    QMessageBox::Ok);
+void Warn(resources::LanguageId language, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, Text(language, resources::StringSet::Message, ids::kErrorCaption, "Error"),
+                    text, QMessageBox::Ok);
     box.exec();
 }
 
@@ -63,16 +63,17 @@ void ReportSave(bool saved) {
 bool SaveAskingToRetry(storage::StorageEnvironment& environment, const storage::PersistentState& state) {
     bool saved = storage::save(environment, state);
     while (!saved) {
-        const QString text = Text(state.interfaceLanguage, StringSet::Message, ids::kSaveFailed,
+        const QString text = Text(state.interfaceLanguage, resources::StringSet::Message, ids::kSaveFailed,
                                   "The texts and settings could not be saved to %1.")
                                  .arg(QString::fromStdString(platform::UserRegistryPath().string()));
         QMessageBox box(QMessageBox::Warning,
-                        Text(state.interfaceLanguage, StringSet::Message, ids::kErrorCaption, "Error"), text,
+                        Text(state.interfaceLanguage, resources::StringSet::Message, ids::kErrorCaption, "Error"), text,
                         QMessageBox::Retry | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Retry);
         box.button(QMessageBox::Retry)
-            ->setText(Text(state.interfaceLanguage, StringSet::Message, ids::kRetry, "Retry"));
-        box.button(QMessageBox::Cancel)->setText(Text(state.interfaceLanguage, StringSet::Control, 2, "Cancel"));
+            ->setText(Text(state.interfaceLanguage, resources::StringSet::Message, ids::kRetry, "Retry"));
+        box.button(QMessageBox::Cancel)
+            ->setText(Text(state.interfaceLanguage, resources::StringSet::Control, 2, "Cancel"));
         if (box.exec() != QMessageBox::Retry)
             break;
         saved = storage::save(environment, state);
@@ -170,21 +171,21 @@ int RunDesktop(int argc, char** argv) {
     // The settings are not read yet: messages use the user's default language, Qt's own
     // buttons too. The main window takes over with the interface language.
     auto earlyTranslation = std::make_unique<ui::ToolkitTranslation>();
-    earlyTranslation->Apply(userDefaultLanguage());
+    earlyTranslation->Apply(resources::userDefaultLanguage());
     platform::SingleInstanceLock lock;
     const auto instanceSocket = platform::InstanceSocketPath(platform::SingleInstanceLock::DefaultPath());
     if (lock.Status() == platform::SingleInstanceLock::State::HeldByOther) {
         // A running copy with no window and no tray icon could not be reached otherwise.
         if (platform::SendToRunningCopy(instanceSocket, "start", kChannelTimeout) == "shown")
             return 0;
-        Warn(kLanguageUserDefault,
-             Text(kLanguageUserDefault, StringSet::Message, ids::kAlreadyRunning, "Zelvano is already runs"));
+        Warn(resources::kLanguageUserDefault, Text(resources::kLanguageUserDefault, resources::StringSet::Message,
+                                                   ids::kAlreadyRunning, "Zelvano is already runs"));
         return 0;
     }
     if (!lock.Problem().empty()) {
         // Without a lock of its own a second copy could start beside this one.
         std::fprintf(stderr, "zelvano: %s\n", lock.Problem().c_str());
-        Warn(kLanguageUserDefault, QString::fromStdString(lock.Problem()));
+        Warn(resources::kLanguageUserDefault, QString::fromStdString(lock.Problem()));
         return 1;
     }
 
@@ -196,9 +197,9 @@ int RunDesktop(int argc, char** argv) {
         std::fprintf(stderr, "zelvano: cannot open the settings store %s; defaults are used and nothing is saved\n",
                      platform::UserRegistryPath().string().c_str());
         // Said before anything is typed: whatever the user writes in this run is lost at exit.
-        Warn(kLanguageUserDefault, Text(kLanguageUserDefault, StringSet::Message, ids::kStoreUnavailable,
-                                        "The settings store %1 cannot be opened.")
-                                       .arg(QString::fromStdString(platform::UserRegistryPath().string())));
+        Warn(resources::kLanguageUserDefault, Text(resources::kLanguageUserDefault, resources::StringSet::Message,
+                                                   ids::kStoreUnavailable, "The settings store %1 cannot be opened.")
+                                                  .arg(QString::fromStdString(platform::UserRegistryPath().string())));
     }
     storage::StorageEnvironment environment;
     environment.registry = opened.store.get();
@@ -208,12 +209,13 @@ int RunDesktop(int argc, char** argv) {
 
     auto state = std::make_unique<storage::PersistentState>(storage::defaultState());
     const auto askReset = [] {
-        QMessageBox box(QMessageBox::Information,
-                        Text(kLanguageUserDefault, StringSet::Message, ids::kMainWindow, "Zelvano"),
-                        Text(kLanguageUserDefault, StringSet::Message, ids::kResetQuestion,
-                             "You have used other version of Zelvano.\nIn order to use this version the settings must "
-                             "be reset\nDo you want to use this version ?"),
-                        QMessageBox::Yes | QMessageBox::No);
+        QMessageBox box(
+            QMessageBox::Information,
+            Text(resources::kLanguageUserDefault, resources::StringSet::Message, ids::kMainWindow, "Zelvano"),
+            Text(resources::kLanguageUserDefault, resources::StringSet::Message, ids::kResetQuestion,
+                 "You have used other version of Zelvano.\nIn order to use this version the settings must "
+                 "be reset\nDo you want to use this version ?"),
+            QMessageBox::Yes | QMessageBox::No);
         return box.exec() == QMessageBox::Yes;
     };
     if (!storage::load(environment, *state, askReset))

@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     zelvano::storage::PersistentState state;
-    state.profiles = zelvano::BuiltinProfileSet();
+    state.profiles = zelvano::core::BuiltinProfileSet();
     state.changes = zelvano::storage::SettingsChanges::atLoad();
     zelvano::app::MainWindow window(state);
     FirstPaint firstPaint;
@@ -80,11 +80,11 @@ int main(int argc, char** argv) {
 
     // 100 KB of Latin text (ASCII, so characters and bytes agree).
     const std::u16string cyrillic = zelvano::bench::RussianProse(kilobytes * 1024);
-    std::u16string latin = zelvano::Convert(cyrillic, zelvano::Direction::BottomToTop, state.profiles.Current(),
-                                            state.settings.switches());
+    std::u16string latin = zelvano::core::Convert(cyrillic, zelvano::core::Direction::BottomToTop,
+                                                  state.profiles.Current(), state.settings.switches());
     latin.resize(std::min(latin.size(), kilobytes * 1024));
-    auto& top = window.Pane(zelvano::PaneSide::Top);
-    auto& bottom = window.Pane(zelvano::PaneSide::Bottom);
+    auto& top = window.Pane(zelvano::core::PaneSide::Top);
+    auto& bottom = window.Pane(zelvano::core::PaneSide::Bottom);
     top.setFocus();
     top.SetText(latin);
     top.SetSelection(latin.size() / 2, latin.size() / 2); // typing in the middle of the text

@@ -32,8 +32,8 @@ double Median(std::vector<double> values) {
 }
 
 // Pairs like those of a large user table: short distinct keys, every directions value.
-std::vector<zelvano::TranslationPair> ManyPairs(std::size_t count) {
-    std::vector<zelvano::TranslationPair> pairs;
+std::vector<zelvano::core::TranslationPair> ManyPairs(std::size_t count) {
+    std::vector<zelvano::core::TranslationPair> pairs;
     pairs.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         std::u16string top = u"k";
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
 
     zelvano::ui::OptionsWorkingCopy working;
-    working.profiles = zelvano::BuiltinProfileSet();
+    working.profiles = zelvano::core::BuiltinProfileSet();
     working.profiles.profiles[0].translation = ManyPairs(pairs);
     zelvano::ui::OptionsWorkingCopy small = working;
     small.profiles.profiles[0].translation.resize(1);

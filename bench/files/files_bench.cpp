@@ -53,7 +53,7 @@ int Tree(std::size_t count, const fs::path& dir) {
             << SampleLine(i) << SampleLine(i + 1) << SampleLine(i + 2);
     }
     ::sync(); // the run starts on a settled file system, not behind the writeback of the new tree
-    const zelvano::ProfileSet profiles = zelvano::BuiltinProfileSet();
+    const zelvano::core::ProfileSet profiles = zelvano::core::BuiltinProfileSet();
     zelvano::files::FileTranslationSettings settings;
     settings.profiles = &profiles;
     settings.legacyCodePage = "CP1251";

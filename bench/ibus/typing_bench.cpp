@@ -39,20 +39,20 @@ public:
     std::size_t preedit = 0;
 };
 
-Profile LargeProfile(std::size_t pairs) {
-    Profile profile = BuiltinProfileSet().profiles[0];
+core::Profile LargeProfile(std::size_t pairs) {
+    core::Profile profile = core::BuiltinProfileSet().profiles[0];
     std::mt19937 rng(9303);
     std::uniform_int_distribution<int> length(2, 5);
     std::uniform_int_distribution<int> letter(0, 25);
     std::uniform_int_distribution<int> cyrillic(0x430, 0x44f);
     while (profile.translation.size() < pairs) {
-        TranslationPair pair;
+        core::TranslationPair pair;
         const int n = length(rng);
         for (int i = 0; i < n; ++i)
             pair.top.push_back(static_cast<char16_t>(u'a' + letter(rng)));
         for (int i = 0; i < n; ++i)
             pair.bottom.push_back(static_cast<char16_t>(cyrillic(rng)));
-        pair.directions = kBothDirections;
+        pair.directions = core::kBothDirections;
         profile.translation.push_back(std::move(pair));
     }
     return profile;
@@ -117,7 +117,7 @@ void Report(const char* name, Times times) {
 int main(int argc, char** argv) {
     const std::size_t keys = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 200000;
     const std::size_t pairs = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 10000;
-    const Profile profile = LargeProfile(pairs);
+    const core::Profile profile = LargeProfile(pairs);
 
     // Latin prose, as the Standard profile writes Russian; surrogates and other controls
     // than the line break are not typed.
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
     CountingContext context;
     ibus::TypingSession session(context);
     const auto start = Clock::now();
-    session.Use(profile, Direction::TopToBottom, {});
+    session.Use(profile, core::Direction::TopToBottom, {});
     const double build = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     std::printf("profile of %zu pairs: conversion built in %.2f ms\n", profile.translation.size(), build);
 

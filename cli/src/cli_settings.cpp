@@ -13,9 +13,9 @@ namespace zelvano::cli {
 
 CliSettings DefaultCliSettings() {
     CliSettings settings;
-    settings.profiles = BuiltinProfileSet();
-    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) {
-        settings.slotNames[slot] = std::string(BuiltinProfileName(slot));
+    settings.profiles = core::BuiltinProfileSet();
+    for (std::size_t slot = 0; slot < core::kProfileSlotCount; ++slot) {
+        settings.slotNames[slot] = std::string(core::BuiltinProfileName(slot));
     }
     return settings;
 }
@@ -52,22 +52,23 @@ CliSettings LoadCliSettings(std::ostream& err, bool verbose) {
     settings.profiles.current = state.profiles.current;
     settings.slotNames = state.storage.profileNames;
     settings.switches = state.settings.switches();
-    settings.autoDirection = state.settings.autoDirection == 1 ? Direction::BottomToTop : Direction::TopToBottom;
+    settings.autoDirection =
+        state.settings.autoDirection == 1 ? core::Direction::BottomToTop : core::Direction::TopToBottom;
     settings.interfaceLanguage = state.interfaceLanguage;
-    settings.listingStrings = listingStringsFor(state.interfaceLanguage);
+    settings.listingStrings = resources::listingStringsFor(state.interfaceLanguage);
     settings.fromStore = true;
     return settings;
 }
 
 std::optional<std::size_t> FindProfileSlot(const CliSettings& settings, std::string_view nameOrNumber) {
-    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) {
+    for (std::size_t slot = 0; slot < core::kProfileSlotCount; ++slot) {
         if (settings.slotNames[slot] == nameOrNumber)
             return slot;
     }
     std::size_t number = 0;
     const auto* end = nameOrNumber.data() + nameOrNumber.size();
     const auto [ptr, ec] = std::from_chars(nameOrNumber.data(), end, number);
-    if (ec == std::errc() && ptr == end && number >= 1 && number <= kProfileSlotCount)
+    if (ec == std::errc() && ptr == end && number >= 1 && number <= core::kProfileSlotCount)
         return number - 1;
     return std::nullopt;
 }

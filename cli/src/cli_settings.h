@@ -16,11 +16,11 @@
 namespace zelvano::cli {
 
 struct CliSettings {
-    ProfileSet profiles;
-    std::array<std::string, kProfileSlotCount> slotNames;
-    ConversionSwitches switches;
-    Direction autoDirection = Direction::TopToBottom;
-    ListingStrings listingStrings;
+    core::ProfileSet profiles;
+    std::array<std::string, core::kProfileSlotCount> slotNames;
+    core::ConversionSwitches switches;
+    core::Direction autoDirection = core::Direction::TopToBottom;
+    core::ListingStrings listingStrings;
     storage::LanguageId interfaceLanguage = storage::kDefaultLanguage;
     bool fromStore = false; // false: the built-in profiles and default settings
 };

@@ -29,7 +29,7 @@ constexpr std::size_t kChunk = 64 * 1024;
 // as the converter and are reused for every piece and every input.
 class InputConverter {
 public:
-    InputConverter(const ConvertOptions& options, const InputEncoding& encoding, const Profile& profile,
+    InputConverter(const ConvertOptions& options, const InputEncoding& encoding, const core::Profile& profile,
                    const CliSettings& settings, OutputFile& output)
         : options_(options), encoding_(encoding), profile_(profile), settings_(settings), output_(output),
           bytes_(std::make_unique_for_overwrite<char[]>(kChunk)),
@@ -78,7 +78,7 @@ private:
             : decoder(kind, replace, legacyName), encoder(kind) {}
         TextDecoder decoder;
         TextEncoder encoder;
-        std::optional<ConversionStream> stream;
+        std::optional<core::ConversionStream> stream;
         std::size_t heldMarks = 0;  // byte-order marks read before --auto could choose
         std::size_t sliceUnits = 0; // how much text the engine takes at once
         bool decodedAny = false;
@@ -113,15 +113,15 @@ private:
                 state.heldMarks += marks; // a UTF-8 byte-order mark says nothing of the direction
                 return;
             }
-            const Direction direction =
-                options_.automatic ? ResolveAutoDirection(text.substr(marks), profile_, settings_.autoDirection)
-                                   : (options_.reverse ? Direction::BottomToTop : Direction::TopToBottom);
-            const ConversionSwitches switches = Switches();
+            const core::Direction direction =
+                options_.automatic ? core::ResolveAutoDirection(text.substr(marks), profile_, settings_.autoDirection)
+                                   : (options_.reverse ? core::Direction::BottomToTop : core::Direction::TopToBottom);
+            const core::ConversionSwitches switches = Switches();
             state.stream.emplace(profile_, direction, switches);
             // A profile with long replacements or markers writes many characters for one:
             // the text goes to the engine in slices whose conversion stays near the size of
             // a chunk, so memory stays bounded whatever the profile.
-            const std::size_t perCharacter = OutputCapacity(1, direction, switches.useIgnore, &profile_) - 1;
+            const std::size_t perCharacter = core::OutputCapacity(1, direction, switches.useIgnore, &profile_) - 1;
             state.sliceUnits = std::max<std::size_t>(256, 2 * kChunk / std::max<std::size_t>(perCharacter, 1));
             while (state.heldMarks != 0) {
                 const std::size_t n = std::min(state.heldMarks, state.sliceUnits);
@@ -155,8 +155,8 @@ private:
         output_.WriteThrough(std::string_view(encoded_.get(), static_cast<std::size_t>(out - encoded_.get())));
     }
 
-    ConversionSwitches Switches() const {
-        ConversionSwitches s = settings_.switches;
+    core::ConversionSwitches Switches() const {
+        core::ConversionSwitches s = settings_.switches;
         if (options_.noTransliteration)
             s.useTransliteration = false;
         if (options_.noIgnore)
@@ -170,7 +170,7 @@ private:
 
     const ConvertOptions& options_;
     const InputEncoding& encoding_;
-    const Profile& profile_;
+    const core::Profile& profile_;
     const CliSettings& settings_;
     OutputFile& output_;
     std::unique_ptr<char[]> bytes_;
@@ -244,7 +244,7 @@ int RunConvert(const ConvertOptions& given, const CliSettings& settings, const C
         options.profileFile = file->string();
     }
     std::size_t slot = settings.profiles.current;
-    Profile fromFile;
+    core::Profile fromFile;
     if (!options.profileFile.empty()) {
         const storage::ProfileParts unread = storage::readProfileFileAt(options.profileFile, fromFile);
         if (unread == storage::ProfilePart::All) {
@@ -260,7 +260,7 @@ int RunConvert(const ConvertOptions& given, const CliSettings& settings, const C
         }
         slot = *found;
     }
-    const Profile& profile = options.profileFile.empty() ? settings.profiles.profiles[slot] : fromFile;
+    const core::Profile& profile = options.profileFile.empty() ? settings.profiles.profiles[slot] : fromFile;
     const InputEncoding encoding =
         options.fromCode.empty() ? InputEncoding{} : InputEncodingNamed(options.fromCode).value_or(InputEncoding{});
 

@@ -23,12 +23,12 @@ std::string PadRight(const std::string& s, std::size_t width) {
     return n >= width ? s : s + std::string(width - n, ' ');
 }
 
-const std::map<std::string, ListingView>& ViewNames() {
-    static const std::map<std::string, ListingView> names = {
-        {"translation", ListingView::Translation},
-        {"ignore", ListingView::Ignore},
-        {"ignore-text", ListingView::IgnoreText},
-        {"all", ListingView::All},
+const std::map<std::string, core::ListingView>& ViewNames() {
+    static const std::map<std::string, core::ListingView> names = {
+        {"translation", core::ListingView::Translation},
+        {"ignore", core::ListingView::Ignore},
+        {"ignore-text", core::ListingView::IgnoreText},
+        {"all", core::ListingView::All},
     };
     return names;
 }
@@ -38,16 +38,16 @@ const std::map<std::string, ListingView>& ViewNames() {
 int RunProfilesList(const CliSettings& settings, const CliIo& io) {
     std::size_t nameWidth = 0;
     std::size_t directionWidth = 0;
-    std::array<std::string, kProfileSlotCount> directions;
-    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) {
-        const Profile& p = settings.profiles.profiles[slot];
+    std::array<std::string, core::kProfileSlotCount> directions;
+    for (std::size_t slot = 0; slot < core::kProfileSlotCount; ++slot) {
+        const core::Profile& p = settings.profiles.profiles[slot];
         directions[slot] = p.LangTop + " -> " + p.LangBottom;
         nameWidth = std::max(nameWidth, Characters(settings.slotNames[slot]));
         directionWidth = std::max(directionWidth, Characters(directions[slot]));
     }
     OutputFile out(io.out);
-    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) {
-        const std::size_t rows = RowCount(settings.profiles.profiles[slot]);
+    for (std::size_t slot = 0; slot < core::kProfileSlotCount; ++slot) {
+        const std::size_t rows = core::RowCount(settings.profiles.profiles[slot]);
         std::string line = (slot + 1 < 10 ? " " : "") + std::to_string(slot + 1) + "  " +
                            PadRight(settings.slotNames[slot], nameWidth) + "  " +
                            PadRight(directions[slot], directionWidth) + "  " + std::to_string(rows) +
@@ -66,7 +66,7 @@ void AddProfilesShowOptions(CLI::App& command, ProfilesOptions& options) {
 int RunProfilesShow(const ProfilesOptions& options, const CliSettings& settings, const CliIo& io) {
     std::size_t choice = settings.profiles.current;
     if (options.which == "all") {
-        choice = kAllProfilesChoice;
+        choice = core::kAllProfilesChoice;
     } else if (!options.which.empty()) {
         const auto found = FindProfileSlot(settings, options.which);
         if (!found) {
@@ -75,12 +75,12 @@ int RunProfilesShow(const ProfilesOptions& options, const CliSettings& settings,
         }
         choice = *found;
     }
-    const ListingView view = ViewNames().at(options.view);
+    const core::ListingView view = ViewNames().at(options.view);
     std::u16string listing =
-        BuildProfileListing(settings.profiles, settings.slotNames, choice, view, settings.listingStrings);
+        core::BuildProfileListing(settings.profiles, settings.slotNames, choice, view, settings.listingStrings);
     // The listing's lines end with CR LF, as in the window; a terminal wants LF. A CR of the
     // profile's own data is kept.
-    const std::string crlf = Utf16ToUtf8(listing);
+    const std::string crlf = core::Utf16ToUtf8(listing);
     std::string text;
     text.reserve(crlf.size());
     for (std::size_t i = 0; i < crlf.size(); ++i) {

@@ -52,7 +52,7 @@ public:
 
     // Code units `out` must have room for when `bytes` bytes are fed or the input finishes.
     // No form gives more than one code unit a byte, beyond what an earlier piece held back.
-    static constexpr std::size_t Room(std::size_t bytes) { return Utf8StreamDecoder::DecodeRoom(bytes) + 2; }
+    static constexpr std::size_t Room(std::size_t bytes) { return core::Utf8StreamDecoder::DecodeRoom(bytes) + 2; }
 
     // Decodes `bytes` through `out`, leaving it past what was written. On invalid input
     // it writes the text before it, returns false, and Error() says what and where.
@@ -70,7 +70,7 @@ private:
 
     TextKind kind_;
     bool replace_;
-    Utf8StreamDecoder utf8_;
+    core::Utf8StreamDecoder utf8_;
     std::optional<platform::LegacyCodec> legacy_;
     std::u16string legacyText_;
     std::uint64_t offset_ = 0; // bytes of UTF-16 input taken so far, the mark included
@@ -92,7 +92,7 @@ public:
 
     // Bytes `out` must have room for when `units` code units are fed or the text finishes.
     static constexpr std::size_t Room(std::size_t units) {
-        return Utf8StreamEncoder::EncodeRoom(units) + kUtf16LeMark.size();
+        return core::Utf8StreamEncoder::EncodeRoom(units) + kUtf16LeMark.size();
     }
 
     void Feed(std::u16string_view text, char*& out);
@@ -102,7 +102,7 @@ private:
     void WriteMark(char*& out);
 
     TextKind kind_;
-    Utf8StreamEncoder utf8_;
+    core::Utf8StreamEncoder utf8_;
     bool markWritten_ = false;
 };
 

@@ -152,7 +152,7 @@ int RunTranslateFiles(const TranslateFilesOptions& options, const CliSettings& s
                        "--mp3-tag-v1, --mp3-tag-v2 (MP3 tags)\n";
         return kExitUsage;
     }
-    request.direction = options.reverse ? Direction::BottomToTop : Direction::TopToBottom;
+    request.direction = options.reverse ? core::Direction::BottomToTop : core::Direction::TopToBottom;
 
     OutputFile output(io.out);
     ProgressLine progress(io);

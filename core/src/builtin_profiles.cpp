@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-namespace zelvano {
+namespace zelvano::core {
 namespace {
 
 struct BuiltinRow {
@@ -299,4 +299,4 @@ ProfileSet BuiltinProfileSet() {
     return set;
 }
 
-} // namespace zelvano
+} // namespace zelvano::core

@@ -6,7 +6,7 @@
 
 #include <array>
 
-namespace zelvano::codepage {
+namespace zelvano::core::codepage {
 
 using UpperHalf = std::array<char16_t, 128>;
 
@@ -55,4 +55,4 @@ inline constexpr unsigned char kCp1255FirstLetterByte = 0xE0;
 inline constexpr unsigned char kCp1255LastLetterByte = 0xFA;
 inline constexpr char16_t kCp1255FirstLetter = 0x05D0;
 
-} // namespace zelvano::codepage
+} // namespace zelvano::core::codepage

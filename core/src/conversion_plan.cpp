@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace zelvano::detail {
+namespace zelvano::core::detail {
 
 Plan::Plan(const Profile& profile, Direction direction, const ConversionSwitches& sw) : switches(sw) {
     passThrough = profile.translation.empty();
@@ -100,4 +100,4 @@ void Plan::BuildDispatch() {
     }
 }
 
-} // namespace zelvano::detail
+} // namespace zelvano::core::detail

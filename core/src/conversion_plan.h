@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace zelvano::detail {
+namespace zelvano::core::detail {
 
 // Characters written as one 64-bit word: steps write their word whole, and the
 // replacement pool carries this many characters past its end so that a short
@@ -188,4 +188,4 @@ private:
     void BuildDispatch();
 };
 
-} // namespace zelvano::detail
+} // namespace zelvano::core::detail

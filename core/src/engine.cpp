@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-namespace zelvano {
+namespace zelvano::core {
 namespace {
 
 using detail::ContextRule;
@@ -501,4 +501,4 @@ void ConversionStream::Finish(std::u16string& out) {
     impl_->EndText(sink);
 }
 
-} // namespace zelvano
+} // namespace zelvano::core

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace zelvano::detail {
+namespace zelvano::core::detail {
 
 void KeyIndex::Insert(std::u16string_view key, std::int32_t value) {
     if (key.empty())
@@ -48,4 +48,4 @@ std::vector<KeyIndex::Root> KeyIndex::Roots() const {
     return roots;
 }
 
-} // namespace zelvano::detail
+} // namespace zelvano::core::detail

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zelvano::detail {
+namespace zelvano::core::detail {
 
 class KeyIndex {
 public:
@@ -118,4 +118,4 @@ private:
     std::size_t depth_ = 0;
 };
 
-} // namespace zelvano::detail
+} // namespace zelvano::core::detail

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace zelvano {
+namespace zelvano::core {
 namespace {
 
 using detail::UpToFirstNul;
@@ -160,4 +160,4 @@ std::u16string RemoveLastIgnoreMarker(std::u16string_view input, PaneSide side, 
     return out;
 }
 
-} // namespace zelvano
+} // namespace zelvano::core

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace zelvano {
+namespace zelvano::core {
 
 int CompareStrings(std::u16string_view x, std::u16string_view y) {
     const std::size_t common = std::min(x.size(), y.size());
@@ -87,4 +87,4 @@ void ResetIgnoreText(std::size_t slot, Profile& profile) {
     profile.ignoreText = BuiltinProfile(slot).ignoreText;
 }
 
-} // namespace zelvano
+} // namespace zelvano::core

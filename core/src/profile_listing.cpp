@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace zelvano {
+namespace zelvano::core {
 namespace {
 
 constexpr std::u16string_view kLineEnd = u"\r\n";
@@ -119,4 +119,4 @@ std::u16string BuildProfileListing(const ProfileSet& profiles,
     return out;
 }
 
-} // namespace zelvano
+} // namespace zelvano::core

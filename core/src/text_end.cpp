@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace zelvano::detail {
+namespace zelvano::core::detail {
 
 // Whole pane and file texts pass through here before they are converted: sixteen code
 // units at a time with SSE2, four without, then one at a time for the rest.
@@ -39,4 +39,4 @@ std::u16string_view UpToFirstNul(std::u16string_view text) {
     return text;
 }
 
-} // namespace zelvano::detail
+} // namespace zelvano::core::detail

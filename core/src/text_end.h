@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-namespace zelvano::detail {
+namespace zelvano::core::detail {
 
 std::u16string_view UpToFirstNul(std::u16string_view text);
 
-} // namespace zelvano::detail
+} // namespace zelvano::core::detail

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace zelvano {
+namespace zelvano::core {
 namespace {
 
 using detail::IsHighSurrogate;
@@ -133,4 +133,4 @@ std::string Utf16ToUtf8(std::u16string_view s) {
     return out;
 }
 
-} // namespace zelvano
+} // namespace zelvano::core

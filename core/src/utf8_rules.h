@@ -3,7 +3,7 @@
 // share: which lead bytes start a sequence, which second bytes may follow them, and the
 // surrogate ranges.
 
-namespace zelvano::detail {
+namespace zelvano::core::detail {
 
 inline constexpr char32_t kReplacement = 0xFFFD;
 
@@ -44,4 +44,4 @@ inline bool SecondByteValid(unsigned char lead, unsigned char second) {
     }
 }
 
-} // namespace zelvano::detail
+} // namespace zelvano::core::detail

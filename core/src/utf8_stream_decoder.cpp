@@ -11,7 +11,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace zelvano {
+namespace zelvano::core {
 
 using detail::IsHighSurrogate;
 using detail::IsLowSurrogate;
@@ -190,4 +190,4 @@ bool Utf8StreamDecoder::Finish(char16_t*& out) {
     return Invalid(sequenceStart_, out);
 }
 
-} // namespace zelvano
+} // namespace zelvano::core

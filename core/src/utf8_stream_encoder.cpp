@@ -16,7 +16,7 @@
 #define ZELVANO_SSSE3_BLOCKS 1
 #endif
 
-namespace zelvano {
+namespace zelvano::core {
 
 using detail::IsHighSurrogate;
 using detail::IsLowSurrogate;
@@ -259,4 +259,4 @@ void Utf8StreamEncoder::Finish(std::string& out) {
     }
 }
 
-} // namespace zelvano
+} // namespace zelvano::core

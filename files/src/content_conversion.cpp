@@ -272,7 +272,7 @@ private:
 
 } // namespace
 
-ContentConverter::ContentConverter(ConversionStream& stream, platform::LegacyCodec& legacy)
+ContentConverter::ContentConverter(core::ConversionStream& stream, platform::LegacyCodec& legacy)
     : stream_(stream), legacy_(&legacy) {}
 
 void ContentConverter::SizeBuffer(off_t size) {

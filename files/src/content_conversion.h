@@ -38,7 +38,7 @@ struct TextKind {
 class ContentConverter {
 public:
     // `stream` converts with the run's profile, direction and switches.
-    ContentConverter(ConversionStream& stream, platform::LegacyCodec& legacy);
+    ContentConverter(core::ConversionStream& stream, platform::LegacyCodec& legacy);
 
     // Reads the file open as `source` (of `size` bytes when opened) from its start to its end
     // and decides its encoding.
@@ -70,14 +70,14 @@ private:
     void ResetState();
     void SizeBuffer(off_t size);
 
-    ConversionStream& stream_;
+    core::ConversionStream& stream_;
     platform::LegacyCodec* legacy_;
     std::vector<char> buffer_;
     std::u16string decoded_;
     std::u16string converted_;
     std::string output_;
-    Utf8StreamDecoder utf8Decoder_;
-    Utf8StreamEncoder utf8Encoder_;
+    core::Utf8StreamDecoder utf8Decoder_;
+    core::Utf8StreamEncoder utf8Encoder_;
 
     // Compares the converted text with the text read, as both arrive.
     std::u16string unmatched_; // text read that no converted text was compared with yet

@@ -45,7 +45,7 @@ FileStep ChooseFileStep(const FileTranslationRequest& request, std::string_view 
 
 bool TranslatePath(FileTranslationRequest& request, const FileTranslationSettings& settings,
                    const FileTranslationRun& run) {
-    if (request.path.empty() || settings.profiles == nullptr || request.profileIndex >= kProfileSlotCount) {
+    if (request.path.empty() || settings.profiles == nullptr || request.profileIndex >= core::kProfileSlotCount) {
         return false;
     }
     const std::string path = TrimmedPath(request.path);

@@ -41,7 +41,7 @@ std::string EncodeFitting(std::u16string_view text, bool utf8, platform::LegacyC
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t n = CharacterLength(text, i);
         const std::u16string_view character = text.substr(i, n);
-        const std::string bytes = utf8 ? Utf16ToUtf8(character) : legacy.EncodeAll(character);
+        const std::string bytes = utf8 ? core::Utf16ToUtf8(character) : legacy.EncodeAll(character);
         if (out.size() + bytes.size() > capacity)
             break;
         out += bytes;
@@ -56,7 +56,7 @@ bool IsId3v1Tag(const Id3v1Tag& tag) {
     return tag[0] == 'T' && tag[1] == 'A' && tag[2] == 'G';
 }
 
-bool ConvertId3v1Tag(Id3v1Tag& tag, ConversionStream& stream, platform::LegacyCodec& legacy) {
+bool ConvertId3v1Tag(Id3v1Tag& tag, core::ConversionStream& stream, platform::LegacyCodec& legacy) {
     if (!IsId3v1Tag(tag))
         return false;
     const Id3v1Tag source = tag;
@@ -64,7 +64,7 @@ bool ConvertId3v1Tag(Id3v1Tag& tag, ConversionStream& stream, platform::LegacyCo
 
     bool utf8 = true;
     for (const std::size_t offset : kFields) {
-        if (FindInvalidUtf8(FieldText(source, offset)))
+        if (core::FindInvalidUtf8(FieldText(source, offset)))
             utf8 = false;
     }
     const bool hasTrack = source[kTrackMarker] == 0 && source[kTrack] != 0;
@@ -73,7 +73,7 @@ bool ConvertId3v1Tag(Id3v1Tag& tag, ConversionStream& stream, platform::LegacyCo
     std::u16string converted;
     for (const std::size_t offset : kFields) {
         const std::string_view bytes = FieldText(source, offset);
-        text = utf8 ? Utf8ToUtf16(bytes) : legacy.DecodeAll(bytes);
+        text = utf8 ? core::Utf8ToUtf16(bytes) : legacy.DecodeAll(bytes);
         converted.clear();
         stream.Feed(text, converted);
         stream.Finish(converted);
@@ -96,7 +96,7 @@ std::string Id3v1EightBitText(const Id3v1Tag& tag) {
     bool utf8 = true;
     for (const std::size_t offset : {kTitle, kArtist, kAlbum, kComment}) {
         const std::string_view field = FieldText(tag, offset);
-        utf8 = utf8 && !FindInvalidUtf8(field);
+        utf8 = utf8 && !core::FindInvalidUtf8(field);
         text.append(field);
         text += '\n';
     }

@@ -247,7 +247,7 @@ std::optional<std::u16string> DecodeString(std::string_view bytes, int encoding)
         return out;
     }
     case 3: {
-        Utf8StreamDecoder decoder;
+        core::Utf8StreamDecoder decoder;
         if (!decoder.Feed(bytes, out) || !decoder.Finish())
             return std::nullopt;
         return out;
@@ -265,10 +265,10 @@ std::string EncodeString(std::u16string_view text, int encoding) {
         const bool bigEndian = encoding == 2;
         if (encoding == 1)
             out = "\xFF\xFE";
-        return out + Utf16Bytes(text, bigEndian);
+        return out + core::Utf16Bytes(text, bigEndian);
     }
     case 3:
-        return Utf16ToUtf8(text);
+        return core::Utf16ToUtf8(text);
     default: // Latin-1 holds only what came from Latin-1
         for (const char16_t c : text)
             out += static_cast<char>(c);
@@ -298,7 +298,7 @@ std::vector<std::string_view> SplitStrings(std::string_view data, int encoding, 
 
 class FrameConverter {
 public:
-    FrameConverter(ConversionStream& stream, platform::LegacyCodec& legacy) : stream_(stream), legacy_(legacy) {}
+    FrameConverter(core::ConversionStream& stream, platform::LegacyCodec& legacy) : stream_(stream), legacy_(legacy) {}
 
     // The new body of a text-bearing frame, or nothing when it stays as it is (no text
     // changes, or the frame does not parse as its type).
@@ -371,7 +371,7 @@ public:
     }
 
 private:
-    ConversionStream& stream_;
+    core::ConversionStream& stream_;
     platform::LegacyCodec& legacy_;
     std::u16string converted_;
 };
@@ -558,7 +558,7 @@ std::size_t Id3v2TagSize(std::string_view header) {
     return kId3v2HeaderSize + *size + (footer ? kId3v2HeaderSize : 0);
 }
 
-Id3v2Conversion ConvertId3v2Tag(std::string_view tag, ConversionStream& stream, platform::LegacyCodec& legacy) {
+Id3v2Conversion ConvertId3v2Tag(std::string_view tag, core::ConversionStream& stream, platform::LegacyCodec& legacy) {
     Id3v2Conversion result;
     if (Id3v2TagSize(tag.substr(0, kId3v2HeaderSize)) != tag.size()) {
         result.notConverted = kDamaged;
@@ -643,7 +643,7 @@ std::string Id3v2EightBitText(std::string_view tag) {
         bool terminated = false;
         const auto strings = SplitStrings(body, 0, terminated);
         for (std::size_t i = described ? 1 : 0; i < strings.size(); ++i) {
-            if (FindInvalidUtf8(strings[i])) {
+            if (core::FindInvalidUtf8(strings[i])) {
                 text.append(strings[i]);
                 text += '\n';
             }

@@ -26,14 +26,14 @@ std::optional<std::string> UnsafeNameReason(std::string_view name) {
     return std::nullopt;
 }
 
-NameConverter::NameConverter(ConversionStream& stream, platform::LegacyCodec& legacy, std::string prefix,
+NameConverter::NameConverter(core::ConversionStream& stream, platform::LegacyCodec& legacy, std::string prefix,
                              std::string suffix)
     : stream_(stream), legacy_(legacy), prefix_(std::move(prefix)), suffix_(std::move(suffix)) {}
 
 std::string NameConverter::NewName(std::string_view name) {
     const NameParts parts = SplitName(name);
-    const bool utf8 = !FindInvalidUtf8(parts.base).has_value();
-    text_ = utf8 ? Utf8ToUtf16(parts.base) : legacy_.DecodeAll(parts.base);
+    const bool utf8 = !core::FindInvalidUtf8(parts.base).has_value();
+    text_ = utf8 ? core::Utf8ToUtf16(parts.base) : legacy_.DecodeAll(parts.base);
     converted_.clear();
     stream_.Feed(text_, converted_);
     stream_.Finish(converted_);
@@ -42,12 +42,12 @@ std::string NameConverter::NewName(std::string_view name) {
     problem_.reset();
     if (utf8) {
         result = prefix_;
-        result += converted_ == text_ ? std::string(parts.base) : Utf16ToUtf8(converted_);
+        result += converted_ == text_ ? std::string(parts.base) : core::Utf16ToUtf8(converted_);
         result += suffix_;
     } else {
         // A name in the legacy code page stays in it, prefix and suffix included.
-        const std::u16string prefix = Utf8ToUtf16(prefix_);
-        const std::u16string suffix = Utf8ToUtf16(suffix_);
+        const std::u16string prefix = core::Utf8ToUtf16(prefix_);
+        const std::u16string suffix = core::Utf8ToUtf16(suffix_);
         result = legacy_.EncodeAll(prefix);
         result += converted_ == text_ ? std::string(parts.base) : legacy_.EncodeAll(converted_);
         result += legacy_.EncodeAll(suffix);

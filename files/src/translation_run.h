@@ -107,7 +107,7 @@ public:
     void TranslateFolder(const std::string& path);
 
 private:
-    static ConversionSwitches WithIgnore(ConversionSwitches switches, bool useIgnore) {
+    static core::ConversionSwitches WithIgnore(core::ConversionSwitches switches, bool useIgnore) {
         switches.useIgnore = useIgnore;
         return switches;
     }
@@ -241,9 +241,9 @@ private:
     bool detect_;
     platform::CodePageDetector detector_;
     std::map<std::string, platform::LegacyCodec> codecs_;
-    ConversionStream nameStream_;
-    ConversionStream contentStream_;
-    ConversionStream tagStream_;
+    core::ConversionStream nameStream_;
+    core::ConversionStream contentStream_;
+    core::ConversionStream tagStream_;
     NameConverter names_;
     ContentConverter content_;
     DeferredCloser closer_;

@@ -30,7 +30,7 @@ constexpr std::array kSwitches = {
 } // namespace
 
 std::optional<std::string> AffixProblem(std::string_view what, std::string_view text) {
-    if (FindInvalidUtf8(text))
+    if (core::FindInvalidUtf8(text))
         return std::string(what) + " is not valid UTF-8";
     if (CharacterCount(text) > kAffixMaxCharacters)
         return std::string(what) + " is longer than " + std::to_string(kAffixMaxCharacters) + " characters";

@@ -47,11 +47,11 @@ public:
 
     void Commit(std::u16string_view text) override {
         if (!text.empty())
-            ibus_engine_commit_text(engine_, TextOf(Utf16ToUtf8(text)));
+            ibus_engine_commit_text(engine_, TextOf(core::Utf16ToUtf8(text)));
     }
 
     void ShowPreedit(std::u16string_view text) override {
-        const std::string utf8 = Utf16ToUtf8(text);
+        const std::string utf8 = core::Utf16ToUtf8(text);
         IBusText* shown = TextOf(utf8);
         const auto length = static_cast<guint>(g_utf8_strlen(utf8.c_str(), -1));
         if (length != 0)
@@ -111,7 +111,7 @@ private:
 
     TypingSetup setup_ = BuiltinTypingSetup({});
     std::optional<ActiveProfile> active_;
-    ConversionSwitches switches_;
+    core::ConversionSwitches switches_;
     std::vector<Engine*> engines_;
     std::vector<GFileMonitor*> monitors_;
     guint reloadTimer_ = 0;
@@ -135,7 +135,7 @@ public:
         if (active) {
             session_.Use(active->profile, active->direction, Typing::Get().Setup().switches);
         } else {
-            session_.Use(std::nullopt, Direction::TopToBottom, {});
+            session_.Use(std::nullopt, core::Direction::TopToBottom, {});
         }
     }
 
@@ -184,7 +184,7 @@ void Engine::RegisterProperties() {
     const MenuTexts texts = MenuTextsFor(setup.language);
     IBusPropList* sources = ibus_prop_list_new();
     std::string shown = texts.off;
-    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) {
+    for (std::size_t slot = 0; slot < core::kProfileSlotCount; ++slot) {
         const bool checked = choice.source == Source::Profile && setup.profiles.current == slot;
         if (checked)
             shown = setup.names[slot];
@@ -202,9 +202,9 @@ void Engine::RegisterProperties() {
     ibus_prop_list_append(sources, RadioItem("off", texts.transliterationOff, choice.source == Source::Off));
 
     IBusPropList* directions = ibus_prop_list_new();
-    for (const Direction direction : {Direction::TopToBottom, Direction::BottomToTop}) {
+    for (const core::Direction direction : {core::Direction::TopToBottom, core::Direction::BottomToTop}) {
         ibus_prop_list_append(directions,
-                              RadioItem(direction == Direction::TopToBottom ? "direction.0" : "direction.1",
+                              RadioItem(direction == core::Direction::TopToBottom ? "direction.0" : "direction.1",
                                         DirectionLabel(setup, choice, direction), choice.direction == direction));
     }
 

@@ -49,8 +49,8 @@ void PopCodePoint(std::u16string& text) {
 
 TypingSession::TypingSession(InputContext& context) : context_(context) {}
 
-void TypingSession::Use(const std::optional<Profile>& profile, Direction direction,
-                        const ConversionSwitches& switches) {
+void TypingSession::Use(const std::optional<core::Profile>& profile, core::Direction direction,
+                        const core::ConversionSwitches& switches) {
     Flush();
     stream_.reset();
     if (profile)

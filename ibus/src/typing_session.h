@@ -51,7 +51,8 @@ public:
 
     // Types through `profile` from now on, or passes every key through when there is none.
     // The tail of the text typed so far is committed first, converted as it was shown.
-    void Use(const std::optional<Profile>& profile, Direction direction, const ConversionSwitches& switches);
+    void Use(const std::optional<core::Profile>& profile, core::Direction direction,
+             const core::ConversionSwitches& switches);
 
     // True when the key was taken; false passes it to the program untouched.
     bool ProcessKey(std::uint32_t keyval, char32_t character, std::uint32_t modifiers);
@@ -78,7 +79,7 @@ private:
     void Erase();
 
     InputContext& context_;
-    std::optional<ConversionStream> stream_;
+    std::optional<core::ConversionStream> stream_;
     bool secure_ = false;
     std::u16string source_;    // typed since the text started
     std::u16string committed_; // committed since the text started

@@ -19,9 +19,9 @@ using platform::RegistryStore;
 
 TypingSetup BuiltinTypingSetup(const fs::path& standardsFolder) {
     TypingSetup setup;
-    setup.profiles = BuiltinProfileSet();
-    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot)
-        setup.names[slot] = std::string(BuiltinProfileName(slot));
+    setup.profiles = core::BuiltinProfileSet();
+    for (std::size_t slot = 0; slot < core::kProfileSlotCount; ++slot)
+        setup.names[slot] = std::string(core::BuiltinProfileName(slot));
     setup.standardsFolder = standardsFolder;
     setup.language = storage::localeLanguage();
     if (!standardsFolder.empty())
@@ -53,8 +53,9 @@ std::optional<TypingSetup> LoadTypingSetup(const fs::path& storePath, const fs::
 }
 
 MenuTexts MenuTextsFor(storage::LanguageId language) {
+    using resources::StringSet;
     const auto text = [language](StringSet set, std::uint16_t id, const char* english) {
-        return loadString(language, set, id).value_or(english);
+        return resources::loadString(language, set, id).value_or(english);
     };
     namespace tf = ids::translate_files;
     return MenuTexts{
@@ -79,7 +80,7 @@ std::optional<ActiveProfile> ChooseActiveProfile(const TypingSetup& setup) {
     case Source::Standard: {
         if (setup.standardsFolder.empty() || !storage::findStandard(setup.standards, setup.choice.standard))
             return std::nullopt;
-        Profile profile;
+        core::Profile profile;
         const storage::ProfileParts unread = storage::readProfileFileAt(
             storage::standardProfilePath(setup.standardsFolder, setup.choice.standard), profile);
         if ((unread & storage::ProfilePart::Translation) != 0)
@@ -100,7 +101,7 @@ std::optional<storage::TypingChoice> ChoiceForMenuItem(const TypingSetup& setup,
         return choice;
     }
     if (item == "direction.0" || item == "direction.1") {
-        choice.direction = item.back() == '0' ? Direction::TopToBottom : Direction::BottomToTop;
+        choice.direction = item.back() == '0' ? core::Direction::TopToBottom : core::Direction::BottomToTop;
         return choice;
     }
     if (item.starts_with("profile.")) {
@@ -110,7 +111,7 @@ std::optional<storage::TypingChoice> ChoiceForMenuItem(const TypingSetup& setup,
         slot = static_cast<std::size_t>(number[0] - '0');
         choice.source = Source::Profile;
         choice.standard.clear();
-        choice.direction = Direction::TopToBottom;
+        choice.direction = core::Direction::TopToBottom;
         return choice;
     }
     if (item.starts_with("standard.")) {
@@ -125,14 +126,14 @@ std::optional<storage::TypingChoice> ChoiceForMenuItem(const TypingSetup& setup,
     return std::nullopt;
 }
 
-Direction DefaultDirection(const TypingSetup& setup, const storage::TypingChoice& choice) {
+core::Direction DefaultDirection(const TypingSetup& setup, const storage::TypingChoice& choice) {
     if (choice.source != storage::TypingChoice::Source::Standard)
-        return Direction::TopToBottom;
+        return core::Direction::TopToBottom;
     const auto entry = storage::findStandard(setup.standards, choice.standard);
-    return entry && entry->reversible ? Direction::BottomToTop : Direction::TopToBottom;
+    return entry && entry->reversible ? core::Direction::BottomToTop : core::Direction::TopToBottom;
 }
 
-std::string DirectionLabel(const TypingSetup& setup, const storage::TypingChoice& choice, Direction direction) {
+std::string DirectionLabel(const TypingSetup& setup, const storage::TypingChoice& choice, core::Direction direction) {
     const MenuTexts texts = MenuTextsFor(setup.language);
     std::string top = texts.top;
     std::string bottom = texts.bottom;
@@ -142,13 +143,13 @@ std::string DirectionLabel(const TypingSetup& setup, const storage::TypingChoice
         if (const auto entry = storage::findStandard(setup.standards, choice.standard))
             bottom = entry->name;
     } else {
-        const Profile& profile = setup.profiles.Current();
+        const core::Profile& profile = setup.profiles.Current();
         if (!profile.LangTop.empty())
             top = profile.LangTop;
         if (!profile.LangBottom.empty())
             bottom = profile.LangBottom;
     }
-    return direction == Direction::TopToBottom ? top + " -> " + bottom : bottom + " -> " + top;
+    return direction == core::Direction::TopToBottom ? top + " -> " + bottom : bottom + " -> " + top;
 }
 
 fs::path EngineStandardsFolder(const fs::path& program) {

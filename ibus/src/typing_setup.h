@@ -20,9 +20,9 @@
 namespace zelvano::ibus {
 
 struct TypingSetup {
-    ProfileSet profiles; // `current` is the store's currentProfile
-    std::array<std::string, kProfileSlotCount> names;
-    ConversionSwitches switches;
+    core::ProfileSet profiles; // `current` is the store's currentProfile
+    std::array<std::string, core::kProfileSlotCount> names;
+    core::ConversionSwitches switches;
     std::filesystem::path standardsFolder;
     std::vector<storage::StandardEntry> standards;
     storage::TypingChoice choice;
@@ -57,18 +57,18 @@ std::optional<TypingSetup> LoadTypingSetup(const std::filesystem::path& storePat
 // What to type through: the current profile or the chosen standard, and the direction.
 // Nothing when typing is switched off or the standard cannot be read.
 struct ActiveProfile {
-    Profile profile;
-    Direction direction = Direction::TopToBottom;
+    core::Profile profile;
+    core::Direction direction = core::Direction::TopToBottom;
 };
 std::optional<ActiveProfile> ChooseActiveProfile(const TypingSetup& setup);
 
 // The direction a new choice starts in: what typing on a Latin keyboard gives. The
 // profiles keep the Latin side on top, the standards keep Cyrillic on top.
-Direction DefaultDirection(const TypingSetup& setup, const storage::TypingChoice& choice);
+core::Direction DefaultDirection(const TypingSetup& setup, const storage::TypingChoice& choice);
 
 // "Top -> Bottom" with the language names of what `choice` types through (in the setup's
 // language where the profile names none).
-std::string DirectionLabel(const TypingSetup& setup, const storage::TypingChoice& choice, Direction direction);
+std::string DirectionLabel(const TypingSetup& setup, const storage::TypingChoice& choice, core::Direction direction);
 
 // The choice a menu item of the engine's indicator stands for: "profile.N" (slot N),
 // "standard.ID", "off", "direction.0" and "direction.1". `slot` gets the profile slot

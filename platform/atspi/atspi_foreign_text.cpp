@@ -382,13 +382,13 @@ private:
         GString8 input(atspi_text_get_text(text.get(), start, end, &error));
         if (error.failed() || !input)
             return Outcome::Converted;
-        const std::u16string before = Utf8ToUtf16(input.get());
+        const std::u16string before = core::Utf8ToUtf16(input.get());
         const std::u16string after = convert(before);
         if (after == before)
             return Outcome::Converted;
         if (!editable)
             return SelectForPaste(text.get(), start, end, after, replacementOut);
-        const std::string replacement = Utf16ToUtf8(after);
+        const std::string replacement = core::Utf16ToUtf8(after);
         // The new text goes in after the old before the old is deleted: a program that
         // stops answering half-way leaves both texts, never neither.
         gint position = end;

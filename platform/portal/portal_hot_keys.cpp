@@ -133,7 +133,7 @@ private Q_SLOTS:
     }
 
 protected:
-    bool Register(int id, const HotKeyBinding& chord) override {
+    bool Register(int id, const core::HotKeyBinding& chord) override {
         const QString trigger = Trigger(chord);
         if (trigger.isEmpty())
             return false;
@@ -152,7 +152,7 @@ private:
 
     // The name of a binding in the desktops' shortcut format ("CTRL+SHIFT+x"): modifiers,
     // then the key's XKB name.
-    static QString Trigger(const HotKeyBinding& chord) {
+    static QString Trigger(const core::HotKeyBinding& chord) {
         const auto x11 = X11ChordFromHotKey(chord);
         if (!x11)
             return {};
@@ -160,13 +160,13 @@ private:
         if (xkb_keysym_get_name(x11->keysym, name, sizeof name) <= 0)
             return {};
         QString trigger;
-        if (chord.modifiers & kHotKeyControl)
+        if (chord.modifiers & core::kHotKeyControl)
             trigger += QStringLiteral("CTRL+");
-        if (chord.modifiers & kHotKeyAlt)
+        if (chord.modifiers & core::kHotKeyAlt)
             trigger += QStringLiteral("ALT+");
-        if (chord.modifiers & kHotKeyShift)
+        if (chord.modifiers & core::kHotKeyShift)
             trigger += QStringLiteral("SHIFT+");
-        if (chord.modifiers & kHotKeyWin)
+        if (chord.modifiers & core::kHotKeyWin)
             trigger += QStringLiteral("LOGO+");
         return trigger + QString::fromLatin1(name);
     }

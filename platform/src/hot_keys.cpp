@@ -4,7 +4,7 @@
 namespace zelvano::platform {
 
 std::array<bool, kHotKeySlotCount>
-HotKeyService::RegisterAll(const std::array<HotKeyBinding, kHotKeySlotCount>& chords) {
+HotKeyService::RegisterAll(const std::array<core::HotKeyBinding, kHotKeySlotCount>& chords) {
     chords_ = chords;
     for (int slot = 0; slot < kHotKeySlotCount; ++slot)
         Unregister(kFirstHotKeyId + slot);
@@ -14,8 +14,8 @@ HotKeyService::RegisterAll(const std::array<HotKeyBinding, kHotKeySlotCount>& ch
     for (int slot = 0; slot < kHotKeySlotCount; ++slot) {
         // Settings written by another version may still hold a bare key (Esc, a letter):
         // taking it would take it from every program on the desktop.
-        const HotKeyBinding& chord = chords[static_cast<std::size_t>(slot)];
-        if (IsSystemWideChord(chord))
+        const core::HotKeyBinding& chord = chords[static_cast<std::size_t>(slot)];
+        if (core::IsSystemWideChord(chord))
             registered[static_cast<std::size_t>(slot)] = Register(kFirstHotKeyId + slot, chord);
     }
     return registered;

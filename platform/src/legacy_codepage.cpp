@@ -262,8 +262,8 @@ std::string LegacyCodec::EncodeAll(std::u16string_view text) {
 }
 
 std::u16string DecodeEightBitText(std::string_view bytes, LegacyCodec& legacy) {
-    if (!FindInvalidUtf8(bytes))
-        return Utf8ToUtf16(bytes);
+    if (!core::FindInvalidUtf8(bytes))
+        return core::Utf8ToUtf16(bytes);
     return legacy.DecodeAll(bytes);
 }
 

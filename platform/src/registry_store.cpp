@@ -74,7 +74,7 @@ std::string FoldName(std::string_view name) {
             ++i;
             continue;
         }
-        AppendUtf8(UpperCase(c), out);
+        core::AppendUtf8(UpperCase(c), out);
         i += static_cast<std::size_t>(length);
     }
     return out;

@@ -71,7 +71,7 @@ public:
     }
 
 protected:
-    bool Register(int id, const HotKeyBinding& chord) override {
+    bool Register(int id, const core::HotKeyBinding& chord) override {
         const auto x11 = X11ChordFromHotKey(chord);
         if (!x11)
             return false;

@@ -28,10 +28,10 @@ std::optional<std::uint32_t> X11KeysymFromVirtualKey(std::uint16_t vk) {
         return XK_a + (vk - 'A');
     if (vk >= '0' && vk <= '9')
         return XK_0 + (vk - '0');
-    if (vk >= kFirstKeypadDigit && vk < kFirstKeypadDigit + 10)
-        return XK_KP_0 + (vk - kFirstKeypadDigit);
-    if (vk >= kFirstFunctionKey && vk < kFirstFunctionKey + kFunctionKeyCount)
-        return XK_F1 + (vk - kFirstFunctionKey);
+    if (vk >= core::kFirstKeypadDigit && vk < core::kFirstKeypadDigit + 10)
+        return XK_KP_0 + (vk - core::kFirstKeypadDigit);
+    if (vk >= core::kFirstFunctionKey && vk < core::kFirstFunctionKey + core::kFunctionKeyCount)
+        return XK_F1 + (vk - core::kFirstFunctionKey);
     for (const KeysymRow& row : kKeysyms) {
         if (row.code == vk) {
             if (row.keysym == XCB_NO_SYMBOL)
@@ -42,18 +42,18 @@ std::optional<std::uint32_t> X11KeysymFromVirtualKey(std::uint16_t vk) {
     return std::nullopt;
 }
 
-std::optional<X11KeyChord> X11ChordFromHotKey(const HotKeyBinding& chord) {
+std::optional<X11KeyChord> X11ChordFromHotKey(const core::HotKeyBinding& chord) {
     const auto keysym = X11KeysymFromVirtualKey(chord.virtualKey);
     if (!keysym)
         return std::nullopt;
     X11KeyChord x11{*keysym, 0};
-    if (chord.modifiers & kHotKeyAlt)
+    if (chord.modifiers & core::kHotKeyAlt)
         x11.modifiers |= kX11Mod1Mask;
-    if (chord.modifiers & kHotKeyControl)
+    if (chord.modifiers & core::kHotKeyControl)
         x11.modifiers |= kX11ControlMask;
-    if (chord.modifiers & kHotKeyShift)
+    if (chord.modifiers & core::kHotKeyShift)
         x11.modifiers |= kX11ShiftMask;
-    if (chord.modifiers & kHotKeyWin)
+    if (chord.modifiers & core::kHotKeyWin)
         x11.modifiers |= kX11Mod4Mask;
     return x11;
 }

@@ -27,6 +27,6 @@ struct X11KeyChord {
 // The key symbol of a virtual-key code, or nothing for a code without an X11 key.
 std::optional<std::uint32_t> X11KeysymFromVirtualKey(std::uint16_t virtualKey);
 // A whole binding; nothing when its key has no X11 key symbol.
-std::optional<X11KeyChord> X11ChordFromHotKey(const HotKeyBinding& chord);
+std::optional<X11KeyChord> X11ChordFromHotKey(const core::HotKeyBinding& chord);
 
 } // namespace zelvano::platform

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace zelvano::detail {
+namespace zelvano::resources::detail {
 
 struct BuiltinStringEntry {
     StringSet set;
@@ -22,4 +22,4 @@ extern const std::size_t kEnglishStringEntryCount;
 extern const BuiltinStringEntry kRussianStringEntries[];
 extern const std::size_t kRussianStringEntryCount;
 
-} // namespace zelvano::detail
+} // namespace zelvano::resources::detail

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "zelvano/resources/listing_strings.h"
 
-namespace zelvano {
+namespace zelvano::resources {
 
-ListingStrings listingStringsFor(const InterfaceStrings& strings) {
-    ListingStrings words;
+core::ListingStrings listingStringsFor(const InterfaceStrings& strings) {
+    core::ListingStrings words;
     const auto take = [&strings](std::uint16_t id, std::u16string& word) {
         if (auto text = strings.loadStringUtf16(StringSet::Message, id))
             word = std::move(*text);
@@ -19,8 +19,8 @@ ListingStrings listingStringsFor(const InterfaceStrings& strings) {
     return words;
 }
 
-ListingStrings listingStringsFor(LanguageId language) {
+core::ListingStrings listingStringsFor(LanguageId language) {
     return listingStringsFor(InterfaceStrings(language));
 }
 
-} // namespace zelvano
+} // namespace zelvano::resources

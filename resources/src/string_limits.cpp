@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "zelvano/resources/string_limits.h"
 
-namespace zelvano {
+namespace zelvano::resources {
 
 namespace {
 
@@ -53,4 +53,4 @@ std::vector<std::u16string> splitPopupTitles(std::u16string_view text) {
     return titles;
 }
 
-} // namespace zelvano
+} // namespace zelvano::resources

@@ -12,7 +12,7 @@
 #include <span>
 #include <utility>
 
-namespace zelvano {
+namespace zelvano::resources {
 
 void StringTable::set(StringSet set, std::uint16_t id, std::u16string text) {
     strings_.insert_or_assign(Key{set, id}, std::move(text));
@@ -61,13 +61,14 @@ const StringTable& RussianTable() {
 // so a change to a Russian string can never leave its Latin form behind.
 const StringTable& TranslitTable() {
     static const StringTable table = [] {
-        const Profile& standard = BuiltinProfile(0);
-        const ConversionSwitches switches;
+        const core::Profile& standard = core::BuiltinProfile(0);
+        const core::ConversionSwitches switches;
         StringTable translit;
         const StringTable& russian = RussianTable();
         for (const auto& key : russian.keys()) {
-            translit.set(key.set, key.id,
-                         Convert(*russian.find(key.set, key.id), Direction::BottomToTop, standard, switches));
+            translit.set(
+                key.set, key.id,
+                core::Convert(*russian.find(key.set, key.id), core::Direction::BottomToTop, standard, switches));
         }
         return translit;
     }();
@@ -145,7 +146,7 @@ std::optional<std::u16string> InterfaceStrings::loadStringUtf16(StringSet set, s
 std::optional<std::string> InterfaceStrings::loadString(StringSet set, std::uint16_t id) const {
     for (const StringTable* table : chain_) {
         if (const std::u16string* text = table->find(set, id))
-            return Utf16ToUtf8(*text);
+            return core::Utf16ToUtf8(*text);
     }
     return std::nullopt;
 }
@@ -174,4 +175,4 @@ std::optional<std::u16string> loadStringUtf16(LanguageId language, StringSet set
     return InterfaceStrings(language).loadStringUtf16(set, id);
 }
 
-} // namespace zelvano
+} // namespace zelvano::resources

@@ -159,7 +159,7 @@ std::string ParseText(std::string_view rest, const std::map<std::string, std::st
         }
         text += c;
     }
-    if (const auto bad = zelvano::FindInvalidUtf8(text)) {
+    if (const auto bad = zelvano::core::FindInvalidUtf8(text)) {
         throw ParseError("the text is not valid UTF-8 (byte " + std::to_string(*bad) + ")");
     }
     return text;
@@ -196,7 +196,7 @@ Table ReadTable(const std::string& name, const std::string& path, const std::map
         Entry entry;
         entry.set = SetName(NextWord(rest));
         entry.id = ParseId(NextWord(rest));
-        entry.text = zelvano::Utf8ToUtf16(ParseText(rest, defines));
+        entry.text = zelvano::core::Utf8ToUtf16(ParseText(rest, defines));
         if (!seen.emplace(entry.set, entry.id).second) {
             throw ParseError("id " + std::to_string(entry.id) + " appears twice in this set");
         }
@@ -241,7 +241,7 @@ std::string Generate(const std::vector<Table>& tables) {
     for (const auto& table : tables)
         out << ' ' << table.path;
     out << ".\n// Edit the language files, not this file.\n\n";
-    out << "#include \"builtin_string_entries.h\"\n\nnamespace zelvano::detail {\n";
+    out << "#include \"builtin_string_entries.h\"\n\nnamespace zelvano::resources::detail {\n";
     for (const auto& table : tables) {
         out << "\nconst BuiltinStringEntry k" << table.name << "StringEntries[] = {\n";
         for (const auto& entry : table.entries) {
@@ -249,7 +249,7 @@ std::string Generate(const std::vector<Table>& tables) {
         }
         out << "};\nconst std::size_t k" << table.name << "StringEntryCount = " << table.entries.size() << ";\n";
     }
-    out << "\n} // namespace zelvano::detail\n";
+    out << "\n} // namespace zelvano::resources::detail\n";
     return out.str();
 }
 

@@ -25,7 +25,7 @@ struct Split {
 // The first occurrence of the first of the three separators that the line holds.
 std::optional<Split> FindSeparator(std::u16string_view line) {
     const std::array<std::pair<std::u16string_view, std::uint32_t>, 3> order = {
-        {{kBoth, kBothDirections}, {kBottomToTop, kBottomToTopBit}, {kTopToBottom, kTopToBottomBit}}};
+        {{kBoth, core::kBothDirections}, {kBottomToTop, core::kBottomToTopBit}, {kTopToBottom, core::kTopToBottomBit}}};
     for (const auto& [separator, directions] : order) {
         if (const auto at = line.find(separator); at != std::u16string_view::npos) {
             return Split{at, separator.size(), directions};
@@ -66,67 +66,67 @@ std::optional<std::pair<std::u16string_view, std::u16string_view>> KeyAndValue(s
 
 } // namespace
 
-void repairProfile(std::size_t slot, ProfileParts unread, Profile& profile) {
+void repairProfile(std::size_t slot, ProfileParts unread, core::Profile& profile) {
     if ((unread & ProfilePart::Languages) != 0)
-        ResetLanguages(slot, profile);
+        core::ResetLanguages(slot, profile);
     if ((unread & ProfilePart::Translation) != 0)
-        ResetTranslation(slot, profile);
+        core::ResetTranslation(slot, profile);
     if ((unread & ProfilePart::IgnoreMarkers) != 0)
-        ResetIgnoreMarkers(slot, profile);
+        core::ResetIgnoreMarkers(slot, profile);
     if ((unread & ProfilePart::IgnoreText) != 0)
-        ResetIgnoreText(slot, profile);
+        core::ResetIgnoreText(slot, profile);
 }
 
 std::u16string_view separatorFor(std::uint32_t directions) {
-    switch (directions & kBothDirections) {
-    case kTopToBottomBit:
+    switch (directions & core::kBothDirections) {
+    case core::kTopToBottomBit:
         return kTopToBottom;
-    case kBottomToTopBit:
+    case core::kBottomToTopBit:
         return kBottomToTop;
-    case kBothDirections:
+    case core::kBothDirections:
         return kBoth;
     default:
         return {};
     }
 }
 
-std::u16string formatPairLine(const TranslationPair& pair) {
+std::u16string formatPairLine(const core::TranslationPair& pair) {
     std::u16string line = pair.top;
     line += separatorFor(pair.directions);
     line += pair.bottom;
     return line;
 }
 
-std::u16string formatIgnoreTextLine(const IgnoreTextEntry& entry) {
+std::u16string formatIgnoreTextLine(const core::IgnoreTextEntry& entry) {
     std::u16string line = entry.text;
     line += separatorFor(entry.directions);
     return line;
 }
 
-std::optional<TranslationPair> parsePairLine(std::u16string_view line) {
+std::optional<core::TranslationPair> parsePairLine(std::u16string_view line) {
     const auto split = FindSeparator(line);
     if (!split)
         return std::nullopt;
-    return TranslationPair{std::u16string(line.substr(0, split->at)),
-                           std::u16string(line.substr(split->at + split->length)), split->directions};
+    return core::TranslationPair{std::u16string(line.substr(0, split->at)),
+                                 std::u16string(line.substr(split->at + split->length)), split->directions};
 }
 
-std::optional<IgnoreTextEntry> parseIgnoreTextLine(std::u16string_view line) {
+std::optional<core::IgnoreTextEntry> parseIgnoreTextLine(std::u16string_view line) {
     const auto split = FindSeparator(line);
     if (!split)
         return std::nullopt;
-    return IgnoreTextEntry{std::u16string(line.substr(0, split->at)), split->directions};
+    return core::IgnoreTextEntry{std::u16string(line.substr(0, split->at)), split->directions};
 }
 
-std::u16string formatContextLine(const ContextRow& row) {
-    std::u16string line(1, row.after == ContextRow::After::OneOf ? u'+' : u'-');
+std::u16string formatContextLine(const core::ContextRow& row) {
+    std::u16string line(1, row.after == core::ContextRow::After::OneOf ? u'+' : u'-');
     line += row.characters;
     line += u'\t';
     line += formatPairLine(row.pair);
     return line;
 }
 
-std::optional<ContextRow> parseContextLine(std::u16string_view line) {
+std::optional<core::ContextRow> parseContextLine(std::u16string_view line) {
     if (line.empty() || (line.front() != u'+' && line.front() != u'-'))
         return std::nullopt;
     const auto tab = line.find(u'\t');
@@ -135,11 +135,11 @@ std::optional<ContextRow> parseContextLine(std::u16string_view line) {
     auto pair = parsePairLine(line.substr(tab + 1));
     if (!pair)
         return std::nullopt;
-    return ContextRow{line.front() == u'+' ? ContextRow::After::OneOf : ContextRow::After::NoneOf,
-                      std::u16string(line.substr(1, tab - 1)), std::move(*pair)};
+    return core::ContextRow{line.front() == u'+' ? core::ContextRow::After::OneOf : core::ContextRow::After::NoneOf,
+                            std::u16string(line.substr(1, tab - 1)), std::move(*pair)};
 }
 
-std::u16string formatProfileText(const Profile& profile) {
+std::u16string formatProfileText(const core::Profile& profile) {
     std::u16string text;
     const auto line = [&text](std::u16string_view a, std::u16string_view b = {}) {
         text += a;
@@ -147,8 +147,8 @@ std::u16string formatProfileText(const Profile& profile) {
         text += kCrLf;
     };
     line(u"[Lang]");
-    line(u"LangTop=", Utf8ToUtf16(profile.LangTop));
-    line(u"LangBottom=", Utf8ToUtf16(profile.LangBottom));
+    line(u"LangTop=", core::Utf8ToUtf16(profile.LangTop));
+    line(u"LangBottom=", core::Utf8ToUtf16(profile.LangBottom));
     line(u"[Translation]");
     for (const auto& pair : profile.translation)
         line(formatPairLine(pair));
@@ -168,7 +168,7 @@ std::u16string formatProfileText(const Profile& profile) {
     return text;
 }
 
-ProfileParts readProfileText(std::u16string_view text, Profile& profile) {
+ProfileParts readProfileText(std::u16string_view text, core::Profile& profile) {
     if (const auto nul = text.find(u'\0'); nul != std::u16string_view::npos)
         text = text.substr(0, nul);
     ProfileParts unread = ProfilePart::All;
@@ -202,9 +202,9 @@ ProfileParts readProfileText(std::u16string_view text, Profile& profile) {
             if (!kv)
                 continue;
             if (kv->first == u"LangTop")
-                profile.LangTop = Utf16ToUtf8(kv->second);
+                profile.LangTop = core::Utf16ToUtf8(kv->second);
             if (kv->first == u"LangBottom")
-                profile.LangBottom = Utf16ToUtf8(kv->second);
+                profile.LangBottom = core::Utf16ToUtf8(kv->second);
         }
         unread &= ~ProfilePart::Languages;
     }
@@ -257,7 +257,7 @@ std::u16string decodeProfileFile(std::string_view bytes, const std::string& lega
             platform::LegacyCodec::Open(legacyCodePage.empty() ? platform::LegacyCodePageName() : legacyCodePage);
         if (!codec)
             codec = platform::LegacyCodec::Open("CP1252");
-        text = codec ? platform::DecodeEightBitText(bytes, *codec) : Utf8ToUtf16(bytes);
+        text = codec ? platform::DecodeEightBitText(bytes, *codec) : core::Utf8ToUtf16(bytes);
     }
     if (const auto nul = text.find(u'\0'); nul != std::u16string::npos)
         text.resize(nul);

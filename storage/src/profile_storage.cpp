@@ -93,10 +93,10 @@ bool isValidProfileFileName(std::string_view name) {
 
 bool isValidProfileKeyName(std::string_view name) {
     return !name.empty() && name.find('\\') == std::string_view::npos && name.find('\0') == std::string_view::npos &&
-           Utf8ToUtf16(name).size() <= 255;
+           core::Utf8ToUtf16(name).size() <= 255;
 }
 
-ProfileNameFault profileNameFault(const std::array<std::string, kProfileSlotCount>& names, std::size_t slot,
+ProfileNameFault profileNameFault(const std::array<std::string, core::kProfileSlotCount>& names, std::size_t slot,
                                   std::string_view name) {
     if (!isValidProfileFileName(name) || !isValidProfileKeyName(name))
         return ProfileNameFault::Unstorable;
@@ -122,7 +122,7 @@ bool SetAsideUnreadableFile(const fs::path& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
         return true;
-    Profile probe;
+    core::Profile probe;
     if (readProfileFileAt(path, probe) != ProfilePart::All)
         return true;
     const std::time_t now = std::time(nullptr);
@@ -140,7 +140,7 @@ bool SetAsideUnreadableFile(const fs::path& path) {
 
 } // namespace
 
-bool writeProfileFile(const fs::path& directory, std::string_view name, const Profile& profile) {
+bool writeProfileFile(const fs::path& directory, std::string_view name, const core::Profile& profile) {
     if (directory.empty() || !isValidProfileFileName(name))
         return false;
     const fs::path path = profileFilePath(directory, name);
@@ -148,14 +148,14 @@ bool writeProfileFile(const fs::path& directory, std::string_view name, const Pr
            platform::ReplaceFile(path, Utf16LeFile(formatProfileText(profile)), platform::FileAccess::Private);
 }
 
-ProfileParts readProfileFileAt(const fs::path& path, Profile& profile, const std::string& legacyCodePage) {
+ProfileParts readProfileFileAt(const fs::path& path, core::Profile& profile, const std::string& legacyCodePage) {
     const auto bytes = readRegularFile(path);
     if (!bytes || bytes->empty())
         return ProfilePart::All;
     return readProfileText(decodeProfileFile(*bytes, legacyCodePage), profile);
 }
 
-ProfileParts readProfileFile(const fs::path& directory, std::string_view name, Profile& profile,
+ProfileParts readProfileFile(const fs::path& directory, std::string_view name, core::Profile& profile,
                              const std::string& legacyCodePage) {
     if (directory.empty() || !isValidProfileFileName(name))
         return ProfilePart::All;
@@ -163,7 +163,7 @@ ProfileParts readProfileFile(const fs::path& directory, std::string_view name, P
 }
 
 bool writeProfileRegistry(RegistryStore& registry, RegistryStore::Key appKey, std::string_view name,
-                          const Profile& profile) {
+                          const core::Profile& profile) {
     if (!isValidProfileKeyName(name))
         return false;
     const auto key = registry.CreateKey(appKey, name);
@@ -214,7 +214,7 @@ bool writeProfileRegistry(RegistryStore& registry, RegistryStore::Key appKey, st
 }
 
 ProfileParts readProfileRegistry(const RegistryStore& registry, RegistryStore::Key appKey, std::string_view name,
-                                 Profile& profile) {
+                                 core::Profile& profile) {
     if (!isValidProfileKeyName(name))
         return ProfilePart::All;
     const auto key = registry.OpenKey(appKey, name);
@@ -235,7 +235,7 @@ ProfileParts readProfileRegistry(const RegistryStore& registry, RegistryStore::K
         ReadList(registry, *key, "Context", parseContextLine, profile.contextRows);
     }
     if (const auto ignore = registry.OpenKey(*key, "Ignore")) {
-        IgnoreMarkers markers;
+        core::IgnoreMarkers markers;
         bool all = true;
         for (std::size_t i = 0; i < kMarkerValues.size() && all; ++i) {
             const auto bytes = registry.GetBinary(*ignore, kMarkerValues[i]);
@@ -259,8 +259,8 @@ ProfileParts readProfileRegistry(const RegistryStore& registry, RegistryStore::K
 }
 
 void loadProfiles(const StorageEnvironment& env, std::optional<RegistryStore::Key> appKey, PersistentState& state) {
-    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) {
-        Profile profile;
+    for (std::size_t slot = 0; slot < core::kProfileSlotCount; ++slot) {
+        core::Profile profile;
         const std::string& name = state.storage.profileNames[slot];
         ProfileParts unread = ProfilePart::All;
         if (state.storage.profilesInFiles()) {
@@ -276,9 +276,9 @@ void loadProfiles(const StorageEnvironment& env, std::optional<RegistryStore::Ke
 SavedFiles saveProfiles(const StorageEnvironment& env, std::optional<RegistryStore::Key> appKey,
                         const PersistentState& state) {
     SavedFiles saved;
-    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) {
+    for (std::size_t slot = 0; slot < core::kProfileSlotCount; ++slot) {
         const std::string& name = state.storage.profileNames[slot];
-        const Profile& profile = state.profiles.profiles[slot];
+        const core::Profile& profile = state.profiles.profiles[slot];
         if (state.storage.profilesInFiles()) {
             if (!isValidProfileFileName(name))
                 continue;
@@ -297,7 +297,7 @@ SavedFiles saveProfiles(const StorageEnvironment& env, std::optional<RegistrySto
 
 bool saveProfileSlot(const StorageEnvironment& env, const PersistentState& state, std::size_t slot) {
     const std::string& name = state.storage.profileNames.at(slot);
-    const Profile& profile = state.profiles.profiles.at(slot);
+    const core::Profile& profile = state.profiles.profiles.at(slot);
     if (env.registry == nullptr || (!state.storage.profilesInFiles() && !isValidProfileKeyName(name)))
         return false;
     RegistryStore::Transaction transaction(*env.registry);
@@ -319,7 +319,7 @@ bool saveProfileSlot(const StorageEnvironment& env, const PersistentState& state
     return transaction.Commit();
 }
 
-ExportResult exportProfile(const Profile& profile, const fs::path& path, bool unicode,
+ExportResult exportProfile(const core::Profile& profile, const fs::path& path, bool unicode,
                            const std::string& legacyCodePage) {
     std::string bytes;
     try {
@@ -343,12 +343,12 @@ ExportResult exportProfile(const Profile& profile, const fs::path& path, bool un
     return file && platform::ReplaceFile(*file, bytes) ? ExportResult::Done : ExportResult::NotCreated;
 }
 
-ImportResult importProfile(const std::string& path, std::size_t slot, Profile& target,
+ImportResult importProfile(const std::string& path, std::size_t slot, core::Profile& target,
                            const std::string& legacyCodePage) {
     std::string stem = path;
     if (stem.ends_with(kIni))
         stem.resize(stem.size() - kIni.size());
-    Profile imported;
+    core::Profile imported;
     const ProfileParts unread = readProfileFileAt(stem + std::string(kIni), imported, legacyCodePage);
     if (unread == ProfilePart::All)
         return ImportResult::CannotImport;

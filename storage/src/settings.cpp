@@ -45,8 +45,8 @@ LogFontA defaultDetailsFont() {
     return verdana(-10);
 }
 
-ConversionSwitches Settings::switches() const {
-    ConversionSwitches s;
+core::ConversionSwitches Settings::switches() const {
+    core::ConversionSwitches s;
     s.useTransliteration = useTransliteration != 0;
     s.useIgnore = useIgnore != 0;
     s.useIgnoreText = useIgnoreText != 0;
@@ -68,10 +68,10 @@ std::optional<Settings> settingsFromBytes(std::string_view bytes) {
     return settings;
 }
 
-std::array<std::string, kProfileSlotCount> StorageSettings::defaultProfileNames() {
-    std::array<std::string, kProfileSlotCount> names;
-    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot)
-        names[slot] = std::string(BuiltinProfileName(slot));
+std::array<std::string, core::kProfileSlotCount> StorageSettings::defaultProfileNames() {
+    std::array<std::string, core::kProfileSlotCount> names;
+    for (std::size_t slot = 0; slot < core::kProfileSlotCount; ++slot)
+        names[slot] = std::string(core::BuiltinProfileName(slot));
     return names;
 }
 

@@ -35,7 +35,7 @@ void ReadStorageSettings(const RegistryStore& registry, Key appKey, StorageSetti
     for (std::size_t i = 0; i < kPaneCount; ++i) {
         storage.textNames[i] = registry.GetString(*key, textValues[i]).value_or(defaults.textNames[i]);
     }
-    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) {
+    for (std::size_t slot = 0; slot < core::kProfileSlotCount; ++slot) {
         storage.profileNames[slot] =
             registry.GetString(*key, ProfileValueName(slot)).value_or(defaults.profileNames[slot]);
     }
@@ -49,7 +49,7 @@ bool WriteStorageSettings(RegistryStore& registry, Key appKey, const StorageSett
     ok &= registry.SetDword(*key, "ProfilesStorage", storage.profilesStorage);
     ok &= registry.SetString(*key, "LangTop", storage.textNames[0]);
     ok &= registry.SetString(*key, "LangBottom", storage.textNames[1]);
-    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) {
+    for (std::size_t slot = 0; slot < core::kProfileSlotCount; ++slot) {
         ok &= registry.SetString(*key, ProfileValueName(slot), storage.profileNames[slot]);
     }
     return ok;
@@ -95,7 +95,7 @@ std::string describeStoreProblem(const fs::path& path, const RegistryStore::Open
 
 PersistentState defaultState() {
     PersistentState state;
-    state.profiles = BuiltinProfileSet();
+    state.profiles = core::BuiltinProfileSet();
     state.profiles.current = 0;
     state.storageAtLoad = state.storage;
     state.changes = SettingsChanges::atLoad();
@@ -155,7 +155,7 @@ bool load(StorageEnvironment& env, PersistentState& state, const ResetQuestion& 
         }
     }
     // Never outside the ten slots or the offered languages.
-    if (loaded.settings.currentProfile >= kProfileSlotCount)
+    if (loaded.settings.currentProfile >= core::kProfileSlotCount)
         loaded.settings.currentProfile = 0;
     // Until a language is stored (a first start), the locale's decides: a Russian desktop
     // starts in Russian. Once stored, the stored one holds.
@@ -212,7 +212,7 @@ bool save(StorageEnvironment& env, const PersistentState& state) {
         Settings record = settingsToStore(state);
         if (state.profiles.current == state.currentProfileAtLoad) {
             if (const auto image = registry->GetBinary(*appKey, "Options")) {
-                if (const auto stored = settingsFromBytes(*image); stored && stored->currentProfile < kProfileSlotCount)
+                if (const auto stored = settingsFromBytes(*image); stored && stored->currentProfile < core::kProfileSlotCount)
                     record.currentProfile = stored->currentProfile;
             }
         }

@@ -22,7 +22,7 @@ TypingChoice readTypingChoice(const RegistryStore& registry) {
     if (const auto source = registry.GetDword(*appKey, kSourceValue); source && *source <= 2)
         choice.source = static_cast<TypingChoice::Source>(*source);
     if (const auto direction = registry.GetDword(*appKey, kDirectionValue); direction && *direction <= 1)
-        choice.direction = static_cast<Direction>(*direction);
+        choice.direction = static_cast<core::Direction>(*direction);
     if (auto standard = registry.GetString(*appKey, kStandardValue))
         choice.standard = std::move(*standard);
     if (choice.source == TypingChoice::Source::Standard && choice.standard.empty())
@@ -42,7 +42,7 @@ bool saveTypingChoice(RegistryStore& registry, const TypingChoice& choice, std::
     if (!registry.GetValue(*appKey, "Version") && !registry.SetString(*appKey, "Version", kStoreVersion))
         return false;
     if (currentProfile) {
-        if (*currentProfile >= kProfileSlotCount)
+        if (*currentProfile >= core::kProfileSlotCount)
             return false;
         Settings settings;
         if (const auto image = registry.GetBinary(*appKey, "Options")) {

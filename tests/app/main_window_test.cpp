@@ -78,8 +78,8 @@ protected:
     }
     void SetUp() override { Create(); }
 
-    PaneEdit& Top() { return window->Pane(PaneSide::Top); }
-    PaneEdit& Bottom() { return window->Pane(PaneSide::Bottom); }
+    PaneEdit& Top() { return window->Pane(core::PaneSide::Top); }
+    PaneEdit& Bottom() { return window->Pane(core::PaneSide::Bottom); }
     void Focus(PaneEdit& pane) {
         pane.setFocus(Qt::OtherFocusReason);
         ASSERT_TRUE(pane.hasFocus());
@@ -127,14 +127,15 @@ TEST_F(MainWindowTest, CtrlDigitSwitchesProfileAndReconvertsFromTheFocusedPane) 
     QTest::keyClick(&Bottom(), Qt::Key_2, Qt::ControlModifier);
     EXPECT_EQ(state.profiles.current, 1u);
     EXPECT_EQ(storage::settingsToStore(state).currentProfile, 1u);
-    EXPECT_EQ(Top().Text(), Convert(u"щука", Direction::BottomToTop, BuiltinProfile(1), state.settings.switches()));
+    EXPECT_EQ(Top().Text(),
+              core::Convert(u"щука", core::Direction::BottomToTop, core::BuiltinProfile(1), state.settings.switches()));
     EXPECT_EQ(window->windowTitle(), "Zelvano - Fonetic");
     EXPECT_EQ(window->StatusPane(kStatusProfile).text(), "Fonetic");
 
     Focus(Top());
     QTest::keyClick(&Top(), Qt::Key_5, Qt::ControlModifier); // QWER
-    EXPECT_EQ(Bottom().Text(),
-              Convert(Top().Text(), Direction::TopToBottom, BuiltinProfile(4), state.settings.switches()));
+    EXPECT_EQ(Bottom().Text(), core::Convert(Top().Text(), core::Direction::TopToBottom, core::BuiltinProfile(4),
+                                             state.settings.switches()));
     QTest::keyClick(&Top(), Qt::Key_0, Qt::ControlModifier); // the tenth
     EXPECT_EQ(state.profiles.current, 9u);
 }
@@ -313,10 +314,10 @@ TEST_F(MainWindowTest, EveryControlOfTheProgramsWindowsIsDeclaredForThatWindow) 
             EXPECT_TRUE(table.contains(id)) << "control or command " << id << " is not in the table for this window";
         for (const auto& [id, control] : table) {
             EXPECT_TRUE(seen.contains(id)) << control->name << " is declared but the window has no such control";
-            for (const LanguageId language : {kLanguageEnglish, kLanguageRussian}) {
+            for (const resources::LanguageId language : {resources::kLanguageEnglish, resources::kLanguageRussian}) {
                 if (control->field) {
-                    EXPECT_FALSE(
-                        InterfaceStrings(language).loadString(StringSet::Control, static_cast<std::uint16_t>(id)))
+                    EXPECT_FALSE(resources::InterfaceStrings(language).loadString(resources::StringSet::Control,
+                                                                                  static_cast<std::uint16_t>(id)))
                         << control->name << " is a field, yet language " << language << " has a string for it";
                 }
             }
@@ -556,9 +557,9 @@ TEST(MainWindowStart, StoredTextsAppearUnconvertedAndTheBuffersAreEmptied) {
     state.texts[1] = std::u16string(u"не перевод\0", 11);
     state.settings.saveTextOnExit = 0;
     MainWindow window(state);
-    EXPECT_EQ(Utf8(window.Pane(PaneSide::Top).Text()), "one\rtwo");
-    EXPECT_EQ(window.Pane(PaneSide::Top).toPlainText(), "one\ntwo");
-    EXPECT_EQ(Utf8(window.Pane(PaneSide::Bottom).Text()), "не перевод");
+    EXPECT_EQ(Utf8(window.Pane(core::PaneSide::Top).Text()), "one\rtwo");
+    EXPECT_EQ(window.Pane(core::PaneSide::Top).toPlainText(), "one\ntwo");
+    EXPECT_EQ(Utf8(window.Pane(core::PaneSide::Bottom).Text()), "не перевод");
     EXPECT_TRUE(state.texts[0].empty());
     EXPECT_TRUE(state.settings.useTransliteration);
     window.CaptureForSave();
@@ -908,7 +909,7 @@ public:
     std::array<std::string, platform::kHotKeySlotCount> descriptions;
 
 protected:
-    bool Register(int id, const HotKeyBinding& chord) override {
+    bool Register(int id, const core::HotKeyBinding& chord) override {
         registrations_.back().push_back(id);
         registrations_.back().push_back(chord.virtualKey);
         const int slot = id - platform::kFirstHotKeyId;

@@ -130,8 +130,8 @@ TEST_F(OptionsWindowTest, AProfileChosenWhileTheDialogIsOpenSurvivesApply) {
     OpenOptions();
     // The user goes back to the main window: Ctrl+2 and Transliteration off.
     window->activateWindow();
-    window->Pane(PaneSide::Top).setFocus();
-    QTest::keyClick(&window->Pane(PaneSide::Top), Qt::Key_2, Qt::ControlModifier);
+    window->Pane(core::PaneSide::Top).setFocus();
+    QTest::keyClick(&window->Pane(core::PaneSide::Top), Qt::Key_2, Qt::ControlModifier);
     window->Action(kTransliteration)->trigger();
     ASSERT_EQ(state.profiles.current, 1u);
     ASSERT_EQ(state.settings.useTransliteration, 0u);
@@ -150,18 +150,18 @@ TEST_F(OptionsWindowTest, AProfileChosenWhileTheDialogIsOpenSurvivesApply) {
 }
 
 TEST_F(OptionsWindowTest, ApplyingWrapWordsRewrapsThePanesAndKeepsTheirTexts) {
-    window->Pane(PaneSide::Top).setFocus();
-    QTest::keyClicks(&window->Pane(PaneSide::Top), "Privet");
+    window->Pane(core::PaneSide::Top).setFocus();
+    QTest::keyClicks(&window->Pane(core::PaneSide::Top), "Privet");
     OpenOptions();
     Options().showPage(ui::kViewPage);
-    ASSERT_EQ(window->Pane(PaneSide::Top).lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    ASSERT_EQ(window->Pane(core::PaneSide::Top).lineWrapMode(), QPlainTextEdit::WidgetWidth);
     Click(1070);
-    EXPECT_EQ(window->Pane(PaneSide::Top).lineWrapMode(), QPlainTextEdit::WidgetWidth) << "nothing before Apply";
+    EXPECT_EQ(window->Pane(core::PaneSide::Top).lineWrapMode(), QPlainTextEdit::WidgetWidth) << "nothing before Apply";
     Click(ui::kApplyId);
-    EXPECT_EQ(window->Pane(PaneSide::Top).lineWrapMode(), QPlainTextEdit::NoWrap);
-    EXPECT_EQ(window->Pane(PaneSide::Bottom).lineWrapMode(), QPlainTextEdit::NoWrap);
-    EXPECT_EQ(Utf8(window->Pane(PaneSide::Top).Text()), "Privet");
-    EXPECT_EQ(Utf8(window->Pane(PaneSide::Bottom).Text()), "Привет");
+    EXPECT_EQ(window->Pane(core::PaneSide::Top).lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(window->Pane(core::PaneSide::Bottom).lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(Utf8(window->Pane(core::PaneSide::Top).Text()), "Privet");
+    EXPECT_EQ(Utf8(window->Pane(core::PaneSide::Bottom).Text()), "Привет");
     EXPECT_EQ(state.changes, storage::SettingsChanges{}) << "the main window cleared the flags it applied";
     EXPECT_TRUE(Options().isVisible());
 }

@@ -50,13 +50,13 @@ public:
 
 class FakeContext : public PaneContext {
 public:
-    ConversionSwitches Switches() const override { return switches; }
-    void SetSwitches(const ConversionSwitches& s) override { switches = s; }
+    core::ConversionSwitches Switches() const override { return switches; }
+    void SetSwitches(const core::ConversionSwitches& s) override { switches = s; }
     PaneViewOptions ViewOptions() const override { return options; }
-    std::string ProfileName(std::size_t slot) const override { return std::string(BuiltinProfileName(slot)); }
+    std::string ProfileName(std::size_t slot) const override { return std::string(core::BuiltinProfileName(slot)); }
     std::string ApplicationTitle() const override { return "Zelvano"; }
 
-    ConversionSwitches switches;
+    core::ConversionSwitches switches;
     PaneViewOptions options;
 };
 
@@ -77,20 +77,20 @@ public:
 
 class PaneDocumentTest : public ::testing::Test {
 protected:
-    PaneDocumentTest() : profiles(BuiltinProfileSet()), doc(top, bottom, profiles, context, view) {
-        top.onChange = [this] { doc.OnPaneEdited(PaneSide::Top); };
-        bottom.onChange = [this] { doc.OnPaneEdited(PaneSide::Bottom); };
+    PaneDocumentTest() : profiles(core::BuiltinProfileSet()), doc(top, bottom, profiles, context, view) {
+        top.onChange = [this] { doc.OnPaneEdited(core::PaneSide::Top); };
+        bottom.onChange = [this] { doc.OnPaneEdited(core::PaneSide::Bottom); };
     }
 
-    std::u16string Expected(std::u16string_view text, Direction d) const {
-        return Convert(text, d, profiles.Current(), context.switches);
+    std::u16string Expected(std::u16string_view text, core::Direction d) const {
+        return core::Convert(text, d, profiles.Current(), context.switches);
     }
 
     FakeBox top;
     FakeBox bottom;
     FakeContext context;
     FakeView view;
-    ProfileSet profiles;
+    core::ProfileSet profiles;
     PaneDocument doc;
 };
 
@@ -101,7 +101,7 @@ TEST_F(PaneDocumentTest, EditingTheTopPaneRebuildsTheBottomPaneWithoutConverting
     bottom.onChange = [this, &convertingDuringWrite, &switchDuringWrite] {
         convertingDuringWrite = doc.Converting();
         switchDuringWrite = context.switches.useTransliteration;
-        doc.OnPaneEdited(PaneSide::Bottom);
+        doc.OnPaneEdited(core::PaneSide::Bottom);
     };
     top.Type(u"Privet, mir!");
     EXPECT_EQ(Utf8(bottom.text), "Привет, мир!");
@@ -118,7 +118,7 @@ TEST_F(PaneDocumentTest, EditingTheTopPaneRebuildsTheBottomPaneWithoutConverting
 
 TEST_F(PaneDocumentTest, EditingTheBottomPaneConvertsBottomToTop) {
     bottom.Type(u"Привет");
-    EXPECT_EQ(top.text, Expected(u"Привет", Direction::BottomToTop));
+    EXPECT_EQ(top.text, Expected(u"Привет", core::Direction::BottomToTop));
     EXPECT_EQ(Utf8(top.text), "Privet");
     EXPECT_EQ(bottom.setTextCalls, 0);
 }
@@ -128,35 +128,37 @@ TEST_F(PaneDocumentTest, EditingTheBottomPaneConvertsBottomToTop) {
 TEST_F(PaneDocumentTest, AnEditOfTheProfileTakesEffectOnTheNextKeystroke) {
     const struct {
         const char* name;
-        void (*edit)(Profile&, ConversionSwitches&);
+        void (*edit)(core::Profile&, core::ConversionSwitches&);
         std::string expected; // the bottom pane after typing "shchi **x** y"
     } cases[] = {
-        {"none", [](Profile&, ConversionSwitches&) {}, "шчи x й"},
+        {"none", [](core::Profile&, core::ConversionSwitches&) {}, "шчи x й"},
         {"a replacement",
-         [](Profile& p, ConversionSwitches&) {
+         [](core::Profile& p, core::ConversionSwitches&) {
              p.translation.insert(p.translation.begin(), {u"y", u"ы"});
          },
          "шчи x ы"},
-        {"every row removed", [](Profile& p, ConversionSwitches&) { p.translation.clear(); }, "shchi **x** y"},
-        {"the markers", [](Profile& p, ConversionSwitches&) { p.markers[0] = u"##"; }, "шчи **х** й"},
-        {"an ignore text", [](Profile& p, ConversionSwitches&) { p.ignoreText.push_back({u"shchi"}); }, "shchi x й"},
+        {"every row removed", [](core::Profile& p, core::ConversionSwitches&) { p.translation.clear(); },
+         "shchi **x** y"},
+        {"the markers", [](core::Profile& p, core::ConversionSwitches&) { p.markers[0] = u"##"; }, "шчи **х** й"},
+        {"an ignore text", [](core::Profile& p, core::ConversionSwitches&) { p.ignoreText.push_back({u"shchi"}); },
+         "shchi x й"},
         {"a context row",
-         [](Profile& p, ConversionSwitches&) {
-             p.contextRows.push_back({ContextRow::After::OneOf, u" ", {u"y", u"Y"}});
+         [](core::Profile& p, core::ConversionSwitches&) {
+             p.contextRows.push_back({core::ContextRow::After::OneOf, u" ", {u"y", u"Y"}});
          },
          "шчи x Y"},
-        {"the ignore switch", [](Profile&, ConversionSwitches& s) { s.useIgnore = false; }, "шчи **х** й"},
+        {"the ignore switch", [](core::Profile&, core::ConversionSwitches& s) { s.useIgnore = false; }, "шчи **х** й"},
     };
     top.focused = true;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        profiles.profiles[0] = BuiltinProfile(0);
-        context.switches = ConversionSwitches{};
+        profiles.profiles[0] = core::BuiltinProfile(0);
+        context.switches = core::ConversionSwitches{};
         top.Type(u"shchi **x** y"); // compiles the profile as it was
         c.edit(profiles.profiles[0], context.switches);
         top.Type(u"shchi **x** y");
         EXPECT_EQ(Utf8(bottom.text), c.expected);
-        EXPECT_EQ(bottom.text, Expected(top.text, Direction::TopToBottom));
+        EXPECT_EQ(bottom.text, Expected(top.text, core::Direction::TopToBottom));
     }
 }
 
@@ -166,8 +168,8 @@ TEST_F(PaneDocumentTest, CountsAfterAKeystrokeAreThoseOfThePanes) {
     const std::u16string texts[] = {u"", u"abc", u"a\rb\r\nc", u"shch\U0001F600", u"**x\r**"};
     context.options.captionSymbolCount = true;
     for (const auto& text : texts) {
-        for (const PaneSide side : {PaneSide::Top, PaneSide::Bottom}) {
-            (side == PaneSide::Top ? top : bottom).Type(text);
+        for (const core::PaneSide side : {core::PaneSide::Top, core::PaneSide::Bottom}) {
+            (side == core::PaneSide::Top ? top : bottom).Type(text);
             SCOPED_TRACE(Utf8(text));
             const std::string topCount = std::to_string(top.WindowTextLength());
             const std::string bottomCount = std::to_string(bottom.WindowTextLength());
@@ -195,7 +197,7 @@ TEST_F(PaneDocumentTest, TogglingTransliterationOffReconvertsWithOnlyTheIgnoreHa
     top.Type(u"ab **cd** ef");
     doc.ToggleSwitch(ConversionSwitch::Transliteration);
     EXPECT_FALSE(context.switches.useTransliteration);
-    EXPECT_EQ(bottom.text, Expected(u"ab **cd** ef", Direction::TopToBottom));
+    EXPECT_EQ(bottom.text, Expected(u"ab **cd** ef", core::Direction::TopToBottom));
     EXPECT_EQ(Utf8(bottom.text), "ab cd ef");
 
     doc.ToggleSwitch(ConversionSwitch::CopyIgnore);
@@ -216,7 +218,8 @@ TEST_F(PaneDocumentTest, SelectProfileReconvertsFromTheFocusedPaneAndShowsThePro
     top.Type(u"ghbdtn");
     doc.SelectProfile(4); // QWER: text typed in the wrong keyboard layout
     EXPECT_EQ(profiles.current, 4u);
-    EXPECT_EQ(bottom.text, Convert(u"ghbdtn", Direction::TopToBottom, profiles.profiles[4], context.switches));
+    EXPECT_EQ(bottom.text,
+              core::Convert(u"ghbdtn", core::Direction::TopToBottom, profiles.profiles[4], context.switches));
     EXPECT_EQ(Utf8(bottom.text), "привет");
     EXPECT_EQ(view.titles[0], profiles.profiles[4].LangTop);
     EXPECT_EQ(view.titles[1], profiles.profiles[4].LangBottom);
@@ -243,7 +246,7 @@ TEST_F(PaneDocumentTest, InsertIgnoreAtTheCaretKeepsTheTextAfterIt) {
     doc.InsertIgnore();
     EXPECT_EQ(Utf8(top.text), "**abc");
     EXPECT_EQ(top.selection, (PaneSelection{2, 2}));
-    EXPECT_EQ(bottom.text, Expected(u"**abc", Direction::TopToBottom)) << "the other pane was not reconverted";
+    EXPECT_EQ(bottom.text, Expected(u"**abc", core::Direction::TopToBottom)) << "the other pane was not reconverted";
 
     top.selection = {5, 5};
     doc.InsertIgnore();
@@ -264,7 +267,7 @@ TEST_F(PaneDocumentTest, MarkersOnASelectionLeaveExactlyTheProcessedTextSelected
     doc.InsertIgnore();
     EXPECT_EQ(Utf8(bottom.text), "да hello **мир**");
     EXPECT_EQ(bottom.selection, (PaneSelection{3, 16}));
-    EXPECT_EQ(top.text, Expected(bottom.text, Direction::BottomToTop));
+    EXPECT_EQ(top.text, Expected(bottom.text, core::Direction::BottomToTop));
 
     // A selection given end first is the same selection.
     bottom.selection = {16, 0};
@@ -292,7 +295,7 @@ TEST_F(PaneDocumentTest, MarkerCommandsNeedAFocusedPane) {
 TEST_F(PaneDocumentTest, CopyPaneCopiesUnchangedAndLeavesTransliterationOff) {
     top.focused = true;
     top.Type(u"Privet");
-    doc.CopyPane(Direction::TopToBottom);
+    doc.CopyPane(core::Direction::TopToBottom);
     EXPECT_EQ(bottom.text, top.text);
     EXPECT_FALSE(context.switches.useTransliteration);
     EXPECT_EQ(view.status[1], "Cyrillic - 6");
@@ -303,10 +306,10 @@ TEST_F(PaneDocumentTest, CopyPaneCopiesUnchangedAndLeavesTransliterationOff) {
     EXPECT_EQ(Utf8(bottom.text), "other");
 
     top.Type(u"");
-    doc.CopyPane(Direction::BottomToTop);
+    doc.CopyPane(core::Direction::BottomToTop);
     EXPECT_EQ(Utf8(top.text), "other");
     bottom.Type(u"");
-    doc.CopyPane(Direction::BottomToTop);
+    doc.CopyPane(core::Direction::BottomToTop);
     EXPECT_TRUE(top.text.empty()) << "an empty source empties the target";
 }
 
@@ -368,9 +371,9 @@ TEST(WindowTextLength, CountsCharactersAndLineBreaksAsTwo) {
 }
 
 TEST(DirectionLabel, JoinsTheLanguagesInTheDirectionOfConversion) {
-    const Profile& p = BuiltinProfile(0);
-    EXPECT_EQ(DirectionLabel(p, Direction::TopToBottom), "Translit -> Cyrillic");
-    EXPECT_EQ(DirectionLabel(p, Direction::BottomToTop), "Cyrillic -> Translit");
+    const core::Profile& p = core::BuiltinProfile(0);
+    EXPECT_EQ(DirectionLabel(p, core::Direction::TopToBottom), "Translit -> Cyrillic");
+    EXPECT_EQ(DirectionLabel(p, core::Direction::BottomToTop), "Cyrillic -> Translit");
 }
 
 TEST_F(PaneDocumentTest, ScrollTextAlignsTheFirstVisibleLines) {

@@ -47,10 +47,10 @@ protected:
 
     // Saves the default state with `language` and one ignore text in the Standard profile,
     // then lists that profile with every section.
-    std::string ListStandard(LanguageId language) {
+    std::string ListStandard(resources::LanguageId language) {
         storage::PersistentState state = storage::defaultState();
         state.interfaceLanguage = language;
-        state.profiles.profiles[0].ignoreText = {{u"Linux", kBothDirections}};
+        state.profiles.profiles[0].ignoreText = {{u"Linux", core::kBothDirections}};
         auto opened = RegistryStore::Open(storePath_, RegistryStore::Mode::ReadWrite);
         storage::StorageEnvironment env;
         env.registry = opened.store.get();
@@ -87,17 +87,17 @@ const Words kRussian{"Транслитерация", "Игнорирование
 const Words kTranslit{"Transliteraciya", "Ignorirovanie", "Ignoriruemy'y tekst", "Nachalo", "Konec"};
 
 TEST_F(CliLanguage, ListingWordsFollowTheStoredInterfaceLanguage) {
-    ExpectWords(ListStandard(kLanguageRussian), kRussian);
-    ExpectWords(ListStandard(kLanguageTranslit), kTranslit);
-    ExpectWords(ListStandard(kLanguageEnglish), kEnglish);
+    ExpectWords(ListStandard(resources::kLanguageRussian), kRussian);
+    ExpectWords(ListStandard(resources::kLanguageTranslit), kTranslit);
+    ExpectWords(ListStandard(resources::kLanguageEnglish), kEnglish);
 }
 
 TEST_F(CliLanguage, LanguagesWithoutTablesFallBackToTheLocale) {
     ::setenv("LANG", "ru_RU.UTF-8", 1);
-    ExpectWords(ListStandard(kLanguageBelarusian), kRussian);
-    ExpectWords(ListStandard(kLanguageEnglish), kEnglish); // a stored language wins over the locale
+    ExpectWords(ListStandard(resources::kLanguageBelarusian), kRussian);
+    ExpectWords(ListStandard(resources::kLanguageEnglish), kEnglish); // a stored language wins over the locale
     ::setenv("LC_ALL", "be_BY.UTF-8", 1);
-    ExpectWords(ListStandard(kLanguageBelarusian), kEnglish);
+    ExpectWords(ListStandard(resources::kLanguageBelarusian), kEnglish);
 }
 
 } // namespace

@@ -136,7 +136,7 @@ TEST_F(CliStore, ExportWritesTheFileForm) {
     const auto unicode = dir / "gost";
     ASSERT_EQ(RunTool({"profiles", "export", "GOST", unicode.string()}).status, 0);
     const auto reference = dir / "reference";
-    storage::exportProfile(BuiltinProfile(2), reference, true);
+    storage::exportProfile(core::BuiltinProfile(2), reference, true);
     EXPECT_EQ(ReadBytes(unicode), ReadBytes(reference));
     EXPECT_TRUE(ReadBytes(unicode).starts_with("\xFF\xFE[\0L\0"));
 
@@ -165,7 +165,7 @@ TEST_F(CliStore, ExportAndImportRoundTripAProfile) {
     EXPECT_EQ(imported.err, "");
     const storage::PersistentState back = Load();
     EXPECT_EQ(back.profiles.profiles[9], state.profiles.profiles[7]);
-    EXPECT_EQ(back.profiles.profiles[3], BuiltinProfile(3)); // the other slots are as they were
+    EXPECT_EQ(back.profiles.profiles[3], core::BuiltinProfile(3)); // the other slots are as they were
     const auto again = dir / "again.ini";
     ASSERT_EQ(RunTool({"profiles", "export", "10", again.string()}).status, 0);
     EXPECT_EQ(ReadBytes(again), ReadBytes(file));
@@ -180,8 +180,8 @@ TEST_F(CliStore, ImportIntoAMissingStoreCreatesAWholeOne) {
     const storage::PersistentState back = Load();
     EXPECT_EQ(storage::readStoredVersion(RegistryStore::Open(storePath, RegistryStore::Mode::ReadOnly).store.get()),
               storage::StoredVersion::Current);
-    EXPECT_EQ(back.profiles.profiles[8].translation, (std::vector<TranslationPair>{{u"a", u"b", 1}}));
-    EXPECT_EQ(back.profiles.profiles[0], BuiltinProfile(0));
+    EXPECT_EQ(back.profiles.profiles[8].translation, (std::vector<core::TranslationPair>{{u"a", u"b", 1}}));
+    EXPECT_EQ(back.profiles.profiles[0], core::BuiltinProfile(0));
 }
 
 // The import into a new store used to run the desktop program's whole save in the working
@@ -209,7 +209,7 @@ TEST_F(CliStore, ImportIntoANewStoreNeverDeletesFilesInTheWorkingFolder) {
     ASSERT_TRUE(app);
     EXPECT_EQ(opened.store->ValueNames(*app), std::vector<std::string>{"Version"});
     EXPECT_EQ(opened.store->SubkeyNames(*app), std::vector<std::string>{"User1"});
-    EXPECT_EQ(Load().profiles.profiles[8], BuiltinProfile(0));
+    EXPECT_EQ(Load().profiles.profiles[8], core::BuiltinProfile(0));
 }
 
 // An import into a store that cannot take it (here: no file may grow, as on a full disk)
@@ -235,7 +235,7 @@ TEST_F(CliStore, ImportIntoAStoreThatCannotBeWrittenFails) {
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
     EXPECT_EQ(again.status, 1);
-    EXPECT_EQ(Load().profiles.profiles[8], BuiltinProfile(8));
+    EXPECT_EQ(Load().profiles.profiles[8], core::BuiltinProfile(8));
 }
 
 // Every CR used to be removed from the listing, the profile's own ones too.
@@ -274,7 +274,7 @@ TEST_F(CliStore, ImportRefusals) {
     const auto old = RunTool({"profiles", "import", file.string(), "9"});
     EXPECT_EQ(old.status, 1);
     EXPECT_NE(old.err.find("another version"), std::string::npos);
-    EXPECT_EQ(Load().profiles.profiles[8], BuiltinProfile(8));
+    EXPECT_EQ(Load().profiles.profiles[8], core::BuiltinProfile(8));
 }
 
 } // namespace
@@ -307,7 +307,7 @@ TEST_F(CliStore, ImportAStandardIntoASlotKeepsItsContextRows) {
     Save(storage::defaultState());
     const auto r = RunTool({"profiles", "import", "--standard", "bgn-pcgn", "10"});
     EXPECT_EQ(r.status, 0) << r.err;
-    Profile expected;
+    core::Profile expected;
     storage::readProfileFileAt(storage::standardProfilePath(storage::standardsFolder(), "bgn-pcgn"), expected);
     storage::repairProfile(9, storage::ProfilePart::IgnoreText, expected);
     EXPECT_FALSE(expected.contextRows.empty());

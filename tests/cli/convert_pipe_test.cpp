@@ -79,9 +79,9 @@ std::string Repeat(const std::string& s, std::size_t times) {
 }
 
 // What the engine gives for the whole text at once, in the input's own form.
-std::string WholeText(const std::string& utf8, Direction direction) {
-    const Profile& standard = BuiltinProfile(0);
-    return Utf16ToUtf8(Convert(Utf8ToUtf16(utf8), direction, standard, ConversionSwitches{}));
+std::string WholeText(const std::string& utf8, core::Direction direction) {
+    const core::Profile& standard = core::BuiltinProfile(0);
+    return core::Utf16ToUtf8(core::Convert(core::Utf8ToUtf16(utf8), direction, standard, core::ConversionSwitches{}));
 }
 
 std::string Utf16Le(std::u16string_view text) {
@@ -115,8 +115,8 @@ TEST(CliConvertStream, LongInputConvertsLikeShortPieces) {
 TEST(CliConvertStream, AgreesWithWholeTextForAnyPiecesOfTheInput) {
     std::mt19937 rng(15);
     const std::string prose = RandomProse(rng, 200'000);
-    for (const Direction direction : {Direction::TopToBottom, Direction::BottomToTop}) {
-        const std::vector<std::string> args = direction == Direction::TopToBottom
+    for (const core::Direction direction : {core::Direction::TopToBottom, core::Direction::BottomToTop}) {
+        const std::vector<std::string> args = direction == core::Direction::TopToBottom
                                                   ? std::vector<std::string>{"convert"}
                                                   : std::vector<std::string>{"convert", "-r"};
         // From a file the tool reads fixed-size pieces: a few bytes of padding move their
@@ -134,8 +134,9 @@ TEST(CliConvertStream, AgreesWithWholeTextForAnyPiecesOfTheInput) {
             ASSERT_EQ(r.out, WholeText(prose, direction)) << "pieces up to " << maxPiece;
         }
         // UTF-16LE: odd pieces split code units and surrogate pairs.
-        const std::u16string text = Utf8ToUtf16(prose);
-        const std::u16string expected = Convert(text, direction, BuiltinProfile(0), ConversionSwitches{});
+        const std::u16string text = core::Utf8ToUtf16(prose);
+        const std::u16string expected =
+            core::Convert(text, direction, core::BuiltinProfile(0), core::ConversionSwitches{});
         for (const std::size_t maxPiece : {5u, 1001u}) {
             const Result r = ConvertThroughPipe(args, Utf16Le(text), maxPiece, static_cast<unsigned>(maxPiece));
             ASSERT_EQ(r.status, 0) << r.err;
@@ -173,7 +174,7 @@ TEST(CliConvertStream, InvalidInputEndsThatInputAfterTheTextBeforeIt) {
         {"mir\xF0\x9F\x98", 3, "invalid UTF-8 at byte offset 3 (truncated sequence)"},
     };
     for (const auto& c : cases) {
-        const std::string expectedOut = WholeText(c.input.substr(0, c.validPrefix), Direction::TopToBottom);
+        const std::string expectedOut = WholeText(c.input.substr(0, c.validPrefix), core::Direction::TopToBottom);
         const std::string consequence =
             c.validPrefix == 0 ? "; nothing was written" : "; the text before it was converted and written";
         for (const bool piped : {false, true}) {

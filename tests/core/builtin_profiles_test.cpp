@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace zelvano {
+namespace zelvano::core {
 namespace {
 
 constexpr auto T2B = Direction::TopToBottom;
@@ -125,4 +125,4 @@ TEST(BuiltinProfiles, CodePageProfilesRoundTripEveryLetter) {
 }
 
 } // namespace
-} // namespace zelvano
+} // namespace zelvano::core

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace zelvano {
+namespace zelvano::core {
 namespace {
 
 using testing::NaiveConvert;
@@ -235,4 +235,4 @@ TEST(ConversionStream, IsReusableAfterFinishAndIndependentOfLaterProfileEdits) {
 }
 
 } // namespace
-} // namespace zelvano
+} // namespace zelvano::core

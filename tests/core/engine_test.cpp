@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace zelvano {
+namespace zelvano::core {
 namespace {
 
 constexpr auto T2B = Direction::TopToBottom;
@@ -178,9 +178,9 @@ TEST(ConversionStream, WritesAllThatMoreTextCannotChange) {
 }
 
 } // namespace
-} // namespace zelvano
+} // namespace zelvano::core
 
-namespace zelvano {
+namespace zelvano::core {
 namespace {
 
 // "е" is "ye" where no consonant stands before it (so also at the start of a text and
@@ -243,4 +243,4 @@ TEST(ConvertContextRows, ContextRowsAloneLeaveTheTextUnchangedAsAProfileWithoutR
 }
 
 } // namespace
-} // namespace zelvano
+} // namespace zelvano::core

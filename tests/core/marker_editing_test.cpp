@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace zelvano {
+namespace zelvano::core {
 namespace {
 
 using Operation = std::u16string (*)(std::u16string_view, PaneSide, const Profile&);
@@ -80,4 +80,4 @@ TEST(MarkerEditing, EmptyMarkersNeverStallTheScan) {
 }
 
 } // namespace
-} // namespace zelvano
+} // namespace zelvano::core

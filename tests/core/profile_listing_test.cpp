@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace zelvano {
+namespace zelvano::core {
 namespace {
 
 std::array<std::string, kProfileSlotCount> DefaultNames() {
@@ -98,4 +98,4 @@ TEST(ProfileListing, AllSlotsInOrderAndSortedCopies) {
 }
 
 } // namespace
-} // namespace zelvano
+} // namespace zelvano::core

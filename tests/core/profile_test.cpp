@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace zelvano {
+namespace zelvano::core {
 namespace {
 
 TEST(CompareStrings, OrdersByCodeUnitsThenLength) {
@@ -115,4 +115,4 @@ TEST(Resets, TouchOnlyTheirOwnPart) {
 }
 
 } // namespace
-} // namespace zelvano
+} // namespace zelvano::core

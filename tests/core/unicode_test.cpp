@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <random>
 
-namespace zelvano {
+namespace zelvano::core {
 namespace {
 
 TEST(Unicode, RoundTripsEveryPlane) {
@@ -181,4 +181,4 @@ TEST(Unicode, ReplacingDecoderWritesOneReplacementPerMaximalInvalidSubsequence) 
 }
 
 } // namespace
-} // namespace zelvano
+} // namespace zelvano::core

@@ -28,8 +28,8 @@ std::string Encode(std::u16string_view text, const std::string& codePage) {
     return codec ? codec->EncodeAll(text) : std::string();
 }
 
-std::u16string Converted(std::u16string_view text, const Profile& profile, Direction direction) {
-    ConversionStream stream(profile, direction, ConversionSwitches{});
+std::u16string Converted(std::u16string_view text, const core::Profile& profile, core::Direction direction) {
+    core::ConversionStream stream(profile, direction, core::ConversionSwitches{});
     std::u16string out;
     stream.Feed(text, out);
     stream.Finish(out);
@@ -70,7 +70,7 @@ TEST(CodePageChoice, EachFileIsReadAndWrittenInItsOwnCodePage) {
         FileTranslationRequest request;
         request.path = tree.Path(name);
         request.entry = true;
-        request.direction = Direction::BottomToTop;
+        request.direction = core::Direction::BottomToTop;
         FileTranslationSettings settings = EnglishLocale();
         settings.legacyCodePage = c.localeCodePage;
 
@@ -83,7 +83,7 @@ TEST(CodePageChoice, EachFileIsReadAndWrittenInItsOwnCodePage) {
         ASSERT_EQ(outcome.changes.size(), 1u);
         EXPECT_EQ(outcome.changes[0].codePage, c.codePage);
         EXPECT_EQ(tree.Read(name),
-                  Encode(Converted(c.text, testing::TestProfile(), Direction::BottomToTop), c.codePage));
+                  Encode(Converted(c.text, testing::TestProfile(), core::Direction::BottomToTop), c.codePage));
     }
 }
 
@@ -94,7 +94,7 @@ TEST(CodePageChoice, AGivenCodePageOverridesDetection) {
     FileTranslationRequest request;
     request.path = tree.Path("f.txt");
     request.entry = true;
-    request.direction = Direction::BottomToTop;
+    request.direction = core::Direction::BottomToTop;
     FileTranslationSettings settings = EnglishLocale();
     settings.detectCodePage = false; // read as CP1252: no Cyrillic letter to convert
     const auto outcome = Translate(request, settings);
@@ -109,9 +109,9 @@ TEST(CodePageChoice, AGivenCodePageOverridesDetection) {
 
 TEST(CodePageChoice, AFileWhoseCodePageCannotHoldTheNewTextIsListedAndKept) {
     // "i" becomes the Ukrainian і, which KOI8-R and CP866 lack and KOI8-U and CP1251 hold.
-    Profile profile = testing::TestProfile();
-    profile.translation.push_back({u"i", u"і", kBothDirections});
-    ProfileSet profiles;
+    core::Profile profile = testing::TestProfile();
+    profile.translation.push_back({u"i", u"і", core::kBothDirections});
+    core::ProfileSet profiles;
     profiles.profiles[0] = profile;
     const std::u16string text = kRussian + u" Slovo mir i vse.";
     struct Case {
@@ -149,7 +149,7 @@ TEST(CodePageChoice, AFileWhoseCodePageCannotHoldTheNewTextIsListedAndKept) {
             }
         }
         if (c.holds) {
-            EXPECT_EQ(tree.Read("f.txt"), Encode(Converted(text, profile, Direction::TopToBottom), c.codePage));
+            EXPECT_EQ(tree.Read("f.txt"), Encode(Converted(text, profile, core::Direction::TopToBottom), c.codePage));
         }
     }
 }
@@ -202,20 +202,22 @@ TEST(CodePageChoice, TagsAreToldFromAllTheFilesTagTextTogether) {
         request.path = tree.Path("song.mp3");
         request.mp3TagV1 = true;
         request.mp3TagV2 = true;
-        request.direction = Direction::BottomToTop;
+        request.direction = core::Direction::BottomToTop;
         const auto outcome = Translate(request, EnglishLocale());
         ASSERT_EQ(outcome.changes.size(), 1u);
         EXPECT_EQ(outcome.changes[0].codePage, codePage);
         EXPECT_TRUE(outcome.failures.empty());
 
         const std::string after = tree.Read("song.mp3");
-        const Profile profile = testing::TestProfile();
+        const core::Profile profile = testing::TestProfile();
         // ID3v2 frames become Unicode; the ID3v1 block stays in the code page it was in.
-        EXPECT_NE(after.find(Utf16LeWithMark(Converted(title, profile, Direction::BottomToTop))), std::string::npos);
-        EXPECT_NE(after.find(Utf16LeWithMark(Converted(album, profile, Direction::BottomToTop))), std::string::npos);
+        EXPECT_NE(after.find(Utf16LeWithMark(Converted(title, profile, core::Direction::BottomToTop))),
+                  std::string::npos);
+        EXPECT_NE(after.find(Utf16LeWithMark(Converted(album, profile, core::Direction::BottomToTop))),
+                  std::string::npos);
         const std::string newV1 = after.substr(after.size() - kId3v1TagSize);
         EXPECT_EQ(newV1.substr(3, 30).substr(0, title.size()),
-                  Encode(Converted(title, profile, Direction::BottomToTop), codePage).substr(0, title.size()));
+                  Encode(Converted(title, profile, core::Direction::BottomToTop), codePage).substr(0, title.size()));
     }
 }
 

@@ -40,14 +40,14 @@ const std::vector<Language>& Languages() {
 // Encodes with iconv; nothing when the code page cannot hold every character.
 std::optional<std::string> Encode(std::u16string_view text, const std::string& encoding) {
     if (encoding == "UTF-8")
-        return Utf16ToUtf8(text);
+        return core::Utf16ToUtf8(text);
     if (encoding == "UTF-16LE" || encoding == "UTF-16BE")
-        return Utf16Bytes(text, encoding == "UTF-16BE");
+        return core::Utf16Bytes(text, encoding == "UTF-16BE");
     const std::string name = encoding == "ASCII" ? "US-ASCII" : encoding;
     iconv_t cd = iconv_open(name.c_str(), "UTF-8");
     if (cd == reinterpret_cast<iconv_t>(-1))
         return std::nullopt;
-    std::string input = Utf16ToUtf8(text);
+    std::string input = core::Utf16ToUtf8(text);
     std::string out(input.size() * 4 + 4, '\0');
     char* in = input.data();
     std::size_t inLeft = input.size();
@@ -87,9 +87,9 @@ std::vector<std::u16string> ReadWords(const std::string& dictionary, std::string
     std::getline(in, line); // the count
     while (std::getline(in, line)) {
         const std::string word = line.substr(0, line.find_first_of("/\t "));
-        if (word.empty() || FindInvalidUtf8(word))
+        if (word.empty() || core::FindInvalidUtf8(word))
             continue;
-        std::u16string text = Utf8ToUtf16(word);
+        std::u16string text = core::Utf8ToUtf16(word);
         bool letters = true;
         for (const char16_t c : text)
             letters = letters && IsWordCharacter(c);
@@ -175,16 +175,16 @@ std::string DecideEncoding(platform::CodePageDetector& detector, const std::stri
             return "not text";
         }
     }
-    if (!FindInvalidUtf8(bytes))
+    if (!core::FindInvalidUtf8(bytes))
         return "UTF-8";
     return detector.Detect(bytes, fallback).codePage;
 }
 
 std::optional<std::u16string> DecodeAs(const std::string& bytes, const std::string& encoding) {
     if (encoding == "UTF-8" || encoding == "ASCII" || encoding == "US-ASCII") {
-        if (FindInvalidUtf8(bytes))
+        if (core::FindInvalidUtf8(bytes))
             return std::nullopt;
-        return Utf8ToUtf16(bytes);
+        return core::Utf8ToUtf16(bytes);
     }
     if (encoding == "UTF-16LE" || encoding == "UTF-16BE") {
         std::u16string out;

@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <map>
 
-namespace zelvano {
+namespace zelvano::platform {
 namespace {
 
 struct Tally {
@@ -73,4 +73,4 @@ TEST(CodePageCorpus, MeetsTheGoalsWithAnEnglishLocale) {
 }
 
 } // namespace
-} // namespace zelvano
+} // namespace zelvano::platform

@@ -54,15 +54,15 @@ private:
 enum class Encoding { Utf8, Utf8Mark, Utf16Le, Utf16Be, Legacy };
 
 std::string EncodeUtf16(std::u16string_view text, bool bigEndian) {
-    return (bigEndian ? "\xFE\xFF" : "\xFF\xFE") + Utf16Bytes(text, bigEndian);
+    return (bigEndian ? "\xFE\xFF" : "\xFF\xFE") + core::Utf16Bytes(text, bigEndian);
 }
 
 std::string Encode(std::u16string_view text, Encoding encoding, platform::LegacyCodec& legacy) {
     switch (encoding) {
     case Encoding::Utf8:
-        return Utf16ToUtf8(text);
+        return core::Utf16ToUtf8(text);
     case Encoding::Utf8Mark:
-        return "\xEF\xBB\xBF" + Utf16ToUtf8(text);
+        return "\xEF\xBB\xBF" + core::Utf16ToUtf8(text);
     case Encoding::Utf16Le:
         return EncodeUtf16(text, false);
     case Encoding::Utf16Be:
@@ -138,7 +138,7 @@ Declared Declare(const std::string& bytes) {
         return {bytes.substr(0, 2), Encoding::Utf16Be, bytes.substr(2)};
     if (bytes.starts_with("\xEF\xBB\xBF"))
         return {bytes.substr(0, 3), Encoding::Utf8Mark, bytes.substr(3)};
-    return {"", FindInvalidUtf8(bytes) ? Encoding::Legacy : Encoding::Utf8, bytes};
+    return {"", core::FindInvalidUtf8(bytes) ? Encoding::Legacy : Encoding::Utf8, bytes};
 }
 
 // The UTF-16 text of `body`, or nothing when it is not whole UTF-16 (an odd byte, a lone
@@ -168,7 +168,7 @@ TEST(ContentFuzz, EveryFileIsConvertedWholeInOneEncodingOrKeptByteForByte) {
     Rng rng(seed);
     auto legacy = platform::LegacyCodec::Open("CP1251");
     ASSERT_TRUE(legacy);
-    const Profile profile = TestProfile();
+    const core::Profile profile = TestProfile();
     TempTree tree;
     const std::string path = tree.Path("case.txt");
     std::size_t rewritten = 0;
@@ -182,7 +182,7 @@ TEST(ContentFuzz, EveryFileIsConvertedWholeInOneEncodingOrKeptByteForByte) {
         FileTranslationRequest request;
         request.path = path;
         request.entry = true;
-        request.direction = rng.OneIn(2) ? Direction::TopToBottom : Direction::BottomToTop;
+        request.direction = rng.OneIn(2) ? core::Direction::TopToBottom : core::Direction::BottomToTop;
         const Outcome outcome = Translate(request);
         const std::string out = tree.Read("case.txt");
         const Declared declared = Declare(in);
@@ -199,7 +199,7 @@ TEST(ContentFuzz, EveryFileIsConvertedWholeInOneEncodingOrKeptByteForByte) {
         ++rewritten;
         ASSERT_TRUE(out.starts_with(declared.mark)) << "the mark is kept";
         const std::string body = out.substr(declared.mark.size());
-        const ConversionSwitches switches{.useIgnore = false};
+        const core::ConversionSwitches switches{.useIgnore = false};
         std::u16string text;
         std::string expected;
         switch (declared.encoding) {
@@ -209,18 +209,18 @@ TEST(ContentFuzz, EveryFileIsConvertedWholeInOneEncodingOrKeptByteForByte) {
             const auto read = DecodeUtf16(declared.body, bigEndian);
             ASSERT_TRUE(read) << "only whole UTF-16 is rewritten";
             ASSERT_TRUE(DecodeUtf16(body, bigEndian)) << "the new content is whole UTF-16";
-            expected = EncodeUtf16(Convert(*read, request.direction, profile, switches), bigEndian);
+            expected = EncodeUtf16(core::Convert(*read, request.direction, profile, switches), bigEndian);
             break;
         }
         case Encoding::Utf8:
         case Encoding::Utf8Mark:
-            ASSERT_FALSE(FindInvalidUtf8(declared.body)) << "only whole UTF-8 is rewritten as UTF-8";
-            ASSERT_FALSE(FindInvalidUtf8(body)) << "the new content is whole UTF-8";
-            expected = declared.mark + Utf16ToUtf8(Convert(Utf8ToUtf16(declared.body), request.direction, profile,
-                                                           switches));
+            ASSERT_FALSE(core::FindInvalidUtf8(declared.body)) << "only whole UTF-8 is rewritten as UTF-8";
+            ASSERT_FALSE(core::FindInvalidUtf8(body)) << "the new content is whole UTF-8";
+            expected = declared.mark + core::Utf16ToUtf8(core::Convert(core::Utf8ToUtf16(declared.body),
+                                                                       request.direction, profile, switches));
             break;
         case Encoding::Legacy:
-            expected = legacy->EncodeAll(Convert(legacy->DecodeAll(in), request.direction, profile, switches));
+            expected = legacy->EncodeAll(core::Convert(legacy->DecodeAll(in), request.direction, profile, switches));
             break;
         }
         ASSERT_EQ(out, expected) << "the whole text converted in the one encoding";

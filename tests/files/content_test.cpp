@@ -33,7 +33,7 @@ std::string Utf16Be(std::u16string_view text) {
     return bytes;
 }
 
-std::string ConvertFileContent(const std::string& bytes, Direction direction, std::size_t* changes = nullptr) {
+std::string ConvertFileContent(const std::string& bytes, core::Direction direction, std::size_t* changes = nullptr) {
     TempTree tree;
     tree.Write("file", bytes);
     FileTranslationRequest request;
@@ -52,11 +52,11 @@ TEST(ContentStep, KeepsTheEncodingOfTheFile) {
     struct Case {
         const char* label;
         std::string in;
-        Direction direction;
+        core::Direction direction;
         std::string out;
     };
-    const auto TB = Direction::TopToBottom;
-    const auto BT = Direction::BottomToTop;
+    const auto TB = core::Direction::TopToBottom;
+    const auto BT = core::Direction::BottomToTop;
     const Case cases[] = {
         {"UTF-16LE with its mark", Utf16Le(u"dom"), TB, Utf16Le(u"дом")},
         {"UTF-16LE that shrinks", Utf16Le(u"shash"), TB, Utf16Le(u"шаш")},
@@ -246,13 +246,14 @@ TEST(ContentStep, StreamedResultEqualsWholeConversion) {
     std::u16string text;
     while (text.size() < 1'600'000)
         text += pieces[rng() % std::size(pieces)];
-    const Profile profile = TestProfile();
+    const core::Profile profile = TestProfile();
     auto legacy = platform::LegacyCodec::Open("CP1251");
     ASSERT_TRUE(legacy);
 
-    for (const Direction direction : {Direction::TopToBottom, Direction::BottomToTop}) {
-        const std::u16string expected = Convert(text, direction, profile, ConversionSwitches{.useIgnore = false});
-        EXPECT_EQ(ConvertFileContent(Utf16ToUtf8(text), direction), Utf16ToUtf8(expected));
+    for (const core::Direction direction : {core::Direction::TopToBottom, core::Direction::BottomToTop}) {
+        const std::u16string expected =
+            core::Convert(text, direction, profile, core::ConversionSwitches{.useIgnore = false});
+        EXPECT_EQ(ConvertFileContent(core::Utf16ToUtf8(text), direction), core::Utf16ToUtf8(expected));
         EXPECT_EQ(ConvertFileContent(Utf16Le(text), direction), Utf16Le(expected));
     }
     // CP1251 text with an invalid UTF-8 byte near its end: the reader starts over in the
@@ -264,8 +265,8 @@ TEST(ContentStep, StreamedResultEqualsWholeConversion) {
     cyrillic += u"шаджш";
     const std::string bytes = legacy->EncodeAll(cyrillic);
     const std::u16string expected =
-        Convert(cyrillic, Direction::BottomToTop, profile, ConversionSwitches{.useIgnore = false});
-    EXPECT_EQ(ConvertFileContent(bytes, Direction::BottomToTop), legacy->EncodeAll(expected));
+        core::Convert(cyrillic, core::Direction::BottomToTop, profile, core::ConversionSwitches{.useIgnore = false});
+    EXPECT_EQ(ConvertFileContent(bytes, core::Direction::BottomToTop), legacy->EncodeAll(expected));
 }
 
 } // namespace

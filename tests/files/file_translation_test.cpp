@@ -78,7 +78,7 @@ TEST(TranslatePath, RefusesWhatCannotBeTranslated) {
     FileTranslationRequest badSlot;
     badSlot.path = tree.Path("tam/dom.txt");
     badSlot.name = true;
-    badSlot.profileIndex = kProfileSlotCount;
+    badSlot.profileIndex = core::kProfileSlotCount;
     EXPECT_FALSE(Translate(badSlot).done);
 
     FileTranslationRequest badCodePage;
@@ -204,20 +204,20 @@ TEST(TranslatePath, SingleFileGetsOnlyTheStepsAsked) {
 TEST(TranslatePath, NewNamesKeepTheExtensionAndTakePrefixAndSuffix) {
     struct Case {
         std::string name, prefix, suffix;
-        Direction direction;
+        core::Direction direction;
         std::string expected;
     };
     const Case cases[] = {
-        {"dom.txt", "x_", "_y", Direction::TopToBottom, "x_дом_y.txt"},
-        {".mod", "", "", Direction::TopToBottom, ".мод"}, // a leading dot is no extension
-        {"a.b.txt", "", "", Direction::TopToBottom, "а.b.txt"},
-        {"mod.dom", "", "", Direction::TopToBottom, "мод.dom"},
-        {"dom.", "", "", Direction::TopToBottom, "дом."},
-        {"xyz.txt", "x_", "", Direction::TopToBottom, "x_xyz.txt"}, // the prefix alone is a new name
-        {"дом.txt", "", "", Direction::BottomToTop, "dom.txt"},
-        {"шум", "", "", Direction::BottomToTop, "shуm"}, // grows; "у" has no row
+        {"dom.txt", "x_", "_y", core::Direction::TopToBottom, "x_дом_y.txt"},
+        {".mod", "", "", core::Direction::TopToBottom, ".мод"}, // a leading dot is no extension
+        {"a.b.txt", "", "", core::Direction::TopToBottom, "а.b.txt"},
+        {"mod.dom", "", "", core::Direction::TopToBottom, "мод.dom"},
+        {"dom.", "", "", core::Direction::TopToBottom, "дом."},
+        {"xyz.txt", "x_", "", core::Direction::TopToBottom, "x_xyz.txt"}, // the prefix alone is a new name
+        {"дом.txt", "", "", core::Direction::BottomToTop, "dom.txt"},
+        {"шум", "", "", core::Direction::BottomToTop, "shуm"}, // grows; "у" has no row
         // A name that is not UTF-8 is read and written in the legacy code page, prefix included.
-        {"\xE4\xEE\xEC.txt", "п_", "", Direction::BottomToTop, "\xEF_dom.txt"},
+        {"\xE4\xEE\xEC.txt", "п_", "", core::Direction::BottomToTop, "\xEF_dom.txt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,10 +237,10 @@ TEST(TranslatePath, NewNamesKeepTheExtensionAndTakePrefixAndSuffix) {
 }
 
 TEST(TranslatePath, UnsafeNewNamesAreNotApplied) {
-    ProfileSet profiles;
+    core::ProfileSet profiles;
     for (const auto& [top, bottom] : std::vector<std::pair<std::u16string, std::u16string>>{
              {u"q", u"/"}, {u"z", u"."}, {u"e", u""}, {u"n", u"n\u0000"}, {u"o", u"о"}}) {
-        profiles.profiles[0].translation.push_back({top, bottom, kBothDirections});
+        profiles.profiles[0].translation.push_back({top, bottom, core::kBothDirections});
     }
     auto settings = TestSettings();
     settings.profiles = &profiles;
@@ -352,7 +352,7 @@ TEST(TranslatePath, LinksAreRenamedButNeverFollowedOrWrittenThrough) {
     FileTranslationRequest link;
     link.path = tree.Path("tam/мод");
     link.entry = link.selectedFolder = link.allFiles = link.allSubFolders = true;
-    link.direction = Direction::BottomToTop;
+    link.direction = core::Direction::BottomToTop;
     link.name = true;
     Translate(link);
     EXPECT_EQ(tree.Snapshot().at("tam/mod"), "-> ../outside/mod");

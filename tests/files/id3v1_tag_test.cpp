@@ -35,11 +35,11 @@ std::string Field(const Id3v1Tag& tag, std::size_t offset, std::size_t size = 30
 
 class Id3v1TagTest : public ::testing::Test {
 protected:
-    bool Run(Id3v1Tag& tag, Direction direction) {
-        ConversionStream stream(profile_, direction, ConversionSwitches{});
+    bool Run(Id3v1Tag& tag, core::Direction direction) {
+        core::ConversionStream stream(profile_, direction, core::ConversionSwitches{});
         return ConvertId3v1Tag(tag, stream, *legacy_);
     }
-    Profile profile_ = TestProfile();
+    core::Profile profile_ = TestProfile();
     std::optional<platform::LegacyCodec> legacy_ = platform::LegacyCodec::Open("CP1251");
 };
 
@@ -48,7 +48,7 @@ TEST_F(Id3v1TagTest, FieldsAreConvertedEachByItself) {
     const std::string thirtyD(30, '\xE4');
     Id3v1Tag tag = MakeTag(thirtyD, std::string_view("\xEC\xE0\xEC\xE0\0old", 8), "\xF2\xE0\xEC", "\xE4\xEE\xEC");
     const Id3v1Tag before = tag;
-    ASSERT_TRUE(Run(tag, Direction::BottomToTop));
+    ASSERT_TRUE(Run(tag, core::Direction::BottomToTop));
     EXPECT_EQ(Field(tag, 3), std::string(30, 'd')) << "30 bytes, no terminator, the artist not read";
     EXPECT_EQ(Field(tag, 33, 5), std::string("mama\0", 5));
     EXPECT_EQ(Field(tag, 63, 4), std::string("tam\0", 4));
@@ -62,20 +62,20 @@ TEST_F(Id3v1TagTest, FieldsAreConvertedEachByItself) {
 TEST_F(Id3v1TagTest, LongerTextIsCutShorterTextKeepsTheOldTail) {
     // "ш" x 20 becomes "sh" x 20: 40 characters, cut to 30 with no terminator.
     Id3v1Tag grown = MakeTag(std::string(20, '\xF8'));
-    Run(grown, Direction::BottomToTop);
+    Run(grown, core::Direction::BottomToTop);
     EXPECT_EQ(Field(grown, 3), std::string(30, 's').replace(1, 29, "hshshshshshshshshshshshshshshs").substr(0, 30));
 
     // "shsh" + "д" (CP1251) becomes "шш" + "д": three bytes and a NUL; byte 4 keeps "д"
     // (0xE4), and the old NUL and "xyz" stay.
     Id3v1Tag shrunk = MakeTag(std::string_view("shsh\xE4\0xyz", 9));
-    Run(shrunk, Direction::TopToBottom);
+    Run(shrunk, core::Direction::TopToBottom);
     EXPECT_EQ(Field(shrunk, 3, 9), std::string("\xF8\xF8\xE4\0\xE4\0xyz", 9));
 }
 
 TEST_F(Id3v1TagTest, Utf8TextIsCutOnACharacterBoundary) {
     // "z" and fifteen "д" need 31 bytes in UTF-8: fourteen fit, then a NUL.
     Id3v1Tag tag = MakeTag("z" + std::string(15, 'd'), "dom");
-    Run(tag, Direction::TopToBottom);
+    Run(tag, core::Direction::TopToBottom);
     std::string expected = "z";
     for (int i = 0; i < 14; ++i)
         expected += "д";
@@ -90,7 +90,7 @@ TEST_F(Id3v1TagTest, MultiByteCodePageIsCutOnACharacterBoundary) {
     auto cp932 = platform::LegacyCodec::Open("CP932");
     ASSERT_TRUE(cp932);
     Id3v1Tag tag = MakeTag("z\x82\xA0" + std::string(14, 'd'));
-    ConversionStream stream(profile_, Direction::TopToBottom, ConversionSwitches{});
+    core::ConversionStream stream(profile_, core::Direction::TopToBottom, core::ConversionSwitches{});
     ASSERT_TRUE(ConvertId3v1Tag(tag, stream, *cp932));
     std::string expected = "z\x82\xA0";
     for (int i = 0; i < 13; ++i)
@@ -103,19 +103,19 @@ TEST_F(Id3v1TagTest, NoTagEmptyFieldsAndTrackNumber) {
     Id3v1Tag lower = MakeTag("dom");
     lower[0] = 't', lower[1] = 'a', lower[2] = 'g';
     const Id3v1Tag lowerBefore = lower;
-    EXPECT_FALSE(Run(lower, Direction::TopToBottom));
+    EXPECT_FALSE(Run(lower, core::Direction::TopToBottom));
     EXPECT_EQ(lower, lowerBefore);
 
     Id3v1Tag empty = MakeTag("", "", "", "");
     empty[4] = 'd'; // after the title's NUL
     const Id3v1Tag emptyBefore = empty;
-    EXPECT_FALSE(Run(empty, Direction::TopToBottom));
+    EXPECT_FALSE(Run(empty, core::Direction::TopToBottom));
     EXPECT_EQ(empty, emptyBefore);
 
     // ID3v1.1: a zero at byte 28 of the comment and a track number at byte 29.
     Id3v1Tag track = MakeTag("", "", "", std::string(28, 'd'));
     track[97 + 29] = 7;
-    Run(track, Direction::TopToBottom);
+    Run(track, core::Direction::TopToBottom);
     std::string expected;
     for (int i = 0; i < 14; ++i)
         expected += "д";

@@ -46,9 +46,9 @@ TEST(KillDuringRewrite, FileIsEitherUntouchedOrCompletelyConverted) {
     std::u16string text;
     while (text.size() < 4'000'000)
         text += pieces[rng() % std::size(pieces)];
-    const std::string original = Utf16ToUtf8(text);
-    const std::string converted = Utf16ToUtf8(
-        Convert(text, Direction::TopToBottom, testing::TestProfile(), ConversionSwitches{.useIgnore = false}));
+    const std::string original = core::Utf16ToUtf8(text);
+    const std::string converted = core::Utf16ToUtf8(core::Convert(
+        text, core::Direction::TopToBottom, testing::TestProfile(), core::ConversionSwitches{.useIgnore = false}));
     ASSERT_NE(original, converted);
 
     TempTree tree;

@@ -67,22 +67,22 @@ std::map<std::string, std::string> TempTree::Snapshot() const {
     return items;
 }
 
-Profile TestProfile() {
-    Profile p;
+core::Profile TestProfile() {
+    core::Profile p;
     p.LangTop = "Latin";
     p.LangBottom = "Cyrillic";
     const std::pair<std::u16string, std::u16string> rows[] = {
         {u"sh", u"ш"}, {u"a", u"а"}, {u"d", u"д"}, {u"m", u"м"}, {u"o", u"о"}, {u"t", u"т"},
     };
     for (const auto& [top, bottom] : rows)
-        p.translation.push_back({top, bottom, kBothDirections});
+        p.translation.push_back({top, bottom, core::kBothDirections});
     for (std::size_t i = 0; i < 4; ++i)
         p.markers[i] = u"**";
     return p;
 }
 
-ProfileSet TestProfileSet() {
-    ProfileSet set;
+core::ProfileSet TestProfileSet() {
+    core::ProfileSet set;
     set.profiles[0] = TestProfile();
     return set;
 }

@@ -37,7 +37,7 @@ private:
 
 // A small profile with readable rows: Latin letters on top, Cyrillic below, "sh" <-> "ш",
 // and "**" for all four markers.
-Profile TestProfile();
-ProfileSet TestProfileSet();
+core::Profile TestProfile();
+core::ProfileSet TestProfileSet();
 
 } // namespace zelvano::files::testing

@@ -9,7 +9,7 @@
 namespace zelvano::files::testing {
 
 FileTranslationSettings TestSettings() {
-    static const ProfileSet profiles = TestProfileSet();
+    static const core::ProfileSet profiles = TestProfileSet();
     FileTranslationSettings settings;
     settings.profiles = &profiles;
     settings.legacyCodePage = "CP1251";
@@ -66,7 +66,7 @@ std::vector<std::string> Describe(const std::vector<FileChange>& changes, const 
 }
 
 std::string Utf16Le(std::u16string_view text) {
-    return "\xFF\xFE" + Utf16Bytes(text, false);
+    return "\xFF\xFE" + core::Utf16Bytes(text, false);
 }
 
 } // namespace zelvano::files::testing

@@ -49,8 +49,8 @@ std::uint32_t KeysymOf(char32_t c) {
 
 class TypingSessionTest : public ::testing::Test {
 protected:
-    void UseStandard(Direction direction = Direction::TopToBottom, ConversionSwitches switches = {}) {
-        session.Use(BuiltinProfileSet().profiles[0], direction, switches);
+    void UseStandard(core::Direction direction = core::Direction::TopToBottom, core::ConversionSwitches switches = {}) {
+        session.Use(core::BuiltinProfileSet().profiles[0], direction, switches);
     }
 
     // Types `text` key by key; true when every key was taken.
@@ -88,7 +88,7 @@ TEST_F(TypingSessionTest, SettledTextIsCommittedAndTheOpenTailIsPreedit) {
     for (const auto& c : cases) {
         FakeContext fake;
         TypingSession typing(fake);
-        typing.Use(BuiltinProfileSet().profiles[0], Direction::TopToBottom, {});
+        typing.Use(core::BuiltinProfileSet().profiles[0], core::Direction::TopToBottom, {});
         for (const char16_t ch : c.typed)
             EXPECT_TRUE(typing.ProcessKey(KeysymOf(ch), ch, kShiftMask * (ch >= u'A' && ch <= u'Z')));
         EXPECT_EQ(Utf8(fake.committed), Utf8(c.committed)) << Utf8(c.typed);
@@ -101,11 +101,11 @@ TEST_F(TypingSessionTest, SettledTextIsCommittedAndTheOpenTailIsPreedit) {
 TEST_F(TypingSessionTest, FieldAlwaysShowsTheConversionOfWhatWasTyped) {
     std::mt19937 rng(2611);
     for (int round = 0; round < 300; ++round) {
-        Profile profile = testing::RandomProfile(rng);
+        core::Profile profile = testing::RandomProfile(rng);
         if (round % 3 == 0)
             testing::AddRandomContextRows(rng, profile);
-        const Direction direction = round % 2 == 0 ? Direction::TopToBottom : Direction::BottomToTop;
-        ConversionSwitches switches;
+        const core::Direction direction = round % 2 == 0 ? core::Direction::TopToBottom : core::Direction::BottomToTop;
+        core::ConversionSwitches switches;
         switches.copyIgnore = round % 4 == 1;
         switches.useIgnoreText = round % 5 != 2;
         std::u16string text = testing::RandomText(rng, profile, 40);
@@ -119,11 +119,11 @@ TEST_F(TypingSessionTest, FieldAlwaysShowsTheConversionOfWhatWasTyped) {
         for (const char16_t c : text) {
             ASSERT_TRUE(typing.ProcessKey(KeysymOf(c), c, 0));
             typed.push_back(c);
-            ASSERT_EQ(Utf8(fake.committed + fake.preedit), Utf8(Convert(typed, direction, profile, switches)))
+            ASSERT_EQ(Utf8(fake.committed + fake.preedit), Utf8(core::Convert(typed, direction, profile, switches)))
                 << "round " << round << ", typed " << Utf8(typed);
         }
         typing.Flush();
-        EXPECT_EQ(Utf8(fake.committed), Utf8(Convert(typed, direction, profile, switches))) << "round " << round;
+        EXPECT_EQ(Utf8(fake.committed), Utf8(core::Convert(typed, direction, profile, switches))) << "round " << round;
         EXPECT_TRUE(fake.preedit.empty());
     }
 }
@@ -153,9 +153,9 @@ TEST_F(TypingSessionTest, BackspaceErasesFromThePreeditFirst) {
 // convert as "2", which no longer begins with the committed "1b". The committed text
 // stays and the new key starts a new text.
 TEST_F(TypingSessionTest, BackspaceUnderACommittedDecisionStartsANewText) {
-    Profile profile;
+    core::Profile profile;
     profile.translation = {{u"a", u"1"}, {u"abz", u"2"}, {u"cd", u"3"}};
-    session.Use(profile, Direction::TopToBottom, {});
+    session.Use(profile, core::Direction::TopToBottom, {});
     Type(u"abc");
     EXPECT_EQ(Utf8(context.committed), "1b");
     EXPECT_EQ(Utf8(context.preedit), "c");
@@ -181,9 +181,9 @@ TEST_F(TypingSessionTest, MarkerTypedAcrossKeysFencesThePassage) {
 }
 
 TEST_F(TypingSessionTest, CopyIgnoreWritesTheOtherSidesMarkers) {
-    ConversionSwitches switches;
+    core::ConversionSwitches switches;
     switches.copyIgnore = true;
-    UseStandard(Direction::TopToBottom, switches);
+    UseStandard(core::Direction::TopToBottom, switches);
     Type(u"a**b**c");
     session.Flush();
     EXPECT_EQ(Utf8(context.committed), "а**b**ц");
@@ -203,7 +203,7 @@ TEST_F(TypingSessionTest, KeysThatEndTheTextCommitThePreeditAndPassThrough) {
     for (const std::uint32_t key : {kKeyReturn, kKeyTab, kKeyLeft}) {
         FakeContext fake;
         TypingSession typing(fake);
-        typing.Use(BuiltinProfileSet().profiles[0], Direction::TopToBottom, {});
+        typing.Use(core::BuiltinProfileSet().profiles[0], core::Direction::TopToBottom, {});
         typing.ProcessKey('s', U's', 0);
         EXPECT_FALSE(typing.ProcessKey(key, key == kKeyReturn ? U'\r' : key == kKeyTab ? U'\t' : 0, 0));
         EXPECT_EQ(Utf8(fake.committed), "с") << key;
@@ -251,7 +251,7 @@ TEST_F(TypingSessionTest, PasswordFieldGetsTheKeysAsTyped) {
 TEST_F(TypingSessionTest, SwitchedOffEveryKeyPassesThrough) {
     UseStandard();
     Type(u"s");
-    session.Use(std::nullopt, Direction::TopToBottom, {});
+    session.Use(std::nullopt, core::Direction::TopToBottom, {});
     EXPECT_EQ(Utf8(context.committed), "с"); // the tail of the profile it typed through
     EXPECT_FALSE(Type(u"sh"));
     EXPECT_FALSE(session.Active());
@@ -261,7 +261,7 @@ TEST_F(TypingSessionTest, SwitchedOffEveryKeyPassesThrough) {
 TEST_F(TypingSessionTest, ProfileChosenWhileTypingTakesTheNextKey) {
     UseStandard();
     Type(u"s");
-    session.Use(BuiltinProfileSet().profiles[0], Direction::BottomToTop, {});
+    session.Use(core::BuiltinProfileSet().profiles[0], core::Direction::BottomToTop, {});
     EXPECT_EQ(Utf8(context.committed), "с");
     Type(u"щ");
     session.Flush();
@@ -269,9 +269,9 @@ TEST_F(TypingSessionTest, ProfileChosenWhileTypingTakesTheNextKey) {
 }
 
 TEST_F(TypingSessionTest, CharactersBeyondTheBasicPlaneAreOneKey) {
-    Profile profile;
+    core::Profile profile;
     profile.translation = {{u"\U0001F600", u"smile"}, {u"\U0001F600x", u"wink"}};
-    session.Use(profile, Direction::TopToBottom, {});
+    session.Use(profile, core::Direction::TopToBottom, {});
     EXPECT_TRUE(Press(0x0101F600, 0, U'\U0001F600'));
     EXPECT_EQ(Utf8(context.preedit), "smile");
     EXPECT_TRUE(Press(kKeyBackSpace));

@@ -60,8 +60,8 @@ protected:
 TEST_F(TypingSetupTest, WithoutAStoreTheBuiltInProfilesServe) {
     const TypingSetup setup = Load();
     EXPECT_EQ(setup.profiles.current, 0u);
-    EXPECT_EQ(setup.profiles.profiles[0], BuiltinProfileSet().profiles[0]);
-    EXPECT_EQ(setup.names[0], BuiltinProfileName(0));
+    EXPECT_EQ(setup.profiles.profiles[0], core::BuiltinProfileSet().profiles[0]);
+    EXPECT_EQ(setup.names[0], core::BuiltinProfileName(0));
     EXPECT_EQ(setup.choice, storage::TypingChoice{});
     EXPECT_FALSE(setup.standards.empty());
     EXPECT_FALSE(std::filesystem::exists(Store())); // reading never creates one
@@ -70,7 +70,7 @@ TEST_F(TypingSetupTest, WithoutAStoreTheBuiltInProfilesServe) {
     other.Write("registry.db", std::string(4096, 'x')); // not a database
     const auto damaged = LoadTypingSetup(other / "registry.db", Data(), {});
     ASSERT_TRUE(damaged.has_value());
-    EXPECT_EQ(damaged->profiles.profiles[0], BuiltinProfileSet().profiles[0]);
+    EXPECT_EQ(damaged->profiles.profiles[0], core::BuiltinProfileSet().profiles[0]);
 }
 
 TEST_F(TypingSetupTest, ProfilesNamesAndSwitchesComeFromTheStore) {
@@ -88,7 +88,7 @@ TEST_F(TypingSetupTest, ProfilesNamesAndSwitchesComeFromTheStore) {
     const auto active = ChooseActiveProfile(setup);
     ASSERT_TRUE(active.has_value());
     EXPECT_EQ(active->profile.translation, state.profiles.profiles[4].translation);
-    EXPECT_EQ(active->direction, Direction::TopToBottom);
+    EXPECT_EQ(active->direction, core::Direction::TopToBottom);
 }
 
 // The choice moves the desktop program's current profile and keeps the rest of its record.
@@ -99,7 +99,7 @@ TEST_F(TypingSetupTest, ChoiceIsStoredBesideTheSettings) {
     SaveState(state);
 
     storage::TypingChoice choice;
-    choice.direction = Direction::BottomToTop;
+    choice.direction = core::Direction::BottomToTop;
     ASSERT_TRUE(SaveChoice(choice, 2));
     TypingSetup setup = Load();
     EXPECT_EQ(setup.profiles.current, 2u);
@@ -132,7 +132,7 @@ TEST_F(TypingSetupTest, ChoiceInANewStoreMakesAStoreOfThisVersion) {
     EXPECT_EQ(storage::readStoredVersion(opened.store.get()), storage::StoredVersion::Current);
     const TypingSetup setup = Load();
     EXPECT_EQ(setup.choice, choice);
-    EXPECT_EQ(setup.profiles.profiles[0], BuiltinProfileSet().profiles[0]);
+    EXPECT_EQ(setup.profiles.profiles[0], core::BuiltinProfileSet().profiles[0]);
 }
 
 TEST_F(TypingSetupTest, MenuItemsChooseWhatToTypeThrough) {
@@ -141,21 +141,21 @@ TEST_F(TypingSetupTest, MenuItemsChooseWhatToTypeThrough) {
         std::string item;
         std::optional<Source> source; // nothing: the item is refused
         std::optional<std::size_t> slot;
-        Direction direction = Direction::TopToBottom;
+        core::Direction direction = core::Direction::TopToBottom;
         std::string standard;
     };
     const std::vector<Case> cases = {
-        {"profile.3", Source::Profile, 3, Direction::TopToBottom, ""},
-        {"profile.9", Source::Profile, 9, Direction::TopToBottom, ""},
-        {"standard.iso9", Source::Standard, std::nullopt, Direction::BottomToTop, "iso9"},         // reversible
-        {"standard.gost779b", Source::Standard, std::nullopt, Direction::TopToBottom, "gost779b"}, // one way
-        {"off", Source::Off, std::nullopt, Direction::TopToBottom, ""},
-        {"direction.1", Source::Profile, std::nullopt, Direction::BottomToTop, ""},
-        {"profile.10", std::nullopt, std::nullopt, Direction::TopToBottom, ""},
-        {"profile.", std::nullopt, std::nullopt, Direction::TopToBottom, ""},
-        {"standard.none", std::nullopt, std::nullopt, Direction::TopToBottom, ""},
-        {"standard.../iso9", std::nullopt, std::nullopt, Direction::TopToBottom, ""},
-        {"source", std::nullopt, std::nullopt, Direction::TopToBottom, ""},
+        {"profile.3", Source::Profile, 3, core::Direction::TopToBottom, ""},
+        {"profile.9", Source::Profile, 9, core::Direction::TopToBottom, ""},
+        {"standard.iso9", Source::Standard, std::nullopt, core::Direction::BottomToTop, "iso9"},         // reversible
+        {"standard.gost779b", Source::Standard, std::nullopt, core::Direction::TopToBottom, "gost779b"}, // one way
+        {"off", Source::Off, std::nullopt, core::Direction::TopToBottom, ""},
+        {"direction.1", Source::Profile, std::nullopt, core::Direction::BottomToTop, ""},
+        {"profile.10", std::nullopt, std::nullopt, core::Direction::TopToBottom, ""},
+        {"profile.", std::nullopt, std::nullopt, core::Direction::TopToBottom, ""},
+        {"standard.none", std::nullopt, std::nullopt, core::Direction::TopToBottom, ""},
+        {"standard.../iso9", std::nullopt, std::nullopt, core::Direction::TopToBottom, ""},
+        {"source", std::nullopt, std::nullopt, core::Direction::TopToBottom, ""},
     };
     for (const auto& c : cases) {
         std::optional<std::size_t> slot = 7;
@@ -178,9 +178,10 @@ TEST_F(TypingSetupTest, StandardIsReadFromItsFile) {
     setup.choice = *iso9;
     const auto active = ChooseActiveProfile(setup);
     ASSERT_TRUE(active.has_value());
-    EXPECT_EQ(active->direction, Direction::BottomToTop);
-    EXPECT_EQ(testing::Utf8(Convert(u"ŝuka", active->direction, active->profile, setup.switches)), "щука");
-    EXPECT_EQ(DirectionLabel(setup, setup.choice, Direction::BottomToTop).find("-> Cyrillic") != std::string::npos,
+    EXPECT_EQ(active->direction, core::Direction::BottomToTop);
+    EXPECT_EQ(testing::Utf8(core::Convert(u"ŝuka", active->direction, active->profile, setup.switches)), "щука");
+    EXPECT_EQ(DirectionLabel(setup, setup.choice, core::Direction::BottomToTop).find("-> Cyrillic") !=
+                  std::string::npos,
               true);
 
     setup.choice.standard = "missing";
@@ -216,11 +217,11 @@ TEST_F(TypingSetupTest, TheMenuSpeaksTheDesktopProgramsLanguage) {
         const MenuTexts texts = MenuTextsFor(setup.language);
         EXPECT_EQ(texts.transliterationOff, c.off);
         EXPECT_EQ(texts.profile, c.profile);
-        EXPECT_EQ(DirectionLabel(setup, setup.choice, Direction::TopToBottom), c.unnamedTopToBottom);
+        EXPECT_EQ(DirectionLabel(setup, setup.choice, core::Direction::TopToBottom), c.unnamedTopToBottom);
         std::optional<std::size_t> slot;
         const auto iso9 = ChoiceForMenuItem(setup, "standard.iso9", slot);
         ASSERT_TRUE(iso9.has_value());
-        EXPECT_EQ(DirectionLabel(setup, *iso9, Direction::BottomToTop), c.standardBottomToTop);
+        EXPECT_EQ(DirectionLabel(setup, *iso9, core::Direction::BottomToTop), c.standardBottomToTop);
     }
 }
 

@@ -22,7 +22,7 @@ public:
     std::set<std::uint16_t> taken;
 
 protected:
-    bool Register(int id, const HotKeyBinding& chord) override {
+    bool Register(int id, const core::HotKeyBinding& chord) override {
         calls.push_back("register " + std::to_string(id) + " " + std::to_string(chord.virtualKey) + "/" +
                         std::to_string(chord.modifiers));
         return taken.count(chord.virtualKey) == 0;
@@ -33,11 +33,11 @@ protected:
 TEST(HotKeyService, UnregistersAllThenRegistersSetSlotsInOrder) {
     FakeHotKeyService service;
     service.taken = {'C'};
-    const std::array<HotKeyBinding, kHotKeySlotCount> chords = {{
-        {'X', kHotKeyControl | kHotKeyShift},
-        {'C', kHotKeyControl | kHotKeyShift},
+    const std::array<core::HotKeyBinding, kHotKeySlotCount> chords = {{
+        {'X', core::kHotKeyControl | core::kHotKeyShift},
+        {'C', core::kHotKeyControl | core::kHotKeyShift},
         {0, 0}, // not set: never registered
-        {'Q', kHotKeyWin | kHotKeyShift},
+        {'Q', core::kHotKeyWin | core::kHotKeyShift},
         {0x70, 0},
     }};
     const auto registered = service.RegisterAll(chords);
@@ -57,25 +57,25 @@ TEST(HotKeyService, UnregistersAllThenRegistersSetSlotsInOrder) {
 // whole desktop, a bare Esc would close no dialog anywhere.
 TEST(HotKeyService, BareKeysAreNeverRegistered) {
     struct Case {
-        HotKeyBinding chord;
+        core::HotKeyBinding chord;
         bool registered;
     };
     const Case cases[] = {
-        {{0x1B, 0}, false},            // Esc
-        {{'X', 0}, false},             // a letter
-        {{'X', kHotKeyShift}, false},  // Shift only types a capital
-        {{0x0D, kHotKeyShift}, false}, // Shift+Return
-        {{0, kHotKeyAlt}, false},      // modifiers without a key
-        {{0x70, 0}, true},             // F1
-        {{0x7B, kHotKeyShift}, true},  // Shift+F12
-        {{0x7C, 0}, false},            // F13: only F1 to F12 may stand alone
-        {{0x1B, kHotKeyAlt}, true},    // Alt+Esc
-        {{'X', kHotKeyControl}, true},
-        {{'X', kHotKeyWin}, true}, // Super+X
+        {{0x1B, 0}, false},                  // Esc
+        {{'X', 0}, false},                   // a letter
+        {{'X', core::kHotKeyShift}, false},  // Shift only types a capital
+        {{0x0D, core::kHotKeyShift}, false}, // Shift+Return
+        {{0, core::kHotKeyAlt}, false},      // modifiers without a key
+        {{0x70, 0}, true},                   // F1
+        {{0x7B, core::kHotKeyShift}, true},  // Shift+F12
+        {{0x7C, 0}, false},                  // F13: only F1 to F12 may stand alone
+        {{0x1B, core::kHotKeyAlt}, true},    // Alt+Esc
+        {{'X', core::kHotKeyControl}, true},
+        {{'X', core::kHotKeyWin}, true}, // Super+X
     };
     for (const Case& c : cases) {
         FakeHotKeyService service;
-        std::array<HotKeyBinding, kHotKeySlotCount> chords{};
+        std::array<core::HotKeyBinding, kHotKeySlotCount> chords{};
         chords[2] = c.chord;
         const auto registered = service.RegisterAll(chords);
         EXPECT_EQ(registered[2], c.registered) << "vk " << c.chord.virtualKey << " modifiers " << c.chord.modifiers;
@@ -87,9 +87,9 @@ TEST(HotKeyService, SuspendedKeysAreReleasedAndTheNewestChordsComeBack) {
     FakeHotKeyService service;
     std::vector<int> pressed;
     service.SetActivationHandler([&](int id) { pressed.push_back(id); });
-    std::array<HotKeyBinding, kHotKeySlotCount> chords{};
-    chords[0] = {'X', kHotKeyControl | kHotKeyShift};
-    chords[3] = {'S', kHotKeyControl | kHotKeyShift};
+    std::array<core::HotKeyBinding, kHotKeySlotCount> chords{};
+    chords[0] = {'X', core::kHotKeyControl | core::kHotKeyShift};
+    chords[3] = {'S', core::kHotKeyControl | core::kHotKeyShift};
     service.RegisterAll(chords);
 
     service.calls.clear();
@@ -107,7 +107,7 @@ TEST(HotKeyService, SuspendedKeysAreReleasedAndTheNewestChordsComeBack) {
 
     // Options applied meanwhile are kept for later, not registered now.
     chords[0] = {};
-    chords[3] = {'X', kHotKeyControl | kHotKeyShift};
+    chords[3] = {'X', core::kHotKeyControl | core::kHotKeyShift};
     EXPECT_EQ(service.RegisterAll(chords), (std::array<bool, kHotKeySlotCount>{}));
     EXPECT_EQ(std::count_if(service.calls.begin(), service.calls.end(),
                             [](const std::string& call) { return call.starts_with("register"); }),

@@ -22,7 +22,7 @@
 namespace zelvano::platform {
 namespace {
 
-constexpr std::uint16_t kCtrlShift = kHotKeyControl | kHotKeyShift;
+constexpr std::uint16_t kCtrlShift = core::kHotKeyControl | core::kHotKeyShift;
 
 // The stand-in portal, started with the given options and ended with the test.
 class FakePortal {
@@ -74,13 +74,13 @@ private:
     bool ready_ = false;
 };
 
-using Chords = std::array<HotKeyBinding, kHotKeySlotCount>;
+using Chords = std::array<core::HotKeyBinding, kHotKeySlotCount>;
 
 const Chords kFiveChords = {{{'X', kCtrlShift},
                              {'C', kCtrlShift},
                              {'Z', kCtrlShift},
-                             {0x71, kHotKeyAlt},                    // F2
-                             {0x65, kHotKeyControl | kHotKeyAlt}}}; // numpad 5
+                             {0x71, core::kHotKeyAlt},                          // F2
+                             {0x65, core::kHotKeyControl | core::kHotKeyAlt}}}; // numpad 5
 
 class PortalHotKeysTest : public ::testing::Test {
 protected:
@@ -175,7 +175,7 @@ TEST_F(PortalHotKeysTest, ChangedBindingsGetANewSessionAndTheOldOneNoLongerCount
         portal.Calls(QStringLiteral("BindShortcuts")).at(0)[QStringLiteral("session")].toString();
 
     Chords changed = kFiveChords;
-    changed[0] = {'T', kHotKeyControl | kHotKeyAlt};
+    changed[0] = {'T', core::kHotKeyControl | core::kHotKeyAlt};
     changed[4] = {};
     // Descriptions of the caller's own (say, in another language) replace the defaults.
     service->SetDescriptions({"Перевести текст сверху вниз", "", "", "", ""});
@@ -209,7 +209,7 @@ TEST_F(PortalHotKeysTest, SuspendingClosesTheSessionAndResumingBindsTheSameKeysA
     auto service = Start();
     ASSERT_NE(service, nullptr);
     Chords chords = kFiveChords;
-    chords[2] = {'Q', kHotKeyControl | kHotKeyWin};
+    chords[2] = {'Q', core::kHotKeyControl | core::kHotKeyWin};
     service->RegisterAll(chords);
     ASSERT_TRUE(WaitForBinds(portal, 1));
     const QJsonObject first = portal.Calls(QStringLiteral("BindShortcuts")).at(0);

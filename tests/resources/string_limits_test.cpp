@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace zelvano {
+namespace zelvano::resources {
 namespace {
 
 using Pieces = std::vector<std::u16string>;
@@ -62,4 +62,4 @@ TEST(PopupTitles, OnePiecePerPopupEachAtMost51Units) {
 }
 
 } // namespace
-} // namespace zelvano
+} // namespace zelvano::resources

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace zelvano {
+namespace zelvano::resources {
 namespace {
 
 const LanguageId kTableLanguages[] = {kLanguageEnglish, kLanguageRussian, kLanguageTranslit};
@@ -153,14 +153,14 @@ TEST(StringTables, TellingRowsInAllThreeLanguages) {
 }
 
 TEST(StringTables, EveryTranslitStringIsTheStandardProfilesReadingOfRussian) {
-    const Profile& standard = BuiltinProfile(0);
+    const core::Profile& standard = core::BuiltinProfile(0);
     const StringTable& russian = *builtinStringTable(kLanguageRussian);
     const StringTable& translit = *builtinStringTable(kLanguageTranslit);
     ASSERT_EQ(translit.keys(), russian.keys());
     for (const auto& key : russian.keys()) {
         const std::u16string& text = *russian.find(key.set, key.id);
         EXPECT_EQ(*translit.find(key.set, key.id),
-                  Convert(text, Direction::BottomToTop, standard, ConversionSwitches{}))
+                  core::Convert(text, core::Direction::BottomToTop, standard, core::ConversionSwitches{}))
             << key.id;
         for (const char16_t c : *translit.find(key.set, key.id)) {
             EXPECT_FALSE(c >= 0x0400 && c < 0x0500) << "Cyrillic left in Translit string " << key.id;
@@ -169,9 +169,9 @@ TEST(StringTables, EveryTranslitStringIsTheStandardProfilesReadingOfRussian) {
 }
 
 TEST(StringTables, AboutStringsNameTheProductAndItsAddresses) {
-    const std::u16string email = Utf8ToUtf16(kContactEmail);
-    const std::u16string site = Utf8ToUtf16(kSiteAddress);
-    const std::u16string version = Utf8ToUtf16(kProductVersion);
+    const std::u16string email = core::Utf8ToUtf16(kContactEmail);
+    const std::u16string site = core::Utf8ToUtf16(kSiteAddress);
+    const std::u16string version = core::Utf8ToUtf16(kProductVersion);
     EXPECT_EQ(kProductName, "Zelvano");
     EXPECT_EQ(kProductVersion, "6.0.0");
     for (const LanguageId language : kTableLanguages) {
@@ -327,7 +327,8 @@ TEST(StringLookup, Utf8AndUtf16FormsAgree) {
     for (const LanguageId language : kTableLanguages) {
         const InterfaceStrings strings(language, kLanguageEnglish);
         for (const auto& key : ExpectedKeys()) {
-            EXPECT_EQ(strings.loadString(key.set, key.id), Utf16ToUtf8(*strings.loadStringUtf16(key.set, key.id)));
+            EXPECT_EQ(strings.loadString(key.set, key.id),
+                      core::Utf16ToUtf8(*strings.loadStringUtf16(key.set, key.id)));
         }
     }
     EXPECT_EQ(loadString(kLanguageRussian, StringSet::Message, 62000),
@@ -358,14 +359,14 @@ TEST(StringLookup, CommandPromptsAndTooltips) {
 }
 
 TEST(ListingWords, FollowTheInterfaceLanguage) {
-    const ListingStrings english = listingStringsFor(kLanguageEnglish);
+    const core::ListingStrings english = listingStringsFor(kLanguageEnglish);
     EXPECT_EQ(english.translation, u"Translation");
     EXPECT_EQ(english.ignore, u"Ignore");
     EXPECT_EQ(english.ignoreText, u"Ignore text");
     EXPECT_EQ(english.begin, u"Begin");
     EXPECT_EQ(english.end, u"End");
 
-    const ListingStrings russian = listingStringsFor(kLanguageRussian);
+    const core::ListingStrings russian = listingStringsFor(kLanguageRussian);
     EXPECT_EQ(russian.translation, u"Транслитерация");
     EXPECT_EQ(russian.ignore, u"Игнорирование");
     EXPECT_EQ(russian.ignoreText, u"Игнорируемый текст");
@@ -374,17 +375,17 @@ TEST(ListingWords, FollowTheInterfaceLanguage) {
     EXPECT_EQ(russian.after, u"после");
     EXPECT_EQ(russian.notAfter, u"не после");
 
-    const ListingStrings translit = listingStringsFor(kLanguageTranslit);
+    const core::ListingStrings translit = listingStringsFor(kLanguageTranslit);
     EXPECT_EQ(translit.translation, u"Transliteraciya");
     EXPECT_EQ(translit.begin, u"Nachalo");
     EXPECT_EQ(translit.end, u"Konec");
 
     StringTable partial;
     partial.set(StringSet::Message, 62015, u"Anfang");
-    const ListingStrings mixed = listingStringsFor(InterfaceStrings({&partial}));
+    const core::ListingStrings mixed = listingStringsFor(InterfaceStrings({&partial}));
     EXPECT_EQ(mixed.begin, u"Anfang");
     EXPECT_EQ(mixed.end, u"End") << "a missing word keeps its English default";
 }
 
 } // namespace
-} // namespace zelvano
+} // namespace zelvano::resources

@@ -52,7 +52,7 @@ std::array<PersistentState, 2> TwoStates() {
     b.profiles.current = 3;
     b.interfaceLanguage = kLanguageRussian;
     b.texts = {bufferFromPaneText(u"second state"), bufferFromPaneText(u"второе")};
-    for (std::size_t slot = 0; slot < kProfileSlotCount; slot += 2)
+    for (std::size_t slot = 0; slot < core::kProfileSlotCount; slot += 2)
         b.storage.profileNames[slot] += " B";
     for (auto& profile : b.profiles.profiles)
         profile.translation.push_back({u"b", u"б", 3});

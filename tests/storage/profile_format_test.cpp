@@ -25,8 +25,8 @@ std::string UnicodeFile(std::u16string_view text) {
     return "\xFF\xFE" + Utf16(text);
 }
 
-Profile SampleProfile() {
-    Profile p;
+core::Profile SampleProfile() {
+    core::Profile p;
     p.LangTop = "Translit";
     p.LangBottom = "Cyrillic";
     p.translation = {{u"a", u"а", 3}, {u"sh", u"ш", 1}, {u"'", u"ь", 2}};
@@ -54,7 +54,7 @@ TEST(ProfileFile, WrittenLineByLineAndReadBackIdentically) {
     TempDir dir;
     ASSERT_TRUE(writeProfileFile(dir.Path(), "Sample", SampleProfile()));
     EXPECT_EQ(ReadBytes(dir / "Sample.ini"), UnicodeFile(kSampleText));
-    Profile back;
+    core::Profile back;
     EXPECT_EQ(readProfileFile(dir.Path(), "Sample", back), ProfilePart::None);
     EXPECT_EQ(back, SampleProfile());
 }
@@ -70,12 +70,12 @@ TEST(ProfileRegistry, WrittenAsSubkeysAndReadBackIdentically) {
     EXPECT_EQ(f.store->GetBinary(*f.store->OpenKey(key, "Ignore"), "EndBottom"), std::string("*\0*\0\0\0", 6));
     EXPECT_EQ(f.store->GetBinary(*f.store->OpenKey(key, "IgnoreText"), "0"), Utf16(u"abc -> <- "));
     EXPECT_EQ(f.store->GetValue(*f.store->OpenKey(key, "Lang"), "LangTop")->data, std::string("Translit\0", 9));
-    Profile back;
+    core::Profile back;
     EXPECT_EQ(readProfileRegistry(*f.store, f.app, "sample", back), ProfilePart::None);
     EXPECT_EQ(back, SampleProfile());
 
     // A shorter list written later leaves no value of the longer one.
-    Profile shorter = SampleProfile();
+    core::Profile shorter = SampleProfile();
     shorter.translation.resize(1);
     writeProfileRegistry(*f.store, f.app, "Sample", shorter);
     EXPECT_EQ(f.store->CountValues(*f.store->OpenKey(key, "Translation")), 1u);
@@ -83,7 +83,7 @@ TEST(ProfileRegistry, WrittenAsSubkeysAndReadBackIdentically) {
 
 TEST(ProfileRegistry, PartsThatCannotBeReadAreRepairedFromTheSlot) {
     RegistryFixture f;
-    Profile p;
+    core::Profile p;
     EXPECT_EQ(readProfileRegistry(*f.store, f.app, "Missing", p), ProfilePart::All);
     const auto key = *f.store->CreateKey(f.app, "Partial");
     f.store->CreateKey(key, "Lang"); // present without values: read, names unchanged
@@ -95,32 +95,32 @@ TEST(ProfileRegistry, PartsThatCannotBeReadAreRepairedFromTheSlot) {
     for (const char* name : {"BeginTop", "EndTop", "BeginBottom"})
         f.store->SetBinary(ignore, name, Utf16(u"<<"));
     f.store->CreateKey(key, "IgnoreText"); // no values: unread
-    Profile partial;
+    core::Profile partial;
     partial.LangTop = "kept";
     EXPECT_EQ(readProfileRegistry(*f.store, f.app, "Partial", partial),
               ProfilePart::IgnoreMarkers | ProfilePart::IgnoreText);
     EXPECT_EQ(partial.LangTop, "kept");
-    EXPECT_EQ(partial.translation, (std::vector<TranslationPair>{{u"a", u"b", 1}}));
+    EXPECT_EQ(partial.translation, (std::vector<core::TranslationPair>{{u"a", u"b", 1}}));
 
     // Only unreadable names: the part is read even with nothing appended.
     const auto onlyBad = *f.store->CreateKey(f.app, "OnlyBad\\Translation");
     f.store->SetDword(onlyBad, "0", 1);
-    Profile empty;
+    core::Profile empty;
     EXPECT_EQ(readProfileRegistry(*f.store, f.app, "OnlyBad", empty) & ProfilePart::Translation, 0u);
     EXPECT_TRUE(empty.translation.empty());
 }
 
-Profile SampleWithContextRows() {
-    Profile p = SampleProfile();
-    p.contextRows = {{ContextRow::After::NoneOf, u"бв", {u"е", u"ye", 1}},
-                     {ContextRow::After::OneOf, u"", {u"a -> b", u"x", 3}}};
+core::Profile SampleWithContextRows() {
+    core::Profile p = SampleProfile();
+    p.contextRows = {{core::ContextRow::After::NoneOf, u"бв", {u"е", u"ye", 1}},
+                     {core::ContextRow::After::OneOf, u"", {u"a -> b", u"x", 3}}};
     return p;
 }
 
 TEST(ProfileFile, ContextRowsComeLastAndOlderReadersSeeTheRestUnchanged) {
     const std::u16string text = formatProfileText(SampleWithContextRows());
     EXPECT_EQ(text, std::u16string(kSampleText) + u"[Context]\r\n-бв\tе -> ye\r\n+\ta -> b -> <- x\r\n");
-    Profile back;
+    core::Profile back;
     EXPECT_EQ(readProfileText(text, back), ProfilePart::None);
     EXPECT_EQ(back, SampleWithContextRows());
     // What a reader without context rows takes from the file: the sample profile itself.
@@ -128,7 +128,7 @@ TEST(ProfileFile, ContextRowsComeLastAndOlderReadersSeeTheRestUnchanged) {
     EXPECT_EQ(back, SampleProfile());
 
     // Context rows are part of the translation table: without a table they are not read.
-    Profile noTable;
+    core::Profile noTable;
     const std::u16string withoutTable = u"[Lang]\r\nLangTop=a\r\n[Context]\r\n-\tе -> ye\r\n";
     EXPECT_EQ(readProfileText(withoutTable, noTable),
               ProfilePart::Translation | ProfilePart::IgnoreMarkers | ProfilePart::IgnoreText);
@@ -143,7 +143,7 @@ TEST(ProfileRegistry, ContextRowsHaveTheirOwnSubkeyOnlyWhenThereAreAny) {
     ASSERT_TRUE(writeProfileRegistry(*f.store, f.app, "Sample", SampleWithContextRows()));
     const auto key = *f.store->OpenKey(f.app, "Sample");
     EXPECT_EQ(f.store->GetBinary(*f.store->OpenKey(key, "Context"), "0"), Utf16(u"-бв\tе -> ye"));
-    Profile back;
+    core::Profile back;
     EXPECT_EQ(readProfileRegistry(*f.store, f.app, "Sample", back), ProfilePart::None);
     EXPECT_EQ(back, SampleWithContextRows());
     // Saving the slot without them leaves no trace.
@@ -152,19 +152,19 @@ TEST(ProfileRegistry, ContextRowsHaveTheirOwnSubkeyOnlyWhenThereAreAny) {
 }
 
 TEST(ProfileLines, SeparatorsDecideTheDirections) {
-    EXPECT_EQ(parsePairLine(u"a -> <- b"), (TranslationPair{u"a", u"b", 3}));
-    EXPECT_EQ(parsePairLine(u"a <- b"), (TranslationPair{u"a", u"b", 2}));
-    EXPECT_EQ(parsePairLine(u"a -> b"), (TranslationPair{u"a", u"b", 1}));
-    EXPECT_EQ(parsePairLine(u" -> "), (TranslationPair{u"", u"", 1}));
+    EXPECT_EQ(parsePairLine(u"a -> <- b"), (core::TranslationPair{u"a", u"b", 3}));
+    EXPECT_EQ(parsePairLine(u"a <- b"), (core::TranslationPair{u"a", u"b", 2}));
+    EXPECT_EQ(parsePairLine(u"a -> b"), (core::TranslationPair{u"a", u"b", 1}));
+    EXPECT_EQ(parsePairLine(u" -> "), (core::TranslationPair{u"", u"", 1}));
     EXPECT_FALSE(parsePairLine(u"ab"));
     EXPECT_FALSE(parsePairLine(u"a->b"));
     // A top holding " <- " written with " -> " splits at the " <- ".
-    const TranslationPair tricky{u"x <- y", u"z", 1};
+    const core::TranslationPair tricky{u"x <- y", u"z", 1};
     EXPECT_EQ(formatPairLine(tricky), u"x <- y -> z");
-    EXPECT_EQ(parsePairLine(formatPairLine(tricky)), (TranslationPair{u"x", u"y -> z", 2}));
+    EXPECT_EQ(parsePairLine(formatPairLine(tricky)), (core::TranslationPair{u"x", u"y -> z", 2}));
     // directions 0: the two strings side by side, skipped when read.
     EXPECT_EQ(formatPairLine({u"a", u"b", 0}), u"ab");
-    EXPECT_EQ(parseIgnoreTextLine(u"abc <- anything"), (IgnoreTextEntry{u"abc", 2}));
+    EXPECT_EQ(parseIgnoreTextLine(u"abc <- anything"), (core::IgnoreTextEntry{u"abc", 2}));
     EXPECT_EQ(formatIgnoreTextLine({u"abc", 1}), u"abc -> ");
 }
 
@@ -197,27 +197,27 @@ TEST(ProfileText, ReaderEdgeCases) {
          ProfilePart::All & ~ProfilePart::Translation, 1},
     };
     for (const auto& c : cases) {
-        Profile p;
+        core::Profile p;
         EXPECT_EQ(readProfileText(c.text, p), c.unread) << c.name;
         EXPECT_EQ(p.translation.size(), c.rows) << c.name;
     }
-    Profile markers;
+    core::Profile markers;
     readProfileText(u"[Ignore]\r\nBeginTop=<=\r\nEndTop=>\r\nBeginBottom=\r\nEndBottom=**\r\nJunk\r\n", markers);
-    EXPECT_EQ(markers.markers[BeginTop], u"<=");
-    EXPECT_EQ(markers.markers[BeginBottom], u"");
+    EXPECT_EQ(markers.markers[core::BeginTop], u"<=");
+    EXPECT_EQ(markers.markers[core::BeginBottom], u"");
 }
 
 TEST(ProfileFile, EmptyListsDoNotSurviveASaveAndLoad) {
     TempDir dir;
-    Profile p = SampleProfile();
+    core::Profile p = SampleProfile();
     p.translation.clear();
     p.ignoreText.clear();
     writeProfileFile(dir.Path(), "GOST", p);
-    Profile back;
+    core::Profile back;
     const ProfileParts unread = readProfileFile(dir.Path(), "GOST", back);
     EXPECT_EQ(unread, ProfilePart::Translation | ProfilePart::IgnoreText);
     repairProfile(2, unread, back);
-    EXPECT_EQ(back.translation, BuiltinProfile(2).translation);
+    EXPECT_EQ(back.translation, core::BuiltinProfile(2).translation);
     EXPECT_TRUE(back.ignoreText.empty());
     EXPECT_EQ(back.LangTop, "Translit");
 }
@@ -227,7 +227,7 @@ TEST(ProfileFile, InvalidNamesAreNeverFilesHere) {
     for (const std::string& name : std::vector<std::string>{"", ".", "..", "a/b", "../escape", std::string(252, 'x')}) {
         EXPECT_FALSE(isValidProfileFileName(name)) << name;
         EXPECT_FALSE(writeProfileFile(dir.Path(), name, SampleProfile())) << name;
-        Profile p;
+        core::Profile p;
         EXPECT_EQ(readProfileFile(dir.Path(), name, p), ProfilePart::All);
     }
     EXPECT_TRUE(isValidProfileFileName(std::string(251, 'x')));
@@ -242,11 +242,11 @@ TEST(ProfileFile, InvalidNamesAreNeverFilesHere) {
 
 TEST(ProfileExport, EachBuiltInProfileGivesTheExactFileBytes) {
     TempDir dir;
-    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) {
-        const Profile& builtin = BuiltinProfile(slot);
+    for (std::size_t slot = 0; slot < core::kProfileSlotCount; ++slot) {
+        const core::Profile& builtin = core::BuiltinProfile(slot);
         // The file form, built here line by line without the library's formatter.
-        std::u16string expected = u"[Lang]\r\nLangTop=" + Utf8ToUtf16(builtin.LangTop) + u"\r\nLangBottom=" +
-                                  Utf8ToUtf16(builtin.LangBottom) + u"\r\n[Translation]\r\n";
+        std::u16string expected = u"[Lang]\r\nLangTop=" + core::Utf8ToUtf16(builtin.LangTop) + u"\r\nLangBottom=" +
+                                  core::Utf8ToUtf16(builtin.LangBottom) + u"\r\n[Translation]\r\n";
         for (const auto& row : builtin.translation) {
             const std::u16string_view sep = row.directions == 3 ? u" -> <- " : row.directions == 1 ? u" -> " : u" <- ";
             expected += row.top + std::u16string(sep) + row.bottom + u"\r\n";
@@ -255,7 +255,7 @@ TEST(ProfileExport, EachBuiltInProfileGivesTheExactFileBytes) {
         const auto path = dir / ("export" + std::to_string(slot));
         ASSERT_EQ(exportProfile(builtin, path, true), ExportResult::Done);
         EXPECT_EQ(ReadBytes(path), UnicodeFile(expected)) << slot;
-        Profile imported;
+        core::Profile imported;
         EXPECT_EQ(importProfile(path.string(), slot, imported), ImportResult::CannotImport) << "no .ini: " << slot;
         std::filesystem::rename(path, path.string() + ".ini");
         // Slots 8 and 9 have no rows: an empty table is unread and comes from the target slot.
@@ -266,23 +266,23 @@ TEST(ProfileExport, EachBuiltInProfileGivesTheExactFileBytes) {
 
 TEST(ProfileExport, AnsiFormUsesTheLegacyCodePage) {
     TempDir dir;
-    const Profile standard = BuiltinProfile(0);
+    const core::Profile standard = core::BuiltinProfile(0);
     const auto path = dir / "standard.ini";
     ASSERT_EQ(exportProfile(standard, path, false, "CP1251"), ExportResult::Done);
     const std::string bytes = ReadBytes(path);
     EXPECT_TRUE(bytes.starts_with("[Lang]\r\nLangTop=Translit\r\n"));
     EXPECT_NE(bytes.find("a -> <- \xE0\r\n"), std::string::npos); // а in CP1251
-    Profile back;
+    core::Profile back;
     ASSERT_EQ(importProfile(path.string(), 0, back, "CP1251"), ImportResult::Done);
     EXPECT_EQ(back, standard);
 
     // A character the code page cannot hold becomes "?".
-    Profile hebrew = BuiltinProfile(7);
+    core::Profile hebrew = core::BuiltinProfile(7);
     ASSERT_EQ(exportProfile(hebrew, path, false, "CP1251"), ExportResult::Done);
     EXPECT_NE(ReadBytes(path).find("? -> <- \xE0\r\n"), std::string::npos);
     // Valid UTF-8 without a mark reads as UTF-8, whatever the code page.
     dir.Write("utf8.ini", "[Translation]\r\nж -> <- zh\r\n");
-    Profile utf8;
+    core::Profile utf8;
     EXPECT_EQ(readProfileFileAt(dir / "utf8.ini", utf8, "CP1251"), ProfilePart::All & ~ProfilePart::Translation);
     EXPECT_EQ(utf8.translation[0].top, u"ж");
     EXPECT_EQ(exportProfile(standard, dir / "no" / "such" / "folder", true), ExportResult::NotCreated);
@@ -294,12 +294,12 @@ TEST(ProfileExport, LeavesADeviceOrAPipeInPlace) {
     TempDir dir;
     const auto fifo = dir / "pipe.ini";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(exportProfile(BuiltinProfile(0), fifo, true), ExportResult::NotCreated);
+    EXPECT_EQ(exportProfile(core::BuiltinProfile(0), fifo, true), ExportResult::NotCreated);
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
     std::filesystem::create_symlink(fifo, dir / "to-pipe.ini");
-    EXPECT_EQ(exportProfile(BuiltinProfile(0), dir / "to-pipe.ini", true), ExportResult::NotCreated);
+    EXPECT_EQ(exportProfile(core::BuiltinProfile(0), dir / "to-pipe.ini", true), ExportResult::NotCreated);
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
-    EXPECT_EQ(exportProfile(BuiltinProfile(0), dir.Path(), true), ExportResult::NotCreated);
+    EXPECT_EQ(exportProfile(core::BuiltinProfile(0), dir.Path(), true), ExportResult::NotCreated);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2) << "no temporary left behind";
 }
 
@@ -315,9 +315,9 @@ TEST(ProfileExport, NeverReplacesTheSettingsStore) {
     ::setenv("ZELVANO_REGISTRY", (dir / "registry.db").c_str(), 1);
     for (const char* name : {"registry.db", "registry.db-journal", "to-store.ini"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(exportProfile(BuiltinProfile(0), dir / name, true), ExportResult::CannotExport);
+        EXPECT_EQ(exportProfile(core::BuiltinProfile(0), dir / name, true), ExportResult::CannotExport);
     }
-    EXPECT_EQ(exportProfile(BuiltinProfile(0), dir / "elsewhere.ini", true), ExportResult::Done);
+    EXPECT_EQ(exportProfile(core::BuiltinProfile(0), dir / "elsewhere.ini", true), ExportResult::Done);
     if (saved != nullptr)
         ::setenv("ZELVANO_REGISTRY", savedValue.c_str(), 1);
     else
@@ -329,7 +329,7 @@ TEST(ProfileExport, NeverReplacesTheSettingsStore) {
 // An export to a symbolic link used to replace the link with a file of its own.
 TEST(ProfileExport, ThroughASymbolicLinkWritesTheFileItPointsTo) {
     TempDir dir;
-    const Profile standard = BuiltinProfile(0);
+    const core::Profile standard = core::BuiltinProfile(0);
     std::filesystem::create_directory(dir / "real");
     dir.Write("real/profile.ini", "old");
     std::filesystem::create_symlink("real/profile.ini", dir / "link.ini");
@@ -339,7 +339,7 @@ TEST(ProfileExport, ThroughASymbolicLinkWritesTheFileItPointsTo) {
     ASSERT_EQ(exportProfile(standard, dir / "chain.ini", true), ExportResult::Done);
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "chain.ini"));
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.ini"));
-    Profile back;
+    core::Profile back;
     ASSERT_EQ(importProfile((dir / "real" / "profile.ini").string(), 0, back), ImportResult::Done);
     EXPECT_EQ(back, standard);
     ASSERT_EQ(exportProfile(standard, dir / "dangling.ini", true), ExportResult::Done);
@@ -353,20 +353,20 @@ TEST(ProfileImport, PathEndingsAndWhatCannotBeImported) {
     TempDir dir;
     const std::string text = UnicodeFile(u"[Translation]\r\nq -> <- й\r\n");
     dir.Write("mine.ini", text);
-    Profile target = BuiltinProfile(4);
+    core::Profile target = core::BuiltinProfile(4);
     EXPECT_EQ(importProfile((dir / "mine.ini").string(), 4, target), ImportResult::Done);
-    EXPECT_EQ(target.translation, (std::vector<TranslationPair>{{u"q", u"й", 3}}));
+    EXPECT_EQ(target.translation, (std::vector<core::TranslationPair>{{u"q", u"й", 3}}));
     EXPECT_EQ(target.LangTop, "QWERTY"); // the other parts come back as the slot's built-in ones
-    EXPECT_EQ(target.markers, BuiltinProfile(4).markers);
+    EXPECT_EQ(target.markers, core::BuiltinProfile(4).markers);
 
-    Profile viaStem;
+    core::Profile viaStem;
     EXPECT_EQ(importProfile((dir / "mine").string(), 0, viaStem), ImportResult::Done);
     EXPECT_EQ(viaStem.translation.size(), 1u);
 
     dir.Write("upper.INI", text);
-    Profile unchanged = BuiltinProfile(1);
+    core::Profile unchanged = core::BuiltinProfile(1);
     EXPECT_EQ(importProfile((dir / "upper.INI").string(), 1, unchanged), ImportResult::CannotImport);
-    EXPECT_EQ(unchanged, BuiltinProfile(1));
+    EXPECT_EQ(unchanged, core::BuiltinProfile(1));
     dir.Write("upper.INI.ini", text);
     EXPECT_EQ(importProfile((dir / "upper.INI").string(), 1, unchanged), ImportResult::Done);
 
@@ -374,12 +374,12 @@ TEST(ProfileImport, PathEndingsAndWhatCannotBeImported) {
     dir.Write("nothing.ini", UnicodeFile(u"no sections at all\r\n"));
     dir.Write("lone-mark.ini", "\xFF\xFE");
     for (const char* name : {"empty.ini", "nothing.ini", "lone-mark.ini", "missing.ini"}) {
-        Profile p = BuiltinProfile(3);
+        core::Profile p = core::BuiltinProfile(3);
         EXPECT_EQ(importProfile((dir / name).string(), 3, p), ImportResult::CannotImport) << name;
-        EXPECT_EQ(p, BuiltinProfile(3));
+        EXPECT_EQ(p, core::BuiltinProfile(3));
     }
     std::filesystem::create_directory(dir / "folder.ini");
-    Profile p;
+    core::Profile p;
     EXPECT_EQ(importProfile((dir / "folder.ini").string(), 3, p), ImportResult::CannotImport);
 }
 

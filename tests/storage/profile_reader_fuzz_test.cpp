@@ -80,9 +80,9 @@ std::string RandomFile(std::mt19937& rng) {
     case 4:
         return "\xFF\xFE" + utf16LeBytes(TokenText(rng));
     case 5:
-        return Utf16ToUtf8(TokenText(rng));
+        return core::Utf16ToUtf8(TokenText(rng));
     default: { // 8-bit text with random high bytes mixed in
-        std::string bytes = Utf16ToUtf8(TokenText(rng));
+        std::string bytes = core::Utf16ToUtf8(TokenText(rng));
         for (auto& b : bytes) {
             if (rng() % 16 == 0)
                 b = static_cast<char>(0x80 | rng());
@@ -94,9 +94,9 @@ std::string RandomFile(std::mt19937& rng) {
 
 // The repaired profile is explained by the reader's result: each unread part is the slot's
 // built-in part; each read list is non-empty and made of lines the text holds.
-void ExpectExplained(std::size_t slot, ProfileParts unread, const Profile& p, std::u16string_view text,
+void ExpectExplained(std::size_t slot, ProfileParts unread, const core::Profile& p, std::u16string_view text,
                      const std::string& what) {
-    const Profile& builtin = BuiltinProfile(slot);
+    const core::Profile& builtin = core::BuiltinProfile(slot);
     ASSERT_LE(unread, ProfilePart::All) << what;
     if ((unread & ProfilePart::Languages) != 0) {
         EXPECT_EQ(p.LangTop, builtin.LangTop) << what;
@@ -133,7 +133,7 @@ TEST(ProfileReaderFuzz, FileReaderOnRandomInput) {
         std::copy(file.begin(), file.end(), buffer.get());
         const std::u16string text = decodeProfileFile(std::string_view(buffer.get(), file.size()), "CP1251");
         ASSERT_EQ(text.find(u'\0'), std::u16string::npos);
-        Profile p;
+        core::Profile p;
         const ProfileParts unread = readProfileText(text, p);
         if (text.find(u"[Translation]") == std::u16string::npos) {
             EXPECT_NE(unread & ProfilePart::Translation, 0u);
@@ -141,7 +141,7 @@ TEST(ProfileReaderFuzz, FileReaderOnRandomInput) {
         if (text.find(u"[Lang]") != std::u16string::npos) {
             EXPECT_EQ(unread & ProfilePart::Languages, 0u);
         }
-        const std::size_t slot = static_cast<std::size_t>(i) % kProfileSlotCount;
+        const std::size_t slot = static_cast<std::size_t>(i) % core::kProfileSlotCount;
         repairProfile(slot, unread, p);
         ExpectExplained(slot, unread, p, text, "case " + std::to_string(i));
         if (::testing::Test::HasFailure())
@@ -156,13 +156,13 @@ TEST(ProfileReaderFuzz, FileReaderThroughFiles) {
     for (int i = 0; i < cases; ++i) {
         const std::string file = RandomFile(rng);
         dir.Write("fuzz.ini", file);
-        Profile p = BuiltinProfile(5);
+        core::Profile p = core::BuiltinProfile(5);
         const ImportResult result = importProfile((dir / "fuzz").string(), 5, p, "CP1251");
-        Profile direct;
+        core::Profile direct;
         const ProfileParts unread = readProfileText(decodeProfileFile(file, "CP1251"), direct);
         EXPECT_EQ(result == ImportResult::CannotImport, file.empty() || unread == ProfilePart::All) << i;
         if (result == ImportResult::CannotImport) {
-            EXPECT_EQ(p, BuiltinProfile(5)) << i;
+            EXPECT_EQ(p, core::BuiltinProfile(5)) << i;
         }
     }
 }
@@ -195,9 +195,9 @@ TEST(ProfileReaderFuzz, RegistryReaderOnRandomValues) {
                 allText += unitsFromUtf16Le(data) + u'\n';
             }
         }
-        Profile p;
+        core::Profile p;
         const ProfileParts unread = readProfileRegistry(*store, app, "FUZZ", p);
-        const std::size_t slot = static_cast<std::size_t>(i) % kProfileSlotCount;
+        const std::size_t slot = static_cast<std::size_t>(i) % core::kProfileSlotCount;
         repairProfile(slot, unread, p);
         ExpectExplained(slot, unread, p, allText, "registry case " + std::to_string(i));
         if (::testing::Test::HasFailure())

@@ -70,7 +70,7 @@ TEST(SettingsStore, FirstRunUsesDefaultsAndTheSaveWritesTheWholeLayout) {
     EXPECT_EQ(f.questions, 0);
     EXPECT_EQ(state.settings, Settings{});
     EXPECT_EQ(state.storage, StorageSettings{});
-    EXPECT_EQ(state.profiles.profiles, BuiltinProfileSet().profiles);
+    EXPECT_EQ(state.profiles.profiles, core::BuiltinProfileSet().profiles);
     EXPECT_EQ(state.profiles.current, 0u);
     EXPECT_EQ(state.interfaceLanguage, kLanguageEnglish);
     EXPECT_EQ(state.changes, SettingsChanges::atLoad());
@@ -229,7 +229,7 @@ TEST(SettingsStore, ReadOnlyUseNeverResets) {
     const PersistentState state = f.Load(false, &ok);
     EXPECT_TRUE(ok);
     EXPECT_EQ(f.questions, 0);
-    EXPECT_EQ(state.profiles.profiles, BuiltinProfileSet().profiles);
+    EXPECT_EQ(state.profiles.profiles, core::BuiltinProfileSet().profiles);
     EXPECT_EQ(f.store->GetString(f.App(), "Version"), "5.00");
 }
 
@@ -451,7 +451,7 @@ TEST(SettingsStore, AnUnreadableProfileFileIsKeptAsideNotOverwritten) {
     f.dir.Write("work/Standard.ini", damaged);
     f.dir.Write("work/Fonetic.ini", ""); // an empty file holds nothing to keep
     state = f.Load();
-    EXPECT_EQ(state.profiles.profiles[0], BuiltinProfile(0));
+    EXPECT_EQ(state.profiles.profiles[0], core::BuiltinProfile(0));
     ASSERT_TRUE(save(f.env, state));
     std::vector<std::string> aside;
     for (const auto& name : f.Files()) {
@@ -462,7 +462,7 @@ TEST(SettingsStore, AnUnreadableProfileFileIsKeptAsideNotOverwritten) {
         EXPECT_FALSE(name.starts_with("Fonetic.ini.")) << name;
     }
     EXPECT_EQ(aside.size(), 1u);
-    EXPECT_EQ(f.Load().profiles.profiles[0], BuiltinProfile(0));
+    EXPECT_EQ(f.Load().profiles.profiles[0], core::BuiltinProfile(0));
     // A readable file is rewritten in place, with nothing set aside.
     ASSERT_TRUE(save(f.env, f.Load()));
     EXPECT_EQ(f.Files().size(), 11u); // the ten slots and the one file set aside
@@ -522,7 +522,7 @@ TEST(SettingsStore, AnUnsavableNameComesBackAsTheBuiltInProfile) {
         EXPECT_TRUE(save(f.env, state));
         const PersistentState back = f.Load();
         EXPECT_EQ(back.storage.profileNames[1], state.storage.profileNames[1]);
-        EXPECT_EQ(back.profiles.profiles[1], BuiltinProfile(1));
+        EXPECT_EQ(back.profiles.profiles[1], core::BuiltinProfile(1));
         EXPECT_EQ(back.profiles.profiles[3], state.profiles.profiles[3]);
         EXPECT_FALSE(fs::exists(f.dir / "outside.ini"));
         // An empty name never deletes the application key's own subkeys.

@@ -73,7 +73,7 @@ TEST(Settings, ImageRoundTripsOnlyAtExactSize) {
     s.windowPlacement.normalRight = -5;
     s.topFont.italic = 1;
     s.detailsFont.setFaceName("DejaVu Sans Mono");
-    s.hotKeys[kHotKeyShowHide] = {0x70, kHotKeyAlt};
+    s.hotKeys[kHotKeyShowHide] = {0x70, core::kHotKeyAlt};
     s.loadOnStartUp = kStartUpHidden;
     const std::string image = settingsBytes(s);
     EXPECT_EQ(settingsFromBytes(image), s);

@@ -103,7 +103,7 @@ TEST(Standards, EveryListedStandardIsAWholeProfileFile) {
                            "bg2009", "sr-latin"})
         EXPECT_TRUE(findStandard(standards, id)) << id;
     for (const auto& s : standards) {
-        Profile p;
+        core::Profile p;
         // Everything is read but the ignore-text list, which is empty.
         EXPECT_EQ(readProfileFileAt(standardProfilePath(folder, s.id), p), ProfilePart::IgnoreText) << s.id;
         EXPECT_EQ(p.LangTop, "Cyrillic") << s.id;

@@ -6,9 +6,9 @@ namespace {
 
 struct NaiveRun {
     std::u16string_view text;
-    Direction direction;
-    const Profile& profile;
-    const ConversionSwitches& switches;
+    core::Direction direction;
+    const core::Profile& profile;
+    const core::ConversionSwitches& switches;
     std::size_t K;
     std::size_t T;
     std::size_t p = 0;
@@ -17,11 +17,11 @@ struct NaiveRun {
     bool AtEnd() const { return p >= text.size(); }
 
     const std::u16string& SourceMarker(bool begin) const {
-        const std::size_t side = direction == Direction::TopToBottom ? 0 : 1;
+        const std::size_t side = direction == core::Direction::TopToBottom ? 0 : 1;
         return profile.markers[2 * side + (begin ? 0 : 1)];
     }
     const std::u16string& TargetMarker(bool begin) const {
-        const std::size_t side = direction == Direction::TopToBottom ? 1 : 0;
+        const std::size_t side = direction == core::Direction::TopToBottom ? 1 : 0;
         return profile.markers[2 * side + (begin ? 0 : 1)];
     }
 
@@ -30,12 +30,12 @@ struct NaiveRun {
             return true;
         const std::u16string& bin = SourceMarker(true);
         const std::u16string& ein = SourceMarker(false);
-        if (!MatchesAt(text, p, bin))
+        if (!core::MatchesAt(text, p, bin))
             return false;
         p += bin.size();
         if (switches.copyIgnore)
             out += TargetMarker(true);
-        while (!AtEnd() && !MatchesAt(text, p, ein)) {
+        while (!AtEnd() && !core::MatchesAt(text, p, ein)) {
             out.push_back(text[p]);
             ++p;
         }
@@ -52,12 +52,12 @@ struct NaiveRun {
     bool IgnoreTextStep() {
         if (AtEnd())
             return true;
-        const std::uint32_t bit = DirectionBit(direction);
+        const std::uint32_t bit = core::DirectionBit(direction);
         for (std::size_t n = T; n >= 1; --n) {
             for (const auto& entry : profile.ignoreText) {
                 if ((entry.directions & bit) == 0 || entry.text.size() != n)
                     continue;
-                if (MatchesAt(text, p, entry.text)) {
+                if (core::MatchesAt(text, p, entry.text)) {
                     out += entry.text;
                     p += n;
                     return true;
@@ -70,29 +70,29 @@ struct NaiveRun {
     bool TableStep() {
         if (AtEnd())
             return true;
-        const std::uint32_t bit = DirectionBit(direction);
+        const std::uint32_t bit = core::DirectionBit(direction);
         for (std::size_t n = K; n >= 1; --n) {
             // A context row that applies wins over a plain row with a key of the same length.
             for (const auto& context : profile.contextRows) {
                 const auto& row = context.pair;
-                const auto& key = direction == Direction::TopToBottom ? row.top : row.bottom;
-                const auto& replacement = direction == Direction::TopToBottom ? row.bottom : row.top;
-                if ((row.directions & bit) == 0 || key.size() != n || !MatchesAt(text, p, key))
+                const auto& key = direction == core::Direction::TopToBottom ? row.top : row.bottom;
+                const auto& replacement = direction == core::Direction::TopToBottom ? row.bottom : row.top;
+                if ((row.directions & bit) == 0 || key.size() != n || !core::MatchesAt(text, p, key))
                     continue;
                 const bool atStart = p == 0;
                 const bool listed = !atStart && context.characters.find(text[p - 1]) != std::u16string::npos;
-                if (listed != (context.after == ContextRow::After::OneOf))
+                if (listed != (context.after == core::ContextRow::After::OneOf))
                     continue;
                 out += replacement;
                 p += n;
                 return true;
             }
             for (const auto& row : profile.translation) {
-                const auto& key = direction == Direction::TopToBottom ? row.top : row.bottom;
-                const auto& replacement = direction == Direction::TopToBottom ? row.bottom : row.top;
+                const auto& key = direction == core::Direction::TopToBottom ? row.top : row.bottom;
+                const auto& replacement = direction == core::Direction::TopToBottom ? row.bottom : row.top;
                 if ((row.directions & bit) == 0 || key.size() != n)
                     continue;
-                if (MatchesAt(text, p, key)) {
+                if (core::MatchesAt(text, p, key)) {
                     out += replacement;
                     p += n;
                     return true;
@@ -105,17 +105,18 @@ struct NaiveRun {
 
 } // namespace
 
-std::u16string NaiveConvert(std::u16string_view text, Direction direction, const Profile& profile,
-                            const ConversionSwitches& switches) {
+std::u16string NaiveConvert(std::u16string_view text, core::Direction direction, const core::Profile& profile,
+                            const core::ConversionSwitches& switches) {
     const auto nul = text.find(u'\0');
     if (nul != std::u16string_view::npos)
         text = text.substr(0, nul);
     if (text.empty())
         return {};
-    if (RowCount(profile) == 0)
+    if (core::RowCount(profile) == 0)
         return std::u16string(text);
-    NaiveRun run{text, direction, profile, switches, MaxKeyLength(profile, direction), MaxIgnoreTextLength(profile),
-                 0,    {}};
+    NaiveRun run{
+        text, direction, profile, switches, core::MaxKeyLength(profile, direction), core::MaxIgnoreTextLength(profile),
+        0,    {}};
     while (!run.AtEnd()) {
         if (switches.useIgnore && run.MarkerStep())
             continue;

@@ -8,7 +8,7 @@
 
 namespace zelvano::testing {
 
-std::u16string NaiveConvert(std::u16string_view text, Direction direction, const Profile& profile,
-                            const ConversionSwitches& switches);
+std::u16string NaiveConvert(std::u16string_view text, core::Direction direction, const core::Profile& profile,
+                            const core::ConversionSwitches& switches);
 
 } // namespace zelvano::testing

@@ -22,15 +22,15 @@ std::u16string RandomString(std::mt19937& rng, std::size_t maxLength, std::u16st
 } // namespace
 
 std::string Utf8(std::u16string_view text) {
-    return Utf16ToUtf8(text);
+    return core::Utf16ToUtf8(text);
 }
 
-Profile RandomProfile(std::mt19937& rng, std::u16string_view alphabet) {
-    Profile profile;
+core::Profile RandomProfile(std::mt19937& rng, std::u16string_view alphabet) {
+    core::Profile profile;
     const std::size_t rows = Uniform(rng, 0, 12);
     for (std::size_t i = 0; i < rows; ++i) {
-        TranslationPair row{RandomString(rng, 3, alphabet), RandomString(rng, 3, alphabet),
-                            static_cast<std::uint32_t>(Uniform(rng, 0, 3))};
+        core::TranslationPair row{RandomString(rng, 3, alphabet), RandomString(rng, 3, alphabet),
+                                  static_cast<std::uint32_t>(Uniform(rng, 0, 3))};
         // Duplicate an earlier key now and then, so ties between equal keys are exercised.
         if (i > 0 && Uniform(rng, 0, 4) == 0)
             row.top = profile.translation[Uniform(rng, 0, i - 1)].top;
@@ -64,11 +64,11 @@ Profile RandomProfile(std::mt19937& rng, std::u16string_view alphabet) {
     return profile;
 }
 
-void AddRandomContextRows(std::mt19937& rng, Profile& profile) {
+void AddRandomContextRows(std::mt19937& rng, core::Profile& profile) {
     const std::size_t rows = Uniform(rng, 1, 4);
     for (std::size_t i = 0; i < rows; ++i) {
-        ContextRow row;
-        row.after = Uniform(rng, 0, 1) == 0 ? ContextRow::After::OneOf : ContextRow::After::NoneOf;
+        core::ContextRow row;
+        row.after = Uniform(rng, 0, 1) == 0 ? core::ContextRow::After::OneOf : core::ContextRow::After::NoneOf;
         row.characters = RandomString(rng, 3, kRandomAlphabet);
         row.pair = {RandomString(rng, 2, kRandomAlphabet), RandomString(rng, 3, kRandomAlphabet),
                     static_cast<std::uint32_t>(Uniform(rng, 0, 3))};
@@ -82,7 +82,7 @@ void AddRandomContextRows(std::mt19937& rng, Profile& profile) {
     }
 }
 
-std::u16string RandomText(std::mt19937& rng, const Profile& profile, std::size_t maxLength,
+std::u16string RandomText(std::mt19937& rng, const core::Profile& profile, std::size_t maxLength,
                           std::u16string_view alphabet) {
     std::u16string pool(alphabet);
     pool += u"xyz \n";

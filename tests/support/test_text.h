@@ -20,13 +20,13 @@ inline constexpr std::u16string_view kRandomAlphabet{u"abcAB*[]аб\u0000", 11};
 // A random profile over a small alphabet, so keys overlap, repeat and nest: random rows
 // (empty and duplicate keys, every `directions` value 0..3), markers that may be empty or
 // equal, and sometimes ignore texts.
-Profile RandomProfile(std::mt19937& rng, std::u16string_view alphabet = kRandomAlphabet);
+core::Profile RandomProfile(std::mt19937& rng, std::u16string_view alphabet = kRandomAlphabet);
 
 // Adds up to four random context rows (both conditions, sets that may be empty) to `profile`.
-void AddRandomContextRows(std::mt19937& rng, Profile& profile);
+void AddRandomContextRows(std::mt19937& rng, core::Profile& profile);
 
 // A random text over the profile's own characters, its markers, and a few others.
-std::u16string RandomText(std::mt19937& rng, const Profile& profile, std::size_t maxLength,
+std::u16string RandomText(std::mt19937& rng, const core::Profile& profile, std::size_t maxLength,
                           std::u16string_view alphabet = kRandomAlphabet);
 
 } // namespace zelvano::testing

@@ -27,7 +27,7 @@ template <typename T> T* Control(QWidget* root, int id) {
 // loading leaves for the main window to apply once.
 inline storage::PersistentState LoadedState() {
     storage::PersistentState state;
-    state.profiles = BuiltinProfileSet();
+    state.profiles = core::BuiltinProfileSet();
     state.profiles.current = 0;
     state.changes = storage::SettingsChanges::atLoad();
     return state;

@@ -169,9 +169,9 @@ void ExpectUntouched(const Window& w) {
 
 TEST(Localizer, SwitchingLanguagesRetextsTheWindowInPlace) {
     Window w;
-    const InterfaceStrings english(kLanguageEnglish, kLanguageEnglish);
-    const InterfaceStrings translit(kLanguageTranslit, kLanguageEnglish);
-    const InterfaceStrings russian(kLanguageRussian, kLanguageEnglish);
+    const resources::InterfaceStrings english(resources::kLanguageEnglish, resources::kLanguageEnglish);
+    const resources::InterfaceStrings translit(resources::kLanguageTranslit, resources::kLanguageEnglish);
+    const resources::InterfaceStrings russian(resources::kLanguageRussian, resources::kLanguageEnglish);
 
     localizeWindow(&w.window, 100, english);
     ExpectEnglish(w);
@@ -207,19 +207,19 @@ TEST(Localizer, SwitchingLanguagesRetextsTheWindowInPlace) {
 
 TEST(Localizer, LanguageIdOverloadUsesTheBuiltInTables) {
     Window w;
-    localizeWindow(&w.window, 100, kLanguageTranslit);
+    localizeWindow(&w.window, 100, resources::kLanguageTranslit);
     EXPECT_EQ(w.apply->text(), "&Primenit'");
-    localizeWindow(&w.window, 100, kLanguageEnglish);
+    localizeWindow(&w.window, 100, resources::kLanguageEnglish);
     EXPECT_EQ(w.apply->text(), "&Apply");
 }
 
 TEST(Localizer, PartsAreAppliedSeparately) {
     Window w;
-    localizeWindow(&w.window, 100, kLanguageEnglish, LocalizeParts::Children | LocalizeParts::OwnText);
+    localizeWindow(&w.window, 100, resources::kLanguageEnglish, LocalizeParts::Children | LocalizeParts::OwnText);
     EXPECT_EQ(w.apply->text(), "&Apply");
     EXPECT_EQ(w.main->title(), "?");
     EXPECT_EQ(w.exit->text(), "");
-    localizeWindow(&w.window, 100, kLanguageTranslit, LocalizeParts::Menu);
+    localizeWindow(&w.window, 100, resources::kLanguageTranslit, LocalizeParts::Menu);
     EXPECT_EQ(w.main->title(), "Glavnaya");
     EXPECT_EQ(w.apply->text(), "&Apply");
 }
@@ -228,23 +228,23 @@ TEST(Localizer, CaptionComesFromTheControlSet) {
     QDialog options;
     options.setWindowTitle(QStringLiteral("untitled"));
     auto* ok = Make<QPushButton>(&options, 1);
-    localizeWindow(&options, 204, kLanguageRussian, LocalizeParts::OwnText);
+    localizeWindow(&options, 204, resources::kLanguageRussian, LocalizeParts::OwnText);
     EXPECT_EQ(options.windowTitle(), QString::fromUtf8("Настройки"));
     EXPECT_EQ(ok->text(), "");
-    localizeWindow(&options, 204, kLanguageEnglish);
+    localizeWindow(&options, 204, resources::kLanguageEnglish);
     EXPECT_EQ(options.windowTitle(), "Options");
     EXPECT_EQ(ok->text(), "OK");
-    localizeWindow(&options, 4242, kLanguageEnglish, LocalizeParts::OwnText);
+    localizeWindow(&options, 4242, resources::kLanguageEnglish, LocalizeParts::OwnText);
     EXPECT_EQ(options.windowTitle(), "Options") << "a window id without a string keeps the caption";
 }
 
 TEST(Localizer, ListsStopAtAnEmptyPieceAndTabsAreNeverAdded) {
-    StringTable table;
-    table.set(StringSet::Control, 10, u"a\nb\n\nc");
-    table.set(StringSet::Control, 11, u"one\n\nthree");
-    table.set(StringSet::Control, 12, u"x\ny\nz");
-    table.set(StringSet::Control, 13, u"");
-    const InterfaceStrings strings({&table});
+    resources::StringTable table;
+    table.set(resources::StringSet::Control, 10, u"a\nb\n\nc");
+    table.set(resources::StringSet::Control, 11, u"one\n\nthree");
+    table.set(resources::StringSet::Control, 12, u"x\ny\nz");
+    table.set(resources::StringSet::Control, 13, u"");
+    const resources::InterfaceStrings strings({&table});
 
     QWidget window;
     auto* combo = Make<QComboBox>(&window, 10);
@@ -278,7 +278,7 @@ TEST(Localizer, NestedWindowsAreLeftToTheirOwnLocalisation) {
     auto* page = new QWidget(&options);
     SetWindowId(page, 205);
     auto* pageLabel = Make<QLabel>(page, 1043, QStringLiteral("page's"));
-    const InterfaceStrings english(kLanguageEnglish, kLanguageEnglish);
+    const resources::InterfaceStrings english(resources::kLanguageEnglish, resources::kLanguageEnglish);
 
     localizeWindow(&options, 204, english);
     EXPECT_EQ(apply->text(), "&Apply");
@@ -297,7 +297,7 @@ TEST(Localizer, StandaloneMenuIsItsOwnOuterPopup) {
         profileItems.push_back(Command(profile, id, QStringLiteral("Standard")));
     QAction* exit = Command(&tray, 57665);
 
-    localizeMenu(&tray, 221, InterfaceStrings(kLanguageRussian, kLanguageEnglish));
+    localizeMenu(&tray, 221, resources::InterfaceStrings(resources::kLanguageRussian, resources::kLanguageEnglish));
     EXPECT_EQ(tray.title(), "1");
     EXPECT_EQ(profile->title(), QString::fromUtf8("Профиль"));
     EXPECT_EQ(show->text(), QString::fromUtf8("Показать окно"));
@@ -307,15 +307,15 @@ TEST(Localizer, StandaloneMenuIsItsOwnOuterPopup) {
 }
 
 TEST(Localizer, MenuTextsAndTitlesAreCut) {
-    StringTable table;
-    table.set(StringSet::Control, 500, std::u16string(200, u'm'));
-    table.set(StringSet::Popup, 7, std::u16string(80, u't') + u"\nsecond");
+    resources::StringTable table;
+    table.set(resources::StringSet::Control, 500, std::u16string(200, u'm'));
+    table.set(resources::StringSet::Popup, 7, std::u16string(80, u't') + u"\nsecond");
     QMenu menu;
     QAction* item = Command(&menu, 500);
     QMenu* inner = menu.addMenu(QStringLiteral("?"));
     QMenu* third = inner->addMenu(QStringLiteral("untitled"));
 
-    localizeMenu(&menu, 7, InterfaceStrings({&table}));
+    localizeMenu(&menu, 7, resources::InterfaceStrings({&table}));
     EXPECT_EQ(item->text(), QString(126, 'm'));
     EXPECT_EQ(menu.title(), QString(51, 't'));
     EXPECT_EQ(inner->title(), "second");
@@ -343,15 +343,15 @@ TEST(ToolkitTranslation, QtsOwnButtonsFollowTheInterfaceLanguage) {
     };
     {
         ToolkitTranslation translation;
-        ASSERT_TRUE(translation.Apply(kLanguageRussian)) << "qt6-translations-l10n is missing";
+        ASSERT_TRUE(translation.Apply(resources::kLanguageRussian)) << "qt6-translations-l10n is missing";
         EXPECT_EQ(cancelText(), QStringLiteral("Отмена"));
-        EXPECT_TRUE(translation.Apply(kLanguageRussian));
-        EXPECT_FALSE(translation.Apply(kLanguageTranslit));
+        EXPECT_TRUE(translation.Apply(resources::kLanguageRussian));
+        EXPECT_FALSE(translation.Apply(resources::kLanguageTranslit));
         EXPECT_EQ(cancelText(), QStringLiteral("Cancel"));
-        EXPECT_TRUE(translation.Apply(kLanguageRussian));
-        EXPECT_FALSE(translation.Apply(kLanguageEnglish));
+        EXPECT_TRUE(translation.Apply(resources::kLanguageRussian));
+        EXPECT_FALSE(translation.Apply(resources::kLanguageEnglish));
         EXPECT_EQ(cancelText(), QStringLiteral("Cancel"));
-        EXPECT_TRUE(translation.Apply(kLanguageRussian));
+        EXPECT_TRUE(translation.Apply(resources::kLanguageRussian));
     }
     EXPECT_EQ(cancelText(), QStringLiteral("Cancel")) << "removed with its owner";
 }

@@ -45,7 +45,7 @@ using zelvano::testing::Control;
 
 storage::PersistentState FreshState() {
     storage::PersistentState state;
-    state.profiles = BuiltinProfileSet();
+    state.profiles = core::BuiltinProfileSet();
     state.profiles.current = 0;
     return state;
 }
@@ -485,7 +485,7 @@ TEST_F(OptionsDialogTest, TheFieldsPromptIsInTheInterfaceLanguage) {
     dialog->showPage(kHotKeysPage);
     auto* line = HotKeys().hotKeyField().findChild<QLineEdit*>();
     ASSERT_NE(line, nullptr);
-    const auto translit = loadStringUtf16(storage::kLanguageTranslit, StringSet::Message, 62510);
+    const auto translit = resources::loadStringUtf16(storage::kLanguageTranslit, resources::StringSet::Message, 62510);
     ASSERT_TRUE(translit.has_value());
     const std::pair<storage::LanguageId, QString> cases[] = {
         {storage::kLanguageRussian, QString::fromUtf8("Нажмите сочетание клавиш")},
@@ -519,7 +519,7 @@ TEST_F(OptionsDialogTest, AChordWithoutCtrlAltOrSuperIsRefusedWithANote) {
         {Qt::Key_5, Qt::KeypadModifier, std::nullopt},
         {Qt::Key_F5, Qt::NoModifier, storage::HotKeyBinding{0x74, 0}},
         {Qt::Key_F12, Qt::ShiftModifier, storage::HotKeyBinding{0x7B, storage::kHotKeyShift}},
-        {Qt::Key_Q, Qt::MetaModifier, storage::HotKeyBinding{'Q', kHotKeyWin}},
+        {Qt::Key_Q, Qt::MetaModifier, storage::HotKeyBinding{'Q', core::kHotKeyWin}},
         {Qt::Key_Escape, Qt::AltModifier, storage::HotKeyBinding{0x1B, storage::kHotKeyAlt}},
         {Qt::Key_5, Qt::KeypadModifier | Qt::ControlModifier, storage::HotKeyBinding{0x65, storage::kHotKeyControl}},
     };

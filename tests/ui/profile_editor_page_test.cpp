@@ -85,7 +85,7 @@ private:
     QTimer timer_;
 };
 
-TranslationPair Pair(std::u16string top, std::u16string bottom, std::uint32_t directions) {
+core::TranslationPair Pair(std::u16string top, std::u16string bottom, std::uint32_t directions) {
     return {std::move(top), std::move(bottom), directions};
 }
 
@@ -93,7 +93,7 @@ TranslationPair Pair(std::u16string top, std::u16string bottom, std::uint32_t di
 class ProfileEditorPageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        live_.profiles = BuiltinProfileSet();
+        live_.profiles = core::BuiltinProfileSet();
         dialog_ = std::make_unique<OptionsDialog>(live_);
         page_ = new ProfileEditorPage(live_.interfaceLanguage);
         dialog_->setProfilePage(page_);
@@ -109,7 +109,7 @@ protected:
         dialog_->show();
     }
     // Puts `rows` into the live profile of `slot`, reopens the dialog and chooses the slot.
-    void StartWith(std::size_t slot, std::vector<TranslationPair> rows) {
+    void StartWith(std::size_t slot, std::vector<core::TranslationPair> rows) {
         live_.profiles.profiles[slot].translation = std::move(rows);
         Reopen();
         Choose(slot);
@@ -195,7 +195,7 @@ TEST_F(ProfileEditorPageTest, AddAppendsOrUpdatesTheDirectionsOfAnEqualPair) {
     const auto changes = Apply();
     EXPECT_TRUE(changes.profileChanged[kUser1]);
     EXPECT_EQ(std::count(changes.profileChanged.begin(), changes.profileChanged.end(), true), 1);
-    const std::vector<TranslationPair> expected = {Pair(u"ж", u"zh", 3), Pair(u"ж", u"j", 2), Pair(u"", u"x", 1)};
+    const std::vector<core::TranslationPair> expected = {Pair(u"ж", u"zh", 3), Pair(u"ж", u"j", 2), Pair(u"", u"x", 1)};
     EXPECT_EQ(live_.profiles.profiles[kUser1].translation, expected);
 }
 
@@ -280,7 +280,7 @@ TEST(ProfileListTabSearch, LongestPrefixAgainstAPlainReference) {
         std::optional<std::size_t> expected;
         for (std::size_t n = typed.size(); n >= 1 && !expected; --n) {
             for (std::size_t i = 0; i < keys.size() && !expected; ++i) {
-                if (MatchesAt(keys[i], 0, std::u16string_view(typed).substr(0, n)))
+                if (core::MatchesAt(keys[i], 0, std::u16string_view(typed).substr(0, n)))
                     expected = i;
             }
         }
@@ -315,7 +315,7 @@ TEST_F(ProfileEditorPageTest, KeysMoveTheSelectionAndTheHighlightTogether) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<TranslationPair> rows;
+        std::vector<core::TranslationPair> rows;
         for (int i = 0; i < c.rows; ++i)
             rows.push_back(Pair(u"k" + std::u16string(1, static_cast<char16_t>(u'A' + i)), u"v", 3));
         StartWith(kUser1, rows);
@@ -373,7 +373,7 @@ TEST_F(ProfileEditorPageTest, IgnoreTextAddNeedsTextAndUpdatesAnEqualEntry) {
     SetText(kIgnore, 1116, u"h"_qs);
     EXPECT_EQ(page_->ignoreTab().selectionIndex(), 0);
     Apply();
-    const std::vector<IgnoreTextEntry> expected = {{u"http://", 2}, {u"HTTP://", 1}};
+    const std::vector<core::IgnoreTextEntry> expected = {{u"http://", 2}, {u"HTTP://", 1}};
     EXPECT_EQ(live_.profiles.profiles[kUser1].ignoreText, expected);
 }
 
@@ -388,8 +388,8 @@ TEST_F(ProfileEditorPageTest, AMarkerEditStaysWithItsProfileAndIsApplied) {
     const auto changes = Apply();
     EXPECT_TRUE(changes.profileChanged[0]); // a marker edit alone is kept at Apply
     EXPECT_FALSE(changes.profileChanged[1]);
-    EXPECT_EQ(live_.profiles.profiles[0].markers[BeginTop], u"<<");
-    EXPECT_EQ(live_.profiles.profiles[1].markers, BuiltinProfile(1).markers);
+    EXPECT_EQ(live_.profiles.profiles[0].markers[core::BeginTop], u"<<");
+    EXPECT_EQ(live_.profiles.profiles[1].markers, core::BuiltinProfile(1).markers);
 }
 
 TEST_F(ProfileEditorPageTest, AMarkerEditIsNotUndoneByAResetOfAnotherPartNorMissedByExport) {
@@ -432,14 +432,14 @@ TEST_F(ProfileEditorPageTest, ExportAndCopyTakeTheMarkersTheBoxesShow) {
     const auto changes = Apply();
     EXPECT_TRUE(changes.profileChanged[0]);
     EXPECT_TRUE(changes.profileChanged[kUser1]);
-    EXPECT_EQ(live_.profiles.profiles[0].markers[BeginTop], u"[[");
-    EXPECT_EQ(live_.profiles.profiles[kUser1].markers[BeginTop], u"[[");
+    EXPECT_EQ(live_.profiles.profiles[0].markers[core::BeginTop], u"[[");
+    EXPECT_EQ(live_.profiles.profiles[kUser1].markers[core::BeginTop], u"[[");
 }
 
 // ---- Apply, OK and Cancel ------------------------------------------------------------------
 
 TEST_F(ProfileEditorPageTest, CancelLeavesTheLiveProfilesAsTheyWere) {
-    const std::array<Profile, kProfileSlotCount> before = live_.profiles.profiles;
+    const std::array<core::Profile, core::kProfileSlotCount> before = live_.profiles.profiles;
     QTest::keyClick(&page_->translationTab().list(), Qt::Key_Home);
     Check(kTranslation, 1113)->setChecked(false);
     Click(kTranslation, 1108); // the first pair now converts top to bottom only
@@ -471,13 +471,13 @@ TEST_F(ProfileEditorPageTest, ApplyAndOkPublishExactlyTheEditedSlotsAndAllNames)
     Click(kTranslation, 1108);
     auto changes = Apply();
     EXPECT_TRUE(dialog_->isVisible());
-    std::array<bool, kProfileSlotCount> expected{};
+    std::array<bool, core::kProfileSlotCount> expected{};
     expected[kUser1] = true;
     EXPECT_EQ(changes.profileChanged, expected);
     EXPECT_EQ(live_.profiles.profiles[kUser1].translation, std::vector{Pair(u"q", u"щ", 1)});
 
     // A second Apply without edits publishes nothing again.
-    EXPECT_EQ(Apply().profileChanged, (std::array<bool, kProfileSlotCount>{}));
+    EXPECT_EQ(Apply().profileChanged, (std::array<bool, core::kProfileSlotCount>{}));
 
     Choose(2);
     page_->tabs().setCurrentIndex(kName);
@@ -508,7 +508,7 @@ TEST_F(ProfileEditorPageTest, CopyProfile) {
         Click(kCopy, 1124);
     };
     live_.profiles.profiles[1].ignoreText = {{u"www", 3}};
-    live_.profiles.profiles[1].markers[EndTop] = u"!!";
+    live_.profiles.profiles[1].markers[core::EndTop] = u"!!";
     Reopen();
 
     copy(3, 3);
@@ -524,7 +524,7 @@ TEST_F(ProfileEditorPageTest, CopyProfile) {
     // Onto the edited slot: the list tabs show the copy at once.
     Choose(kUser1);
     copy(1, static_cast<int>(kUser1));
-    EXPECT_EQ(page_->translationTab().model().rowCount(), static_cast<int>(BuiltinProfile(1).translation.size()));
+    EXPECT_EQ(page_->translationTab().model().rowCount(), static_cast<int>(core::BuiltinProfile(1).translation.size()));
     EXPECT_EQ(page_->ignoreTab().model().rowCount(), 1);
     EXPECT_EQ(Box(kIgnore, 1105)->text(), u"!!"_qs);
     EXPECT_EQ(Control<QLabel>(TabPage(kTranslation), 1100)->text(), u"Translit"_qs);
@@ -638,7 +638,7 @@ TEST_F(ProfileEditorPageTest, ResetNameOnlyRestoresNameAndLanguagesAndKeepsTheTa
 }
 
 TEST_F(ProfileEditorPageTest, ResetOfEachPartAndOfNothing) {
-    Profile& edited = live_.profiles.profiles[0];
+    core::Profile& edited = live_.profiles.profiles[0];
     edited.translation = {Pair(u"x", u"y", 3)};
     edited.LangTop = "A";
     edited.markers = {};
@@ -654,9 +654,9 @@ TEST_F(ProfileEditorPageTest, ResetOfEachPartAndOfNothing) {
     Check(kReset, 1128)->setChecked(true);
     Click(kReset, 1130);
     EXPECT_TRUE(Apply().profileChanged[0]);
-    const Profile& reset = live_.profiles.profiles[0];
-    EXPECT_EQ(reset.translation, BuiltinProfile(0).translation);
-    EXPECT_EQ(reset.markers, BuiltinProfile(0).markers);
+    const core::Profile& reset = live_.profiles.profiles[0];
+    EXPECT_EQ(reset.translation, core::BuiltinProfile(0).translation);
+    EXPECT_EQ(reset.markers, core::BuiltinProfile(0).markers);
     EXPECT_TRUE(reset.ignoreText.empty());
     EXPECT_EQ(reset.LangTop, "A");
 }
@@ -685,9 +685,9 @@ TEST_F(ProfileEditorPageTest, ImportOfATranslationSectionAloneResetsTheOtherPart
 
     const auto changes = Apply();
     EXPECT_TRUE(changes.profileChanged[kUser1]);
-    const Profile& imported = live_.profiles.profiles[kUser1];
+    const core::Profile& imported = live_.profiles.profiles[kUser1];
     EXPECT_EQ(imported.translation, (std::vector{Pair(u"q", u"щ", 1), Pair(u"w", u"в", 2)}));
-    EXPECT_EQ(imported.markers, BuiltinProfile(kUser1).markers);
+    EXPECT_EQ(imported.markers, core::BuiltinProfile(kUser1).markers);
     EXPECT_EQ(imported.LangTop, "LangTop");
 }
 
@@ -701,7 +701,7 @@ TEST_F(ProfileEditorPageTest, FailedImportAndExportSaySoAndChangeNothing) {
     EXPECT_EQ(answers.texts, (QStringList{u"Cannot import"_qs, u"Cannot export"_qs}));
     EXPECT_EQ(answers.captions, (QStringList{u"Error"_qs, u"Error"_qs}));
     EXPECT_EQ(Apply(), storage::SettingsChanges{});
-    EXPECT_EQ(live_.profiles.profiles[0], BuiltinProfile(0));
+    EXPECT_EQ(live_.profiles.profiles[0], core::BuiltinProfile(0));
 }
 
 TEST_F(ProfileEditorPageTest, ExportWithAndWithoutUnicode) {

@@ -173,7 +173,7 @@ TEST_F(DialogTest, RequestIsFilledFromTheControls) {
     EXPECT_EQ(request.path, tree_.Path("dom.txt"));
     EXPECT_TRUE(request.name && request.entry && request.applyIgnore);
     EXPECT_FALSE(request.mp3TagV1 || request.mp3TagV2 || request.allFiles);
-    EXPECT_EQ(request.direction, Direction::BottomToTop);
+    EXPECT_EQ(request.direction, core::Direction::BottomToTop);
     EXPECT_EQ(request.prefix, "x_");
     EXPECT_EQ(request.suffix, "_y");
     // Bottom to top turns nothing Latin; the prefix and suffix still give a new name.
@@ -524,7 +524,7 @@ protected:
     }
     FileTranslationJobResult Run(bool dryRun, std::optional<FileTranslationPlan> plan = std::nullopt,
                                  FileTranslationHooks hooks = {}) {
-        EXPECT_TRUE(job_.Start(Request(), profiles_, ConversionSwitches{}, "CP1251", dryRun, std::move(plan),
+        EXPECT_TRUE(job_.Start(Request(), profiles_, core::ConversionSwitches{}, "CP1251", dryRun, std::move(plan),
                                std::move(hooks)));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !job_.Running(); }, 20000));
         QApplication::processEvents();
@@ -532,7 +532,7 @@ protected:
     }
 
     TempTree tree_;
-    ProfileSet profiles_ = files::testing::TestProfileSet();
+    core::ProfileSet profiles_ = files::testing::TestProfileSet();
     FileTranslationJob job_;
 };
 

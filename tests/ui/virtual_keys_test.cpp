@@ -118,18 +118,18 @@ TEST(VirtualKeys, EveryCodeWithAKeyReadsBackToItself) {
 TEST(VirtualKeys, ModifiersMapToTheStoredMask) {
     struct Case {
         QKeyCombination combination;
-        HotKeyBinding binding;
+        core::HotKeyBinding binding;
     };
     const Case cases[] = {
-        {Qt::CTRL | Qt::ALT | Qt::Key_Q, {'Q', kHotKeyAlt | kHotKeyControl}},
-        {Qt::CTRL | Qt::SHIFT | Qt::Key_X, {'X', kHotKeyControl | kHotKeyShift}},
-        {Qt::ALT | Qt::Key_F4, {0x73, kHotKeyAlt}},
+        {Qt::CTRL | Qt::ALT | Qt::Key_Q, {'Q', core::kHotKeyAlt | core::kHotKeyControl}},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_X, {'X', core::kHotKeyControl | core::kHotKeyShift}},
+        {Qt::ALT | Qt::Key_F4, {0x73, core::kHotKeyAlt}},
         {Qt::SHIFT | Qt::ALT | Qt::CTRL | Qt::Key_Space, {0x20, 7}},
         {QKeyCombination(Qt::Key_Pause), {0x13, 0}},
-        {Qt::META | Qt::CTRL | Qt::Key_A, {'A', kHotKeyControl | kHotKeyWin}}, // Meta is the Super key
-        {Qt::META | Qt::Key_F5, {0x74, kHotKeyWin}},
-        {Qt::CTRL | Qt::Key_Exclam, {'1', kHotKeyControl | kHotKeyShift}},
-        {QKeyCombination(Qt::KeypadModifier | Qt::AltModifier, Qt::Key_5), {0x65, kHotKeyAlt}},
+        {Qt::META | Qt::CTRL | Qt::Key_A, {'A', core::kHotKeyControl | core::kHotKeyWin}}, // Meta is the Super key
+        {Qt::META | Qt::Key_F5, {0x74, core::kHotKeyWin}},
+        {Qt::CTRL | Qt::Key_Exclam, {'1', core::kHotKeyControl | core::kHotKeyShift}},
+        {QKeyCombination(Qt::KeypadModifier | Qt::AltModifier, Qt::Key_5), {0x65, core::kHotKeyAlt}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QKeySequence(c.combination).toString().toStdString());
@@ -147,9 +147,10 @@ TEST(VirtualKeys, KeySequencesOfStoredBindings) {
     EXPECT_TRUE(keySequenceOfHotKey({0, 0}).isEmpty());
     EXPECT_TRUE(keySequenceOfHotKey({0, 3}).isEmpty());
     EXPECT_TRUE(keySequenceOfHotKey({0xFF, 3}).isEmpty());
-    EXPECT_EQ(keySequenceOfHotKey({'Q', kHotKeyWin | kHotKeyControl}), QKeySequence(Qt::META | Qt::CTRL | Qt::Key_Q));
+    EXPECT_EQ(keySequenceOfHotKey({'Q', core::kHotKeyWin | core::kHotKeyControl}),
+              QKeySequence(Qt::META | Qt::CTRL | Qt::Key_Q));
     // Mask bits above Super are not modifiers of any key.
-    EXPECT_EQ(keySequenceOfHotKey({'A', 0xFFF0 | kHotKeyAlt}), QKeySequence(Qt::ALT | Qt::Key_A));
+    EXPECT_EQ(keySequenceOfHotKey({'A', 0xFFF0 | core::kHotKeyAlt}), QKeySequence(Qt::ALT | Qt::Key_A));
 }
 
 } // namespace

@@ -36,7 +36,7 @@ using namespace Qt::Literals::StringLiterals;
 
 storage::PersistentState FreshState() {
     storage::PersistentState state = storage::defaultState();
-    state.profiles = BuiltinProfileSet();
+    state.profiles = core::BuiltinProfileSet();
     return state;
 }
 
@@ -80,12 +80,13 @@ TEST(WindowIds, EveryControlOfEveryWindowIsDeclaredForThatWindow) {
         declaredWindows.insert(id);
     EXPECT_EQ(windowIds, declaredWindows) << "the table and the windows name the same windows";
 
-    for (const LanguageId language : {kLanguageEnglish, kLanguageRussian, kLanguageTranslit}) {
+    for (const resources::LanguageId language :
+         {resources::kLanguageEnglish, resources::kLanguageRussian, resources::kLanguageTranslit}) {
         SCOPED_TRACE(language);
         state.interfaceLanguage = language;
         options.relocalize();
         translate.Localize();
-        const InterfaceStrings strings(language);
+        const resources::InterfaceStrings strings(language);
         for (const auto& [windowId, window] : windows) {
             std::vector<FoundControl> found;
             CollectControls(window, found);
@@ -96,13 +97,13 @@ TEST(WindowIds, EveryControlOfEveryWindowIsDeclaredForThatWindow) {
                 ASSERT_NE(at, declared[windowId].end())
                     << "window " << windowId << ": control " << control.id << " (" << control.className.toStdString()
                     << ") is not in the table of ids for this window"
-                    << (strings.loadString(StringSet::Control, static_cast<std::uint16_t>(control.id))
+                    << (strings.loadString(resources::StringSet::Control, static_cast<std::uint16_t>(control.id))
                             ? ", and shows the string meant for another control"
                             : "");
                 if (!at->second->field)
                     continue;
                 // A field's text is its owner's: no table has a string for it.
-                EXPECT_FALSE(strings.loadString(StringSet::Control, static_cast<std::uint16_t>(control.id)))
+                EXPECT_FALSE(strings.loadString(resources::StringSet::Control, static_cast<std::uint16_t>(control.id)))
                     << at->second->name;
             }
             for (const auto& [id, control] : declared[windowId])
@@ -160,11 +161,12 @@ TEST(WindowTexts, MnemonicsAreUniqueWithinEveryPage) {
     }
     ASSERT_EQ(pages.size(), 10u);
 
-    for (const LanguageId language : {kLanguageEnglish, kLanguageRussian, kLanguageTranslit}) {
+    for (const resources::LanguageId language :
+         {resources::kLanguageEnglish, resources::kLanguageRussian, resources::kLanguageTranslit}) {
         state.interfaceLanguage = language;
         options.relocalize();
         translate.Localize();
-        const InterfaceStrings strings(language);
+        const resources::InterfaceStrings strings(language);
         for (const Page& page : pages) {
             SCOPED_TRACE(page.name + " in language " + std::to_string(language));
             std::vector<const QWidget*> widgets;
@@ -195,7 +197,7 @@ TEST(WindowTexts, MnemonicsAreUniqueWithinEveryPage) {
                 if (!id || *id == ids::options::kOk || *id == ids::options::kCancel ||
                     *id == ids::general_page::kBelarusian)
                     continue;
-                const auto own = strings.loadString(StringSet::Control, static_cast<std::uint16_t>(*id));
+                const auto own = strings.loadString(resources::StringSet::Control, static_cast<std::uint16_t>(*id));
                 if (own && QString::fromStdString(*own) == text && text.contains(QRegularExpression(u"\\w"_qs)))
                     ADD_FAILURE() << "no Alt+letter in \"" << text.toStdString() << "\" (control " << *id << ")";
             }

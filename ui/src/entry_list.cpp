@@ -15,14 +15,14 @@ const QString kBottomToTopArrow = QStringLiteral(" <- ");
 
 EntryListModel::EntryListModel(int columns, QObject* parent) : QAbstractTableModel(parent), columns_(columns) {}
 
-void EntryListModel::showPairs(const std::vector<TranslationPair>* pairs) {
+void EntryListModel::showPairs(const std::vector<core::TranslationPair>* pairs) {
     beginResetModel();
     pairs_ = pairs;
     ignoreTexts_ = nullptr;
     endResetModel();
 }
 
-void EntryListModel::showIgnoreTexts(const std::vector<IgnoreTextEntry>* entries) {
+void EntryListModel::showIgnoreTexts(const std::vector<core::IgnoreTextEntry>* entries) {
     beginResetModel();
     ignoreTexts_ = entries;
     pairs_ = nullptr;
@@ -52,21 +52,21 @@ QString EntryListModel::cellText(int row, int column) const {
     const auto index = static_cast<std::size_t>(row);
     std::uint32_t directions = 0;
     if (pairs_ != nullptr) {
-        const TranslationPair& pair = (*pairs_)[index];
+        const core::TranslationPair& pair = (*pairs_)[index];
         if (column == 0)
             return FromUtf16(pair.top);
         if (column == 3)
             return FromUtf16(pair.bottom);
         directions = pair.directions;
     } else {
-        const IgnoreTextEntry& entry = (*ignoreTexts_)[index];
+        const core::IgnoreTextEntry& entry = (*ignoreTexts_)[index];
         if (column == 0)
             return FromUtf16(entry.text);
         directions = entry.directions;
     }
     if (column == 1)
-        return (directions & kTopToBottomBit) != 0 ? kTopToBottomArrow : QString();
-    return (directions & kBottomToTopBit) != 0 ? kBottomToTopArrow : QString();
+        return (directions & core::kTopToBottomBit) != 0 ? kTopToBottomArrow : QString();
+    return (directions & core::kBottomToTopBit) != 0 ? kBottomToTopArrow : QString();
 }
 
 QVariant EntryListModel::data(const QModelIndex& index, int role) const {

@@ -23,8 +23,8 @@ class EntryListModel : public QAbstractTableModel {
 public:
     EntryListModel(int columns, QObject* parent);
 
-    void showPairs(const std::vector<TranslationPair>* pairs);
-    void showIgnoreTexts(const std::vector<IgnoreTextEntry>* entries);
+    void showPairs(const std::vector<core::TranslationPair>* pairs);
+    void showIgnoreTexts(const std::vector<core::IgnoreTextEntry>* entries);
     // Header texts by column.
     void setHeaders(const QStringList& headers);
 
@@ -38,8 +38,8 @@ private:
     QString cellText(int row, int column) const;
 
     int columns_;
-    const std::vector<TranslationPair>* pairs_ = nullptr;
-    const std::vector<IgnoreTextEntry>* ignoreTexts_ = nullptr;
+    const std::vector<core::TranslationPair>* pairs_ = nullptr;
+    const std::vector<core::IgnoreTextEntry>* ignoreTexts_ = nullptr;
     QStringList headers_;
 };
 

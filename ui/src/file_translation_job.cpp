@@ -19,7 +19,7 @@ bool FileTranslationPlan::Contains(const files::FileChange& change) const {
 
 struct FileTranslationJob::Work {
     files::FileTranslationRequest request;
-    ProfileSet profiles;
+    core::ProfileSet profiles;
     files::FileTranslationSettings settings;
     bool dryRun = false;
     std::optional<FileTranslationPlan> plan;
@@ -35,8 +35,8 @@ FileTranslationJob::~FileTranslationJob() {
     Wait();
 }
 
-bool FileTranslationJob::Start(const files::FileTranslationRequest& request, const ProfileSet& profiles,
-                               ConversionSwitches switches, std::string legacyCodePage, bool dryRun,
+bool FileTranslationJob::Start(const files::FileTranslationRequest& request, const core::ProfileSet& profiles,
+                               core::ConversionSwitches switches, std::string legacyCodePage, bool dryRun,
                                std::optional<FileTranslationPlan> plan, FileTranslationHooks hooks) {
     auto work = std::make_unique<Work>();
     work->request = request;

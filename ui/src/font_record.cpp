@@ -17,8 +17,8 @@ using ids::kItalicText;
 using ids::kStrikeOutText;
 using ids::kUnderlineText;
 
-QString StyleWord(const InterfaceStrings& strings, std::uint16_t id, const char* fallback) {
-    const auto text = strings.loadStringUtf16(StringSet::Message, id);
+QString StyleWord(const resources::InterfaceStrings& strings, std::uint16_t id, const char* fallback) {
+    const auto text = strings.loadStringUtf16(resources::StringSet::Message, id);
     return text ? QString::fromStdU16String(*text) : QString::fromLatin1(fallback);
 }
 
@@ -69,7 +69,7 @@ int PointSizeOfHeight(std::int32_t height, int pixelsPerInch) {
     return static_cast<int>(std::trunc(0.5 - rounded));
 }
 
-QString FontDescription(const storage::LogFontA& font, const InterfaceStrings& strings) {
+QString FontDescription(const storage::LogFontA& font, const resources::InterfaceStrings& strings) {
     QString text =
         QStringLiteral("%1 - %2").arg(QString::fromStdString(font.faceNameText())).arg(PointSizeOfHeight(font.height));
     const QString separator = QStringLiteral(" - ");

@@ -185,7 +185,7 @@ void HotKeysPage::setEditing(bool editing) {
 }
 
 QString HotKeysPage::message(std::uint16_t id, const char* fallback) const {
-    const auto text = loadStringUtf16(language_, StringSet::Message, id);
+    const auto text = resources::loadStringUtf16(language_, resources::StringSet::Message, id);
     return text ? QString::fromStdU16String(*text) : QString::fromUtf8(fallback);
 }
 
@@ -231,7 +231,7 @@ void HotKeysPage::activationChanged(bool active) {
 }
 
 void HotKeysPage::initialise() {
-    const Profile& profile = live_.profiles.profiles.at(live_.profiles.current);
+    const core::Profile& profile = live_.profiles.profiles.at(live_.profiles.current);
     const QString forward = Label(profile.LangTop + " -> " + profile.LangBottom);
     const QString backward = Label(profile.LangBottom + " -> " + profile.LangTop);
     refilling_ = true;
@@ -266,7 +266,7 @@ void HotKeysPage::storeField() {
         const auto converted = hotKeyOfCombination(typed[static_cast<uint>(typed.count() - 1)]);
         // The field only takes such chords from the keyboard; one set otherwise (say,
         // through the accessibility bus) is not stored either.
-        if (!converted || !IsSystemWideChord(*converted))
+        if (!converted || !core::IsSystemWideChord(*converted))
             return;
         binding = *converted;
     }
@@ -298,7 +298,7 @@ void HotKeysPage::chordTyped(QKeyCombination combination) {
     if (!binding)
         return;
     const QKeySequence shown = keySequenceOfHotKey(*binding);
-    if (!IsSystemWideChord(*binding)) {
+    if (!core::IsSystemWideChord(*binding)) {
         showNote(message(kBareKeyRefused, "A hot key needs Ctrl, Alt or Super; only F1 to F12 may be used alone."));
         return;
     }

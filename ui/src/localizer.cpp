@@ -45,7 +45,7 @@ std::optional<int> IdProperty(const QObject* object, const char* name) {
 }
 
 // String ids are 16-bit; an id outside that range has no string.
-std::optional<std::u16string> Lookup(const InterfaceStrings& strings, StringSet set, int id) {
+std::optional<std::u16string> Lookup(const resources::InterfaceStrings& strings, resources::StringSet set, int id) {
     if (id < 0 || id > std::numeric_limits<std::uint16_t>::max())
         return std::nullopt;
     return strings.loadStringUtf16(set, static_cast<std::uint16_t>(id));
@@ -75,23 +75,23 @@ void LocalizeControl(QWidget* widget, const std::optional<std::u16string>& text)
     if (auto* combo = qobject_cast<QComboBox*>(widget)) {
         combo->clear();
         if (text)
-            combo->addItems(ToQStringList(splitListString(*text)));
+            combo->addItems(ToQStringList(resources::splitListString(*text)));
         return;
     }
     if (auto* list = qobject_cast<QListWidget*>(widget)) {
         list->clear();
         if (text)
-            list->addItems(ToQStringList(splitListString(*text)));
+            list->addItems(ToQStringList(resources::splitListString(*text)));
         return;
     }
     if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
         if (text)
-            SetTabTexts(tabs->tabBar(), splitListString(*text));
+            SetTabTexts(tabs->tabBar(), resources::splitListString(*text));
         return;
     }
     if (auto* tabBar = qobject_cast<QTabBar*>(widget)) {
         if (text)
-            SetTabTexts(tabBar, splitListString(*text));
+            SetTabTexts(tabBar, resources::splitListString(*text));
         return;
     }
     if (!text)
@@ -112,22 +112,22 @@ void LocalizeControl(QWidget* widget, const std::optional<std::u16string>& text)
     }
 }
 
-void LocalizeChildren(QWidget* parent, const InterfaceStrings& strings) {
+void LocalizeChildren(QWidget* parent, const resources::InterfaceStrings& strings) {
     for (QObject* child : parent->children()) {
         auto* widget = qobject_cast<QWidget*>(child);
         if (widget == nullptr || widget->isWindow() || WindowId(widget))
             continue;
         if (const auto id = ControlId(widget))
-            LocalizeControl(widget, Lookup(strings, StringSet::Control, *id));
+            LocalizeControl(widget, Lookup(strings, resources::StringSet::Control, *id));
         LocalizeChildren(widget, strings);
     }
 }
 
 class PopupTitler {
 public:
-    PopupTitler(const InterfaceStrings& strings, int menuId) : strings_(strings) {
-        if (const auto text = Lookup(strings, StringSet::Popup, menuId))
-            titles_ = splitPopupTitles(*text);
+    PopupTitler(const resources::InterfaceStrings& strings, int menuId) : strings_(strings) {
+        if (const auto text = Lookup(strings, resources::StringSet::Popup, menuId))
+            titles_ = resources::splitPopupTitles(*text);
     }
 
     // A popup takes the next title, then its items and inner popups follow.
@@ -142,14 +142,14 @@ public:
             if (QMenu* inner = action->menu()) {
                 Popup(inner);
             } else if (const auto id = CommandId(action)) {
-                const auto text = Lookup(strings_, StringSet::Control, *id);
-                action->setText(text ? ToQString(menuItemText(*text)) : QString());
+                const auto text = Lookup(strings_, resources::StringSet::Control, *id);
+                action->setText(text ? ToQString(resources::menuItemText(*text)) : QString());
             }
         }
     }
 
 private:
-    const InterfaceStrings& strings_;
+    const resources::InterfaceStrings& strings_;
     std::vector<std::u16string> titles_;
     std::size_t next_ = 0;
 };
@@ -188,7 +188,7 @@ std::optional<int> WindowId(const QObject* widget) {
     return IdProperty(widget, kWindowIdProperty);
 }
 
-void localizeWindow(QWidget* window, int windowId, const InterfaceStrings& strings, LocalizeParts parts) {
+void localizeWindow(QWidget* window, int windowId, const resources::InterfaceStrings& strings, LocalizeParts parts) {
     if (window == nullptr)
         return;
     if (HasPart(parts, LocalizeParts::Children))
@@ -200,22 +200,22 @@ void localizeWindow(QWidget* window, int windowId, const InterfaceStrings& strin
         }
     }
     if (HasPart(parts, LocalizeParts::OwnText)) {
-        if (const auto title = Lookup(strings, StringSet::Control, windowId))
+        if (const auto title = Lookup(strings, resources::StringSet::Control, windowId))
             window->setWindowTitle(ToQString(*title));
     }
 }
 
-void localizeWindow(QWidget* window, int windowId, LanguageId language, LocalizeParts parts) {
-    localizeWindow(window, windowId, InterfaceStrings(language), parts);
+void localizeWindow(QWidget* window, int windowId, resources::LanguageId language, LocalizeParts parts) {
+    localizeWindow(window, windowId, resources::InterfaceStrings(language), parts);
 }
 
-void localizeMenuBar(QMenuBar* bar, int menuId, const InterfaceStrings& strings) {
+void localizeMenuBar(QMenuBar* bar, int menuId, const resources::InterfaceStrings& strings) {
     if (bar == nullptr)
         return;
     PopupTitler(strings, menuId).Items(bar->actions());
 }
 
-void localizeMenu(QMenu* menu, int menuId, const InterfaceStrings& strings) {
+void localizeMenu(QMenu* menu, int menuId, const resources::InterfaceStrings& strings) {
     if (menu == nullptr)
         return;
     PopupTitler(strings, menuId).Popup(menu);

@@ -180,7 +180,7 @@ void OptionsDialog::apply() {
     storage::SettingsChanges& changes = live_.changes;
     for (OptionsPage* page : pages_)
         page->store(working_, changes);
-    for (std::size_t slot = 0; slot < kProfileSlotCount; ++slot) {
+    for (std::size_t slot = 0; slot < core::kProfileSlotCount; ++slot) {
         if (changes.profileChanged[slot])
             live_.profiles.profiles[slot] = working_.profiles.profiles[slot];
     }

@@ -106,7 +106,7 @@ void NameLabelledControls(const QWidget* tab) {
 }
 
 QString MessageString(storage::LanguageId language, std::uint16_t id, const char* fallback) {
-    const auto text = loadStringUtf16(language, StringSet::Message, id);
+    const auto text = resources::loadStringUtf16(language, resources::StringSet::Message, id);
     return text ? FromUtf16(*text) : QString::fromUtf8(fallback);
 }
 

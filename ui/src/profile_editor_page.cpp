@@ -25,7 +25,7 @@ constexpr int kTabControl = ids::profile_page::kTabs;
 } // namespace
 
 ProfileEditorPage::ProfileEditorPage(storage::LanguageId language, QWidget* parent)
-    : OptionsPage(parent), language_(language), profiles_(BuiltinProfileSet()),
+    : OptionsPage(parent), language_(language), profiles_(core::BuiltinProfileSet()),
       names_(storage::StorageSettings::defaultProfileNames()) {
     SetWindowId(this, kPageId);
     profileGroup_ = new QGroupBox(this);
@@ -91,7 +91,7 @@ void ProfileEditorPage::fill(const OptionsWorkingCopy& working) {
 
 void ProfileEditorPage::store(OptionsWorkingCopy& working, storage::SettingsChanges& changes) {
     saveTabs();
-    for (std::size_t i = 0; i < kProfileSlotCount; ++i) {
+    for (std::size_t i = 0; i < core::kProfileSlotCount; ++i) {
         if (!changed_[i])
             continue;
         working.profiles.profiles[i] = profiles_.profiles[i];
@@ -104,7 +104,7 @@ void ProfileEditorPage::store(OptionsWorkingCopy& working, storage::SettingsChan
 
 void ProfileEditorPage::relocalize(storage::LanguageId language) {
     language_ = language;
-    const InterfaceStrings strings(language);
+    const resources::InterfaceStrings strings(language);
     localizeWindow(this, kPageId, strings, LocalizeParts::Children);
     for (ProfileEditorTab* tab : allTabs_) {
         tab->setLanguage(language);
@@ -119,7 +119,7 @@ void ProfileEditorPage::activationChanged(bool active) {
 }
 
 void ProfileEditorPage::chooseProfile(int index) {
-    if (refilling_ || index < 0 || static_cast<std::size_t>(index) >= kProfileSlotCount)
+    if (refilling_ || index < 0 || static_cast<std::size_t>(index) >= core::kProfileSlotCount)
         return;
     saveTabs();
     slot_ = static_cast<std::size_t>(index);
@@ -147,7 +147,7 @@ void ProfileEditorPage::onProfileChanged() {
 }
 
 void ProfileEditorPage::onCopyProfile(std::size_t source, std::size_t target) {
-    if (source >= kProfileSlotCount || target >= kProfileSlotCount || source == target)
+    if (source >= core::kProfileSlotCount || target >= core::kProfileSlotCount || source == target)
         return;
     profiles_.profiles[target] = profiles_.profiles[source];
     onTextsChanged();
@@ -156,16 +156,16 @@ void ProfileEditorPage::onCopyProfile(std::size_t source, std::size_t target) {
 }
 
 void ProfileEditorPage::onResetParts(std::uint32_t parts) {
-    Profile& profile = profiles_.profiles[slot_];
+    core::Profile& profile = profiles_.profiles[slot_];
     if ((parts & ResetPart::Translation) != 0)
-        ResetTranslation(slot_, profile);
+        core::ResetTranslation(slot_, profile);
     if ((parts & ResetPart::IgnoreMarkers) != 0)
-        ResetIgnoreMarkers(slot_, profile);
+        core::ResetIgnoreMarkers(slot_, profile);
     if ((parts & ResetPart::IgnoreText) != 0)
-        ResetIgnoreText(slot_, profile);
+        core::ResetIgnoreText(slot_, profile);
     if ((parts & ResetPart::Name) != 0) {
-        ResetLanguages(slot_, profile);
-        names_[slot_] = std::string(BuiltinProfileName(slot_));
+        core::ResetLanguages(slot_, profile);
+        names_[slot_] = std::string(core::BuiltinProfileName(slot_));
     }
     // All texts, not only the profile box: a reset name also shows in the Copy Profile lists.
     onTextsChanged();

@@ -37,11 +37,11 @@ QString ShownAsText(const QString& text) {
     return shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-QString DirectionLabelText(const Profile& profile, Direction direction) {
+QString DirectionLabelText(const core::Profile& profile, core::Direction direction) {
     const QString top = FromUtf8(profile.LangTop);
     const QString bottom = FromUtf8(profile.LangBottom);
-    return direction == Direction::TopToBottom ? top + QStringLiteral(" -> ") + bottom
-                                               : bottom + QStringLiteral(" -> ") + top;
+    return direction == core::Direction::TopToBottom ? top + QStringLiteral(" -> ") + bottom
+                                                     : bottom + QStringLiteral(" -> ") + top;
 }
 
 int DialogUnitsX(const QWidget* widget, int units) {

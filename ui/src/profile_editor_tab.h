@@ -17,12 +17,12 @@ class QLabel;
 
 namespace zelvano::ui {
 
-using SlotNames = std::array<std::string, kProfileSlotCount>;
+using SlotNames = std::array<std::string, core::kProfileSlotCount>;
 
 // The edited working profile, the working slot names and the edited slot, given to every
 // tab before each data exchange. The page owns what the pointers point to.
 struct ProfileEditTarget {
-    Profile* profile = nullptr;
+    core::Profile* profile = nullptr;
     SlotNames* names = nullptr;
     std::size_t slot = 0;
 };
@@ -61,7 +61,7 @@ signals:
     void resetParts(std::uint32_t parts);
 
 protected:
-    Profile& profile() const { return *target_.profile; }
+    core::Profile& profile() const { return *target_.profile; }
     SlotNames& names() const { return *target_.names; }
     std::size_t slot() const { return target_.slot; }
     storage::LanguageId language() const { return language_; }
@@ -82,7 +82,7 @@ QString AccessibleNameOf(const QString& labelText);
 // A text for a label or a button that shows every '&' instead of taking it as a mnemonic.
 QString ShownAsText(const QString& text);
 // The label of a direction: top language name, " -> ", bottom language name, or the reverse.
-QString DirectionLabelText(const Profile& profile, Direction direction);
+QString DirectionLabelText(const core::Profile& profile, core::Direction direction);
 // Widths in dialog units (a quarter of the average character width) of the widget's font.
 int DialogUnitsX(const QWidget* widget, int units);
 

@@ -117,7 +117,7 @@ ProfileListTab::SearchLongestPrefix(std::u16string_view typed, std::size_t count
         const std::u16string_view key = keyOf(i);
         const std::size_t limit = std::min(key.size(), typed.size());
         std::size_t common = 0;
-        while (common < limit && CompareChars(key[common], typed[common]) == 0)
+        while (common < limit && core::CompareChars(key[common], typed[common]) == 0)
             ++common;
         if (common > longest) {
             longest = common;
@@ -198,12 +198,13 @@ template <typename Entry> void ProfileListTab::removeSelected(std::vector<Entry>
 }
 
 std::uint32_t ProfileListTab::checkedDirections() const {
-    return (topToBottom_->isChecked() ? kTopToBottomBit : 0u) | (bottomToTop_->isChecked() ? kBottomToTopBit : 0u);
+    return (topToBottom_->isChecked() ? core::kTopToBottomBit : 0u) |
+           (bottomToTop_->isChecked() ? core::kBottomToTopBit : 0u);
 }
 
 void ProfileListTab::setDirectionTexts() {
-    topToBottom_->setText(ShownAsText(DirectionLabelText(profile(), Direction::TopToBottom)));
-    bottomToTop_->setText(ShownAsText(DirectionLabelText(profile(), Direction::BottomToTop)));
+    topToBottom_->setText(ShownAsText(DirectionLabelText(profile(), core::Direction::TopToBottom)));
+    bottomToTop_->setText(ShownAsText(DirectionLabelText(profile(), core::Direction::BottomToTop)));
 }
 
 void ProfileListTab::onNavigationKey(int key) {
@@ -295,18 +296,18 @@ void TranslationTab::pointModelAtProfile() {
 }
 
 void TranslationTab::showEntry(std::size_t index) {
-    const TranslationPair& pair = profile().translation[index];
+    const core::TranslationPair& pair = profile().translation[index];
     top_->setText(FromUtf16(pair.top));
     bottom_->setText(FromUtf16(pair.bottom));
-    topToBottom_->setChecked((pair.directions & kTopToBottomBit) != 0);
-    bottomToTop_->setChecked((pair.directions & kBottomToTopBit) != 0);
+    topToBottom_->setChecked((pair.directions & core::kTopToBottomBit) != 0);
+    bottomToTop_->setChecked((pair.directions & core::kBottomToTopBit) != 0);
 }
 
 void TranslationTab::add() {
-    TranslationPair pair{ToUtf16(top_->text()), ToUtf16(bottom_->text()), checkedDirections()};
+    core::TranslationPair pair{ToUtf16(top_->text()), ToUtf16(bottom_->text()), checkedDirections()};
     const bool empty = pair.top.empty() && pair.bottom.empty();
     addEntry(profile().translation, std::move(pair), empty,
-             [](const TranslationPair& a, const TranslationPair& b) { return PairsEqual(a, b); });
+             [](const core::TranslationPair& a, const core::TranslationPair& b) { return core::PairsEqual(a, b); });
 }
 
 void TranslationTab::remove() {
@@ -331,11 +332,11 @@ IgnoreTab::IgnoreTab(QWidget* parent) : ProfileListTab(kIgnoreTabId, kIgnoreText
     markerLayout->addWidget(beginLabel_, 0, 1);
     markerLayout->addWidget(endLabel_, 0, 2);
     markerLayout->addWidget(topLabel_, 1, 0);
-    markerLayout->addWidget(markers_[BeginTop], 1, 1);
-    markerLayout->addWidget(markers_[EndTop], 1, 2);
+    markerLayout->addWidget(markers_[core::BeginTop], 1, 1);
+    markerLayout->addWidget(markers_[core::EndTop], 1, 2);
     markerLayout->addWidget(bottomLabel_, 2, 0);
-    markerLayout->addWidget(markers_[BeginBottom], 2, 1);
-    markerLayout->addWidget(markers_[EndBottom], 2, 2);
+    markerLayout->addWidget(markers_[core::BeginBottom], 2, 1);
+    markerLayout->addWidget(markers_[core::EndBottom], 2, 2);
 
     auto* textGroup = NewControl<QGroupBox>(this, kIgnoreTextGroup);
     textLabel_ = NewControl<QLabel>(textGroup, kTextLabel);
@@ -366,10 +367,10 @@ IgnoreTab::IgnoreTab(QWidget* parent) : ProfileListTab(kIgnoreTabId, kIgnoreText
     list_->setColumnWidth(1, DialogUnitsX(this, 40));
     list_->setColumnWidth(2, DialogUnitsX(this, 40));
 
-    setTabOrder(markers_[BeginTop], markers_[EndTop]);
-    setTabOrder(markers_[EndTop], markers_[BeginBottom]);
-    setTabOrder(markers_[BeginBottom], markers_[EndBottom]);
-    setTabOrder(markers_[EndBottom], list_);
+    setTabOrder(markers_[core::BeginTop], markers_[core::EndTop]);
+    setTabOrder(markers_[core::EndTop], markers_[core::BeginBottom]);
+    setTabOrder(markers_[core::BeginBottom], markers_[core::EndBottom]);
+    setTabOrder(markers_[core::EndBottom], list_);
     setTabOrder(list_, text_);
     setTabOrder(text_, topToBottom_);
     setTabOrder(topToBottom_, bottomToTop_);
@@ -404,10 +405,10 @@ void IgnoreTab::runTextsStep() {
     model_->setHeaders({WithoutMnemonic(textLabel_->text()), kTopToBottomArrow, kBottomToTopArrow});
     const QString begin = AccessibleNameOf(beginLabel_->text());
     const QString end = AccessibleNameOf(endLabel_->text());
-    markers_[BeginTop]->setAccessibleName(begin + u' ' + topName);
-    markers_[EndTop]->setAccessibleName(end + u' ' + topName);
-    markers_[BeginBottom]->setAccessibleName(begin + u' ' + bottomName);
-    markers_[EndBottom]->setAccessibleName(end + u' ' + bottomName);
+    markers_[core::BeginTop]->setAccessibleName(begin + u' ' + topName);
+    markers_[core::EndTop]->setAccessibleName(end + u' ' + topName);
+    markers_[core::BeginBottom]->setAccessibleName(begin + u' ' + bottomName);
+    markers_[core::EndBottom]->setAccessibleName(end + u' ' + bottomName);
     text_->setAccessibleName(AccessibleNameOf(textLabel_->text()));
     if (auto* group = qobject_cast<QGroupBox*>(text_->parentWidget()))
         list_->setAccessibleName(AccessibleNameOf(group->title()));
@@ -422,17 +423,19 @@ void IgnoreTab::pointModelAtProfile() {
 }
 
 void IgnoreTab::showEntry(std::size_t index) {
-    const IgnoreTextEntry& entry = profile().ignoreText[index];
+    const core::IgnoreTextEntry& entry = profile().ignoreText[index];
     text_->setText(FromUtf16(entry.text));
-    topToBottom_->setChecked((entry.directions & kTopToBottomBit) != 0);
-    bottomToTop_->setChecked((entry.directions & kBottomToTopBit) != 0);
+    topToBottom_->setChecked((entry.directions & core::kTopToBottomBit) != 0);
+    bottomToTop_->setChecked((entry.directions & core::kBottomToTopBit) != 0);
 }
 
 void IgnoreTab::add() {
-    IgnoreTextEntry entry{ToUtf16(text_->text()), checkedDirections()};
+    core::IgnoreTextEntry entry{ToUtf16(text_->text()), checkedDirections()};
     const bool empty = entry.text.empty();
     addEntry(profile().ignoreText, std::move(entry), empty,
-             [](const IgnoreTextEntry& a, const IgnoreTextEntry& b) { return CompareStrings(a.text, b.text) == 0; });
+             [](const core::IgnoreTextEntry& a, const core::IgnoreTextEntry& b) {
+                 return core::CompareStrings(a.text, b.text) == 0;
+             });
 }
 
 void IgnoreTab::remove() {

@@ -10,11 +10,11 @@ namespace {
 
 // Qt's locale for an interface language. Translit is Russian in Latin letters, which Qt's
 // Cyrillic texts would not match, so it keeps Qt's English like English does.
-const char* QtLocaleName(LanguageId language) {
+const char* QtLocaleName(resources::LanguageId language) {
     switch (language) {
-    case kLanguageRussian:
+    case resources::kLanguageRussian:
         return "ru";
-    case kLanguageBelarusian:
+    case resources::kLanguageBelarusian:
         return "be";
     default:
         return nullptr;
@@ -28,7 +28,7 @@ ToolkitTranslation::~ToolkitTranslation() {
         QCoreApplication::removeTranslator(&translator_);
 }
 
-bool ToolkitTranslation::Apply(LanguageId language) {
+bool ToolkitTranslation::Apply(resources::LanguageId language) {
     if (applied_ == language)
         return installed_;
     applied_ = language;

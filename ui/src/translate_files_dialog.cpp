@@ -245,7 +245,8 @@ void TranslateFilesDialog::BuildControls() {
 }
 
 QString TranslateFilesDialog::MessageText(int id, const char* fallback) const {
-    const auto text = loadString(state_.interfaceLanguage, StringSet::Message, static_cast<std::uint16_t>(id));
+    const auto text =
+        resources::loadString(state_.interfaceLanguage, resources::StringSet::Message, static_cast<std::uint16_t>(id));
     return text ? ToQt(*text) : QString::fromUtf8(fallback);
 }
 
@@ -299,8 +300,8 @@ void TranslateFilesDialog::Localize() {
 }
 
 void TranslateFilesDialog::FillDirections() {
-    const std::size_t slot = std::min<std::size_t>(request_.profileIndex, kProfileSlotCount - 1);
-    const Profile& profile = state_.profiles.profiles[slot];
+    const std::size_t slot = std::min<std::size_t>(request_.profileIndex, core::kProfileSlotCount - 1);
+    const core::Profile& profile = state_.profiles.profiles[slot];
     const bool refilling = refilling_;
     refilling_ = true;
     direction_->clear();
@@ -313,7 +314,7 @@ void TranslateFilesDialog::FillDirections() {
 void TranslateFilesDialog::ReadControls() {
     request_.path = path_->currentText().toStdString();
     request_.profileIndex = static_cast<std::size_t>(std::max(0, profile_->currentIndex()));
-    request_.direction = direction_->currentIndex() == 1 ? Direction::BottomToTop : Direction::TopToBottom;
+    request_.direction = direction_->currentIndex() == 1 ? core::Direction::BottomToTop : core::Direction::TopToBottom;
     for (const files::RequestSwitch& option : files::RequestSwitches())
         request_.*option.member = SwitchBox(option.member)->isChecked();
     for (const files::RequestText& option : files::RequestTexts())

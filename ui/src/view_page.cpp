@@ -184,7 +184,7 @@ void ViewPage::chooseFont(FontSlot slot) {
 }
 
 void ViewPage::writeDescriptions() {
-    const InterfaceStrings strings(language_);
+    const resources::InterfaceStrings strings(language_);
     for (std::size_t i = 0; i < 3; ++i) {
         descriptions_[i]->setText(FontDescription(fonts_[i], strings));
         descriptions_[i]->setCursorPosition(0);
@@ -192,7 +192,7 @@ void ViewPage::writeDescriptions() {
 }
 
 void ViewPage::labelFontButtons() {
-    const Profile& profile = live_.profiles.profiles.at(live_.profiles.current);
+    const core::Profile& profile = live_.profiles.profiles.at(live_.profiles.current);
     fontButtons_[0]->setText(ButtonText(profile.LangTop));
     fontButtons_[1]->setText(ButtonText(profile.LangBottom));
     // Each description is named after the font it describes.

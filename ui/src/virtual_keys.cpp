@@ -72,7 +72,7 @@ std::optional<VirtualKey> virtualKeyOfQtKey(Qt::Key key, bool keypad) {
     const int k = static_cast<int>(key);
     if (keypad) {
         if (k >= Qt::Key_0 && k <= Qt::Key_9)
-            return VirtualKey{static_cast<std::uint16_t>(kFirstKeypadDigit + (k - Qt::Key_0)), false};
+            return VirtualKey{static_cast<std::uint16_t>(core::kFirstKeypadDigit + (k - Qt::Key_0)), false};
         if (const auto code = CodeIn(kKeypadKeys, key))
             return VirtualKey{*code, false};
         if (key == Qt::Key_Enter)
@@ -81,8 +81,8 @@ std::optional<VirtualKey> virtualKeyOfQtKey(Qt::Key key, bool keypad) {
     // Letters and digits have the same codes in both.
     if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9))
         return VirtualKey{static_cast<std::uint16_t>(k), false};
-    if (k >= Qt::Key_F1 && k < Qt::Key_F1 + kFunctionKeyCount)
-        return VirtualKey{static_cast<std::uint16_t>(kFirstFunctionKey + (k - Qt::Key_F1)), false};
+    if (k >= Qt::Key_F1 && k < Qt::Key_F1 + core::kFunctionKeyCount)
+        return VirtualKey{static_cast<std::uint16_t>(core::kFirstFunctionKey + (k - Qt::Key_F1)), false};
     if (const auto code = CodeIn(kNamedKeys, key))
         return VirtualKey{*code, false};
     if (key == Qt::Key_Enter)
@@ -103,10 +103,10 @@ std::optional<VirtualKey> virtualKeyOfQtKey(Qt::Key key, bool keypad) {
 std::optional<QKeyCombination> qtKeyOfVirtualKey(std::uint16_t code) {
     if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9'))
         return QKeyCombination(static_cast<Qt::Key>(code));
-    if (code >= kFirstKeypadDigit && code < kFirstKeypadDigit + 10)
-        return QKeyCombination(Qt::KeypadModifier, static_cast<Qt::Key>(Qt::Key_0 + (code - kFirstKeypadDigit)));
-    if (code >= kFirstFunctionKey && code < kFirstFunctionKey + kFunctionKeyCount)
-        return QKeyCombination(static_cast<Qt::Key>(Qt::Key_F1 + (code - kFirstFunctionKey)));
+    if (code >= core::kFirstKeypadDigit && code < core::kFirstKeypadDigit + 10)
+        return QKeyCombination(Qt::KeypadModifier, static_cast<Qt::Key>(Qt::Key_0 + (code - core::kFirstKeypadDigit)));
+    if (code >= core::kFirstFunctionKey && code < core::kFirstFunctionKey + core::kFunctionKeyCount)
+        return QKeyCombination(static_cast<Qt::Key>(Qt::Key_F1 + (code - core::kFirstFunctionKey)));
     if (const auto key = KeyIn(kKeypadKeys, code))
         return QKeyCombination(Qt::KeypadModifier, *key);
     if (const auto key = KeyIn(kNamedKeys, code))
@@ -128,7 +128,7 @@ std::optional<storage::HotKeyBinding> hotKeyOfCombination(QKeyCombination combin
     if (modifiers.testFlag(Qt::ShiftModifier) || key->impliesShift)
         binding.modifiers |= storage::kHotKeyShift;
     if (modifiers.testFlag(Qt::MetaModifier))
-        binding.modifiers |= kHotKeyWin;
+        binding.modifiers |= core::kHotKeyWin;
     return binding;
 }
 
@@ -143,7 +143,7 @@ QKeySequence keySequenceOfHotKey(const storage::HotKeyBinding& binding) {
         modifiers |= Qt::ControlModifier;
     if ((binding.modifiers & storage::kHotKeyShift) != 0)
         modifiers |= Qt::ShiftModifier;
-    if ((binding.modifiers & kHotKeyWin) != 0)
+    if ((binding.modifiers & core::kHotKeyWin) != 0)
         modifiers |= Qt::MetaModifier;
     return QKeySequence(QKeyCombination(modifiers, key->key()));
 }

@@ -55,8 +55,8 @@ struct PaneViewOptions {
 class PaneContext {
 public:
     virtual ~PaneContext() = default;
-    virtual ConversionSwitches Switches() const = 0;
-    virtual void SetSwitches(const ConversionSwitches& switches) = 0;
+    virtual core::ConversionSwitches Switches() const = 0;
+    virtual void SetSwitches(const core::ConversionSwitches& switches) = 0;
     virtual PaneViewOptions ViewOptions() const = 0;
     virtual std::string ProfileName(std::size_t slot) const = 0; // UTF-8
     virtual std::string ApplicationTitle() const = 0;            // UTF-8
@@ -79,23 +79,24 @@ enum class ConversionSwitch { Transliteration, Ignore, IgnoreText, CopyIgnore };
 class PaneDocument {
 public:
     // Refers to, and owns none of, its arguments; each must outlive the document.
-    PaneDocument(PaneTextBox& top, PaneTextBox& bottom, ProfileSet& profiles, PaneContext& context, PaneView& view);
+    PaneDocument(PaneTextBox& top, PaneTextBox& bottom, core::ProfileSet& profiles, PaneContext& context,
+                 PaneView& view);
 
     // Change notification of a pane: converts it into the other pane.
-    void OnPaneEdited(PaneSide side);
+    void OnPaneEdited(core::PaneSide side);
     // Characters of the top and bottom pane as WindowTextLength counts them.
     using Counts = std::array<std::size_t, 2>;
 
     // The source pane's whole text, converted, replaces the other pane's text. Returns the
     // counts of both texts, taken from the texts in hand.
-    Counts ConvertPane(PaneSide source);
+    Counts ConvertPane(core::PaneSide source);
     // ConvertPane from the top pane when it has the focus, else from the bottom pane.
     void ReconvertFromFocus();
 
     void InsertIgnore();
     void RemoveIgnore();
     // Copies one pane unchanged into the other and leaves Transliteration off.
-    void CopyPane(Direction direction);
+    void CopyPane(core::Direction direction);
     void SelectProfile(std::size_t index);
     void NextProfile();
     void ToggleSwitch(ConversionSwitch member);
@@ -103,20 +104,20 @@ public:
     void RefreshCounts();
     StatusTexts StatusPaneTexts() const;
     std::string CaptionText() const;
-    std::size_t SymbolCount(PaneSide side) const;
+    std::size_t SymbolCount(core::PaneSide side) const;
 
     // Puts texts into the panes as they are, without converting them (start-up and the
     // re-creation of the text boxes).
     void PutTextsUnconverted(std::u16string_view top, std::u16string_view bottom);
 
     bool Converting() const { return converting_; }
-    const Profile& CurrentProfile() const { return profiles_.Current(); }
+    const core::Profile& CurrentProfile() const { return profiles_.Current(); }
     std::size_t CurrentProfileIndex() const { return profiles_.current; }
 
 private:
     enum class MarkerEdit { Insert, Remove };
     void EditMarkers(MarkerEdit edit);
-    PaneTextBox& Box(PaneSide side) const { return side == PaneSide::Top ? top_ : bottom_; }
+    PaneTextBox& Box(core::PaneSide side) const { return side == core::PaneSide::Top ? top_ : bottom_; }
     void SetTextSilently(PaneTextBox& box, std::u16string_view text);
     void ShowProfile();
     void ShowCounts(const Counts& counts);
@@ -127,17 +128,17 @@ private:
 
     PaneTextBox& top_;
     PaneTextBox& bottom_;
-    ProfileSet& profiles_;
+    core::ProfileSet& profiles_;
     PaneContext& context_;
     PaneView& view_;
-    ConversionCache conversions_;
+    core::ConversionCache conversions_;
     // Set while the document writes a pane: the box's change notification, which arrives
     // before the write returns, then converts nothing.
     bool converting_ = false;
 };
 
 // A label such as "Translit -> Cyrillic": the source language, " -> ", the target language.
-std::string DirectionLabel(const Profile& profile, Direction direction);
+std::string DirectionLabel(const core::Profile& profile, core::Direction direction);
 
 // Length of a pane's text as a window text: one per character (a surrogate pair is one
 // character), a line break (CR, LF or CR LF) counting as two.

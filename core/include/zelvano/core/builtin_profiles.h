@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-namespace zelvano {
+namespace zelvano::core {
 
 // The built-in profile of `slot` (0..9); throws std::out_of_range for any other slot.
 const Profile& BuiltinProfile(std::size_t slot);
@@ -19,4 +19,4 @@ ProfileSet BuiltinProfileSet();
 // The marker every built-in profile uses for all four positions.
 inline constexpr std::u16string_view kDefaultMarker = u"**";
 
-} // namespace zelvano
+} // namespace zelvano::core

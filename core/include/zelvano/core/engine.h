@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zelvano {
+namespace zelvano::core {
 namespace detail {
 struct Plan;
 }
@@ -106,4 +106,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-} // namespace zelvano
+} // namespace zelvano::core

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace zelvano {
+namespace zelvano::core {
 
 // Modifier bits of a hot-key binding, as the hot-key registration takes them.
 inline constexpr std::uint16_t kHotKeyAlt = 1;
@@ -33,4 +33,4 @@ constexpr bool IsSystemWideChord(const HotKeyBinding& chord) {
     return chord.virtualKey >= 0x70 && chord.virtualKey <= 0x7B; // VK_F1 .. VK_F12
 }
 
-} // namespace zelvano
+} // namespace zelvano::core

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace zelvano {
+namespace zelvano::core {
 
 // Fences runs of the side's own letters (with the neutral characters between and after
 // them) by the side's markers; passages already fenced keep their markers.
@@ -21,4 +21,4 @@ std::u16string ToggleIgnoreMarker(std::u16string_view text, PaneSide side, const
 // Removes the last marker that lies wholly inside the text.
 std::u16string RemoveLastIgnoreMarker(std::u16string_view text, PaneSide side, const Profile& profile);
 
-} // namespace zelvano
+} // namespace zelvano::core

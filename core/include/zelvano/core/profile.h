@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zelvano {
+namespace zelvano::core {
 
 // Bits of the `directions` word of a row or an ignore-text entry.
 inline constexpr std::uint32_t kTopToBottomBit = 1;
@@ -144,4 +144,4 @@ void ResetTranslation(std::size_t slot, Profile& profile);
 void ResetIgnoreMarkers(std::size_t slot, Profile& profile);
 void ResetIgnoreText(std::size_t slot, Profile& profile);
 
-} // namespace zelvano
+} // namespace zelvano::core

@@ -7,7 +7,7 @@
 #include <array>
 #include <string>
 
-namespace zelvano {
+namespace zelvano::core {
 
 inline constexpr std::size_t kAllProfilesChoice = 10;
 
@@ -33,4 +33,4 @@ std::u16string BuildProfileListing(const ProfileSet& profiles,
                                    const std::array<std::string, kProfileSlotCount>& slotNames,
                                    std::size_t profileChoice, ListingView view, const ListingStrings& strings);
 
-} // namespace zelvano
+} // namespace zelvano::core

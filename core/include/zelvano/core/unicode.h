@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace zelvano {
+namespace zelvano::core {
 
 // Decodes valid UTF-8; each invalid byte becomes U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view utf8);
@@ -86,4 +86,4 @@ private:
 
 void AppendUtf8(char32_t codePoint, std::string& out);
 
-} // namespace zelvano
+} // namespace zelvano::core

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-namespace zelvano {
+namespace zelvano::core {
 
 // Letters 'A'..'Z' and digits '0'..'9' are their own codes; these ranges follow the same
 // order as the X11 and Qt keys they stand for.
@@ -20,7 +20,7 @@ inline constexpr std::uint16_t kFirstKeypadDigit = 0x60; // VK_NUMPAD0 .. VK_NUM
 inline constexpr std::uint16_t kFirstFunctionKey = 0x70; // VK_F1 .. VK_F24
 inline constexpr int kFunctionKeyCount = 24;
 
-} // namespace zelvano
+} // namespace zelvano::core
 
 // The other keys of the main block. Each code, each X11 symbol and each Qt key appears once,
 // so the list reads both ways.

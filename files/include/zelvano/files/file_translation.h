@@ -43,15 +43,15 @@ struct FileTranslationRequest {
     bool entry = false;    // convert text contents
     bool mp3TagV1 = false; // convert ID3v1 tags
     bool mp3TagV2 = false; // convert ID3v2 tags (with mp3TagV1 set too, both tags in one rewrite)
-    Direction direction = Direction::TopToBottom;
+    core::Direction direction = core::Direction::TopToBottom;
     std::string prefix; // put before every new name
     std::string suffix; // put after the converted part of every new name, before its extension
 };
 
 // What a run converts with, supplied by the caller from the program's settings.
 struct FileTranslationSettings {
-    const ProfileSet* profiles = nullptr;
-    ConversionSwitches switches; // the current switches; tags use them unchanged
+    const core::ProfileSet* profiles = nullptr;
+    core::ConversionSwitches switches; // the current switches; tags use them unchanged
     std::string legacyCodePage;  // for 8-bit data that is not valid UTF-8
     // Tell the code page of each file's 8-bit contents, and of its tags, from their text;
     // `legacyCodePage` stays for text too short or unclear to tell, and for names. When

@@ -37,7 +37,7 @@ bool IsId3v1Tag(const Id3v1Tag& tag);
 // whose text does not change keeps its bytes. The comment of an ID3v1.1 tag keeps its track
 // number: it holds at most 28 bytes of text then. Returns true when any byte changed; a block
 // without "TAG" is left alone.
-bool ConvertId3v1Tag(Id3v1Tag& tag, ConversionStream& stream, platform::LegacyCodec& legacy);
+bool ConvertId3v1Tag(Id3v1Tag& tag, core::ConversionStream& stream, platform::LegacyCodec& legacy);
 
 // The text of the converted fields, one a line, when they are read in the legacy code page
 // (not all UTF-8); empty otherwise. What the code page of the file's tags is told from.

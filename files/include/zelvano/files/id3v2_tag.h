@@ -42,7 +42,7 @@ struct Id3v2Conversion {
 };
 
 // Converts the tag held in `tag` (exactly its bytes).
-Id3v2Conversion ConvertId3v2Tag(std::string_view tag, ConversionStream& stream, platform::LegacyCodec& legacy);
+Id3v2Conversion ConvertId3v2Tag(std::string_view tag, core::ConversionStream& stream, platform::LegacyCodec& legacy);
 
 // The 8-bit text of the tag's converted frames stored as Latin-1 that is not UTF-8, one
 // string a line: what the code page of the file's tags is told from.

@@ -30,7 +30,8 @@ class NameConverter {
 public:
     // `stream` converts with the run's profile, direction and switches; it is reused for
     // every name, which spares building the profile's tables once per name.
-    NameConverter(ConversionStream& stream, platform::LegacyCodec& legacy, std::string prefix, std::string suffix);
+    NameConverter(core::ConversionStream& stream, platform::LegacyCodec& legacy, std::string prefix,
+                  std::string suffix);
 
     std::string NewName(std::string_view name);
     // Why the name NewName gave last cannot be used, or nothing: a name in the legacy code
@@ -38,7 +39,7 @@ public:
     const std::optional<std::string>& Problem() const { return problem_; }
 
 private:
-    ConversionStream& stream_;
+    core::ConversionStream& stream_;
     platform::LegacyCodec& legacy_;
     std::string prefix_;
     std::string suffix_;

@@ -24,7 +24,7 @@ public:
     // not exist here) stays unregistered, and so does a key without Ctrl, Alt or Super
     // (IsSystemWideChord); the result says which slots were registered. While suspended,
     // the chords are only kept for the resumption.
-    std::array<bool, kHotKeySlotCount> RegisterAll(const std::array<HotKeyBinding, kHotKeySlotCount>& chords);
+    std::array<bool, kHotKeySlotCount> RegisterAll(const std::array<core::HotKeyBinding, kHotKeySlotCount>& chords);
 
     // While the user types a chord into a hot-key field, the program's own keys must reach
     // that field: suspending releases every registered key, resuming registers the chords
@@ -45,7 +45,7 @@ public:
     }
 
 protected:
-    virtual bool Register(int id, const HotKeyBinding& chord) = 0;
+    virtual bool Register(int id, const core::HotKeyBinding& chord) = 0;
     virtual void Unregister(int id) = 0;
     void Activate(int id) const {
         if (handler_ && !suspended_)
@@ -56,7 +56,7 @@ protected:
 private:
     std::function<void(int id)> handler_;
     std::array<std::string, kHotKeySlotCount> descriptions_;
-    std::array<HotKeyBinding, kHotKeySlotCount> chords_{};
+    std::array<core::HotKeyBinding, kHotKeySlotCount> chords_{};
     bool suspended_ = false;
 };
 
@@ -66,7 +66,7 @@ public:
     bool GlobalHotKeysAvailable() const override { return false; }
 
 protected:
-    bool Register(int, const HotKeyBinding&) override { return false; }
+    bool Register(int, const core::HotKeyBinding&) override { return false; }
     void Unregister(int) override {}
 };
 

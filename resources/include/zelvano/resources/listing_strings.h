@@ -5,11 +5,11 @@
 #include "zelvano/core/profile_listing.h"
 #include "zelvano/resources/string_tables.h"
 
-namespace zelvano {
+namespace zelvano::resources {
 
 // Strings 62002 "Translation", 62003 "Ignore", 62004 "Ignore text", 62015 "Begin" and
 // 62016 "End" of the message set; a word the tables lack keeps its English default.
-ListingStrings listingStringsFor(const InterfaceStrings& strings);
-ListingStrings listingStringsFor(LanguageId language);
+core::ListingStrings listingStringsFor(const InterfaceStrings& strings);
+core::ListingStrings listingStringsFor(LanguageId language);
 
-} // namespace zelvano
+} // namespace zelvano::resources

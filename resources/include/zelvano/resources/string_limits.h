@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zelvano {
+namespace zelvano::resources {
 
 inline constexpr std::size_t kListStringLimit = 254;
 inline constexpr std::size_t kMenuItemTextLimit = 126;
@@ -30,4 +30,4 @@ std::u16string menuItemText(std::u16string_view text);
 // split at "\n" (empty pieces kept), each title cut to kPopupTitleLimit units.
 std::vector<std::u16string> splitPopupTitles(std::u16string_view text);
 
-} // namespace zelvano
+} // namespace zelvano::resources

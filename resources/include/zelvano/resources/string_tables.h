@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zelvano {
+namespace zelvano::resources {
 
 using LanguageId = std::uint16_t;
 
@@ -115,4 +115,4 @@ std::optional<std::u16string> commandTooltip(const InterfaceStrings& strings, st
 std::optional<std::string> loadString(LanguageId language, StringSet set, std::uint16_t id);
 std::optional<std::u16string> loadStringUtf16(LanguageId language, StringSet set, std::uint16_t id);
 
-} // namespace zelvano
+} // namespace zelvano::resources

@@ -37,26 +37,26 @@ inline constexpr ProfileParts All = 15;
 
 // Resets each part in `unread` to the built-in default of `slot`, in the order languages,
 // translation, markers, ignore text.
-void repairProfile(std::size_t slot, ProfileParts unread, Profile& profile);
+void repairProfile(std::size_t slot, ProfileParts unread, core::Profile& profile);
 
 // The separator of a directions word (its two low bits).
 std::u16string_view separatorFor(std::uint32_t directions);
 
-std::u16string formatPairLine(const TranslationPair& pair);
-std::u16string formatIgnoreTextLine(const IgnoreTextEntry& entry);
+std::u16string formatPairLine(const core::TranslationPair& pair);
+std::u16string formatIgnoreTextLine(const core::IgnoreTextEntry& entry);
 // Nothing when the line holds none of the three separators.
-std::optional<TranslationPair> parsePairLine(std::u16string_view line);
-std::optional<IgnoreTextEntry> parseIgnoreTextLine(std::u16string_view line);
-std::u16string formatContextLine(const ContextRow& row);
+std::optional<core::TranslationPair> parsePairLine(std::u16string_view line);
+std::optional<core::IgnoreTextEntry> parseIgnoreTextLine(std::u16string_view line);
+std::u16string formatContextLine(const core::ContextRow& row);
 // Nothing without the leading "+" or "-", the TAB, or a separator after it.
-std::optional<ContextRow> parseContextLine(std::u16string_view line);
+std::optional<core::ContextRow> parseContextLine(std::u16string_view line);
 
 // The whole profile in the file form (language names widened from UTF-8).
-std::u16string formatProfileText(const Profile& profile);
+std::u16string formatProfileText(const core::Profile& profile);
 
 // Reads decoded file text (up to its first NUL) into the empty `profile`; returns the
 // parts not read. A last line without its CR LF is not a line.
-ProfileParts readProfileText(std::u16string_view text, Profile& profile);
+ProfileParts readProfileText(std::u16string_view text, core::Profile& profile);
 
 // The text of a profile file's bytes: UTF-16LE after FF FE (an odd last byte dropped);
 // otherwise valid UTF-8 as UTF-8 and anything else in the legacy code page

@@ -44,7 +44,7 @@ enum class ProfileNameFault {
 // between files and the store at any time, so a name must suit both; and two slots of one
 // name would share one file or subkey, the later slot's profile overwriting the earlier.
 // Subkey names ignore letter case, so names differing only in case clash too.
-ProfileNameFault profileNameFault(const std::array<std::string, kProfileSlotCount>& names, std::size_t slot,
+ProfileNameFault profileNameFault(const std::array<std::string, core::kProfileSlotCount>& names, std::size_t slot,
                                   std::string_view name);
 
 // The file of a slot name: `directory` / (name + ".ini").
@@ -52,19 +52,19 @@ std::filesystem::path profileFilePath(const std::filesystem::path& directory, st
 
 // File form, in `directory` (an empty one names no folder: nothing is read or written).
 // The writer always writes FF FE and UTF-16LE; false when nothing was written.
-bool writeProfileFile(const std::filesystem::path& directory, std::string_view name, const Profile& profile);
+bool writeProfileFile(const std::filesystem::path& directory, std::string_view name, const core::Profile& profile);
 // Reads `name` + ".ini" into the empty `profile`; returns the parts not read.
-ProfileParts readProfileFile(const std::filesystem::path& directory, std::string_view name, Profile& profile,
+ProfileParts readProfileFile(const std::filesystem::path& directory, std::string_view name, core::Profile& profile,
                              const std::string& legacyCodePage = {});
 // Reads the file at exactly `path`.
-ProfileParts readProfileFileAt(const std::filesystem::path& path, Profile& profile,
+ProfileParts readProfileFileAt(const std::filesystem::path& path, core::Profile& profile,
                                const std::string& legacyCodePage = {});
 
 // Registry form, under the application key `appKey`.
 bool writeProfileRegistry(platform::RegistryStore& registry, platform::RegistryStore::Key appKey, std::string_view name,
-                          const Profile& profile);
+                          const core::Profile& profile);
 ProfileParts readProfileRegistry(const platform::RegistryStore& registry, platform::RegistryStore::Key appKey,
-                                 std::string_view name, Profile& profile);
+                                 std::string_view name, core::Profile& profile);
 
 // The ten slots, from and to the storage `state.storage` chooses; each slot is repaired
 // part by part from its built-in defaults. `appKey` is the open application key, if any.
@@ -91,7 +91,7 @@ enum class ExportResult {
 // Writes `profile` to the file at exactly `path` (no extension added): FF FE and UTF-16LE
 // when `unicode`, else the legacy code page (`legacyCodePage`, empty for the user's) with
 // "?" for what it cannot hold, and no mark.
-ExportResult exportProfile(const Profile& profile, const std::filesystem::path& path, bool unicode,
+ExportResult exportProfile(const core::Profile& profile, const std::filesystem::path& path, bool unicode,
                            const std::string& legacyCodePage = {});
 
 enum class ImportResult {
@@ -101,7 +101,7 @@ enum class ImportResult {
 
 // Reads `path` (an ending ".ini" is removed, then ".ini" appended) into `target` as a whole,
 // each unread part repaired with the built-in default of `slot`.
-ImportResult importProfile(const std::string& path, std::size_t slot, Profile& target,
+ImportResult importProfile(const std::string& path, std::size_t slot, core::Profile& target,
                            const std::string& legacyCodePage = {});
 
 } // namespace zelvano::storage

@@ -58,10 +58,10 @@ struct LogFontA {
 };
 
 // The binding type and its modifier bits are the core's, shared with the hot-key service.
-using ::zelvano::HotKeyBinding;
-using ::zelvano::kHotKeyAlt;
-using ::zelvano::kHotKeyControl;
-using ::zelvano::kHotKeyShift;
+using ::zelvano::core::HotKeyBinding;
+using ::zelvano::core::kHotKeyAlt;
+using ::zelvano::core::kHotKeyControl;
+using ::zelvano::core::kHotKeyShift;
 
 inline constexpr std::size_t kHotKeyCount = 5;
 // Hot-key actions by index; each is registered with identifier 1000 + index.
@@ -110,18 +110,18 @@ struct Settings {
     LogFontA topFont = defaultPaneFont();
     LogFontA bottomFont = defaultPaneFont();
     LogFontA detailsFont = defaultDetailsFont();
-    std::array<HotKeyBinding, kHotKeyCount> hotKeys = {{
-        {'X', kHotKeyControl | kHotKeyShift},
-        {'C', kHotKeyControl | kHotKeyShift},
-        {'Z', kHotKeyControl | kHotKeyShift},
-        {'S', kHotKeyControl | kHotKeyShift},
-        {'D', kHotKeyControl | kHotKeyShift},
+    std::array<core::HotKeyBinding, kHotKeyCount> hotKeys = {{
+        {'X', core::kHotKeyControl | core::kHotKeyShift},
+        {'C', core::kHotKeyControl | core::kHotKeyShift},
+        {'Z', core::kHotKeyControl | core::kHotKeyShift},
+        {'S', core::kHotKeyControl | core::kHotKeyShift},
+        {'D', core::kHotKeyControl | core::kHotKeyShift},
     }};
     std::uint32_t loadOnStartUp = kStartUpNo;
     std::uint32_t saveTextOnExit = 1;
 
     // The conversion switches the record holds.
-    ConversionSwitches switches() const;
+    core::ConversionSwitches switches() const;
     friend bool operator==(const Settings&, const Settings&) = default;
 };
 
@@ -131,8 +131,8 @@ static_assert(sizeof(WindowPlacement) == 44);
 static_assert(sizeof(LogFontA) == 60);
 static_assert(offsetof(LogFontA, italic) == 20);
 static_assert(offsetof(LogFontA, faceName) == 28);
-static_assert(sizeof(HotKeyBinding) == 4);
-static_assert(offsetof(HotKeyBinding, modifiers) == 2);
+static_assert(sizeof(core::HotKeyBinding) == 4);
+static_assert(offsetof(core::HotKeyBinding, modifiers) == 2);
 static_assert(sizeof(Settings) == kSettingsSize);
 static_assert(offsetof(Settings, currentProfile) == 0);
 static_assert(offsetof(Settings, windowPlacement) == 4);
@@ -174,12 +174,12 @@ struct StorageSettings {
     std::array<std::string, kPaneCount> textNames = {"TopText.txt", "BottomText.txt"};
     // The name of each profile slot: shown in lists, the name of its subkey, and with
     // ".ini" appended its file name.
-    std::array<std::string, kProfileSlotCount> profileNames = defaultProfileNames();
+    std::array<std::string, core::kProfileSlotCount> profileNames = defaultProfileNames();
 
     bool textsInFiles() const { return textStorage == kStoreInFiles; }
     bool profilesInFiles() const { return profilesStorage == kStoreInFiles; }
 
-    static std::array<std::string, kProfileSlotCount> defaultProfileNames();
+    static std::array<std::string, core::kProfileSlotCount> defaultProfileNames();
     friend bool operator==(const StorageSettings&, const StorageSettings&) = default;
 };
 
@@ -205,7 +205,7 @@ struct SettingsChanges {
     bool hotKeysChanged = false;
     bool fontsChanged = false;
     bool languageChanged = false;
-    std::array<bool, kProfileSlotCount> profileChanged{};
+    std::array<bool, core::kProfileSlotCount> profileChanged{};
 
     // The values after loading: hot keys and fonts are applied once.
     static SettingsChanges atLoad() {

@@ -38,7 +38,7 @@ struct PersistentState {
     // `current` is the current profile while the program runs: `load` takes it from the
     // options record and `save` writes it there (settings.currentProfile is read by neither
     // in between).
-    ProfileSet profiles;
+    core::ProfileSet profiles;
     // `profiles.current` at the end of `load`. The input method chooses the current profile
     // in the store too: a save of a state whose current profile this program left alone
     // keeps the stored one, so that choice is not undone when the program ends.

@@ -18,7 +18,7 @@ namespace zelvano::storage {
 struct TypingChoice {
     enum class Source : std::uint32_t { Profile = 0, Standard = 1, Off = 2 };
     Source source = Source::Profile;
-    Direction direction = Direction::TopToBottom;
+    core::Direction direction = core::Direction::TopToBottom;
     std::string standard; // the standard's id, for Source::Standard
 
     friend bool operator==(const TypingChoice&, const TypingChoice&) = default;

@@ -74,9 +74,9 @@ public:
 
     // Starts a run; false while another one runs. With a plan, changes the plan does not
     // list are left undone and reported as failures.
-    bool Start(const files::FileTranslationRequest& request, const ProfileSet& profiles, ConversionSwitches switches,
-               std::string legacyCodePage, bool dryRun, std::optional<FileTranslationPlan> plan = std::nullopt,
-               FileTranslationHooks hooks = {});
+    bool Start(const files::FileTranslationRequest& request, const core::ProfileSet& profiles,
+               core::ConversionSwitches switches, std::string legacyCodePage, bool dryRun,
+               std::optional<FileTranslationPlan> plan = std::nullopt, FileTranslationHooks hooks = {});
     // Undoes the last run of `journal` on the worker thread, which may take seconds for a
     // large run; `finished` follows as for a run, with Result().undo set. False while
     // another job runs. An undo cannot be cancelled: it either puts everything back or

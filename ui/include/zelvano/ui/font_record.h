@@ -30,6 +30,6 @@ int PointSizeOfHeight(std::int32_t height, int pixelsPerInch = kRecordPixelsPerI
 
 // "Face - size", then " - " and the current language's "Bold" (weight 700 or more),
 // "Italic", "Underline", "StrikeOut" as the record says.
-QString FontDescription(const storage::LogFontA& font, const InterfaceStrings& strings);
+QString FontDescription(const storage::LogFontA& font, const resources::InterfaceStrings& strings);
 
 } // namespace zelvano::ui

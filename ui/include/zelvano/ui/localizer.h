@@ -82,10 +82,11 @@ constexpr bool HasPart(LocalizeParts parts, LocalizeParts part) {
 //             does not enter other windows (dialogs, menus) nor widgets with a window id.
 //   Menu:     when `window` is a QMainWindow with a QMenuBar, localizeMenuBar(bar, windowId).
 //   OwnText:  the control-set string `windowId`, if any, becomes the window title.
-void localizeWindow(QWidget* window, int windowId, const InterfaceStrings& strings,
+void localizeWindow(QWidget* window, int windowId, const resources::InterfaceStrings& strings,
                     LocalizeParts parts = LocalizeParts::All);
 // The same with the built-in tables of `language` (0 and 0x0400: the user's default).
-void localizeWindow(QWidget* window, int windowId, LanguageId language, LocalizeParts parts = LocalizeParts::All);
+void localizeWindow(QWidget* window, int windowId, resources::LanguageId language,
+                    LocalizeParts parts = LocalizeParts::All);
 
 // Menus. Every action with a command id gets its control-set string, cut to 126
 // characters; an id without a string gets an empty text (the owner fills such items).
@@ -93,7 +94,7 @@ void localizeWindow(QWidget* window, int windowId, LanguageId language, Localize
 // before the popups inside it, one piece per popup (each cut to 51 characters).
 // A menu bar is not a popup: its first piece goes to its first menu. A QMenu used alone
 // (a context or tray menu) is the outer popup and takes the first piece itself.
-void localizeMenuBar(QMenuBar* bar, int menuId, const InterfaceStrings& strings);
-void localizeMenu(QMenu* menu, int menuId, const InterfaceStrings& strings);
+void localizeMenuBar(QMenuBar* bar, int menuId, const resources::InterfaceStrings& strings);
+void localizeMenu(QMenu* menu, int menuId, const resources::InterfaceStrings& strings);
 
 } // namespace zelvano::ui

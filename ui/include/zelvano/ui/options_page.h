@@ -20,7 +20,7 @@ namespace zelvano::ui {
 struct OptionsWorkingCopy {
     storage::LanguageId interfaceLanguage = storage::kDefaultLanguage;
     storage::Settings settings;
-    ProfileSet profiles;
+    core::ProfileSet profiles;
     storage::StorageSettings storage;
 };
 

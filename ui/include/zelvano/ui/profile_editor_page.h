@@ -43,7 +43,7 @@ public:
 
     std::size_t editedSlot() const { return slot_; }
     // The slots edited since the last fill or store.
-    const std::array<bool, kProfileSlotCount>& editedSlots() const { return changed_; }
+    const std::array<bool, core::kProfileSlotCount>& editedSlots() const { return changed_; }
 
     QComboBox& profileBox() { return *profileBox_; }
     QTabWidget& tabs() { return *tabs_; }
@@ -66,9 +66,9 @@ private:
     void fillProfileBox();
 
     storage::LanguageId language_;
-    ProfileSet profiles_;
-    std::array<std::string, kProfileSlotCount> names_;
-    std::array<bool, kProfileSlotCount> changed_{};
+    core::ProfileSet profiles_;
+    std::array<std::string, core::kProfileSlotCount> names_;
+    std::array<bool, core::kProfileSlotCount> changed_{};
     std::size_t slot_ = 0;
 
     QGroupBox* profileGroup_ = nullptr;

@@ -22,12 +22,12 @@ public:
     // Installs Qt's translation for `language` where Qt has one, and removes the one
     // installed before otherwise; the same language again changes nothing. True when a
     // translation is in place afterwards.
-    bool Apply(LanguageId language);
+    bool Apply(resources::LanguageId language);
 
 private:
     QTranslator translator_;
     bool installed_ = false;
-    std::optional<LanguageId> applied_;
+    std::optional<resources::LanguageId> applied_;
 };
 
 } // namespace zelvano::ui
