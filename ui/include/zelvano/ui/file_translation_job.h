@@ -93,7 +93,7 @@ public:
     const FileTranslationJobResult& Result() const { return result_; }
 
 signals:
-    void finished();
+    void Finished();
 
 private:
     struct Work;
