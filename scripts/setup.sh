@@ -14,7 +14,7 @@ set -euo pipefail
 
 packages=(
   # build
-  g++ cmake ninja-build pkg-config clang-format ccache mold
+  g++ cmake ninja-build pkg-config clang-format clang-tidy ccache mold
   # libraries
   libcli11-dev libsqlite3-dev libuchardet-dev qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
   libqt6svg6 qt6-translations-l10n libatspi2.0-dev x11proto-dev libxcb-xtest0-dev libxcb-xfixes0-dev libxcb-xinput-dev libxkbcommon-dev

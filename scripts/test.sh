@@ -3,6 +3,7 @@
 # Builds Zelvano and runs every test, each under the sanitizers that suit it. Benchmarks are
 # built but not run.
 #
+#   lint        first, the naming check of `ninja lint` (clang-tidy, see .clang-tidy)
 #   build-asan  everything (benchmarks too) with AddressSanitizer and
 #               UndefinedBehaviorSanitizer, Debug at -O1; the unit and widget suite and then
 #               the end-to-end tests run against it, and a finding fails the run
@@ -39,8 +40,14 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppr
 
 step() { printf '\n=== %s (%s)\n' "$1" "$(date -u +%H:%M:%S)"; }
 
-step "AddressSanitizer and UndefinedBehaviorSanitizer: build"
+# The naming check first: it reads the sanitized build's compile_commands.json and builds
+# no more than the string tables and the .moc files, so a misnamed function fails the run
+# before the long builds.
+step "Naming of functions and methods (clang-tidy)"
 cmake -S . -B build-asan "${sanitized[@]}" -DZELVANO_BUILD_BENCH=ON -DZELVANO_SANITIZE=ON >/dev/null
+cmake --build build-asan --target lint
+
+step "AddressSanitizer and UndefinedBehaviorSanitizer: build"
 cmake --build build-asan
 step "AddressSanitizer and UndefinedBehaviorSanitizer: the unit and widget tests"
 ctest --test-dir build-asan --output-on-failure --timeout 900 -j "$jobs" -LE e2e

@@ -110,7 +110,7 @@ bool AboutBox::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void AboutBox::Localize() {
-    ui::localizeWindow(this, ids::kAboutWindow, state_.interfaceLanguage);
+    ui::LocalizeWindow(this, ids::kAboutWindow, state_.interfaceLanguage);
     const QString mail = ToQt(ControlText(state_, kMailLink));
     const QString site = ToQt(ControlText(state_, kSiteLink));
     SetLink(*mailLink_, mail, MailTarget(mail), mailVisited_);

@@ -6,7 +6,7 @@ namespace {
 
 std::string Lookup(const storage::PersistentState& state, resources::StringSet set, std::uint16_t id,
                    const std::string& fallback) {
-    auto text = resources::loadString(state.interfaceLanguage, set, id);
+    auto text = resources::LoadString(state.interfaceLanguage, set, id);
     return text ? *text : fallback;
 }
 

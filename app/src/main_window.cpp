@@ -47,18 +47,18 @@ MainWindow::MainWindow(storage::PersistentState& state, QWidget* parent, platfor
     connect(bottom_, &QPlainTextEdit::textChanged, this, [this] { document_->OnPaneEdited(core::PaneSide::Bottom); });
 
     // The texts kept from the last run go into the panes as they were stored.
-    document_->PutTextsUnconverted(storage::paneTextFromBuffer(state_.texts[0]),
-                                   storage::paneTextFromBuffer(state_.texts[1]));
+    document_->PutTextsUnconverted(storage::PaneTextFromBuffer(state_.texts[0]),
+                                   storage::PaneTextFromBuffer(state_.texts[1]));
     state_.texts[0].clear();
     state_.texts[1].clear();
 
     about_ = new AboutBox(state_, this);
     details_ = new ProfileDetailsWindow(state_, this);
     options_ = new ui::OptionsDialog(state_, this);
-    options_->setProfilePage(new ui::ProfileEditorPage(state_.interfaceLanguage));
+    options_->SetProfilePage(new ui::ProfileEditorPage(state_.interfaceLanguage));
     // Beside the main window, so that what Apply changes there can be seen.
     new BesideOwnerPlacement(*options_, *this);
-    connect(options_, &ui::OptionsDialog::settingsApplied, this, [this] {
+    connect(options_, &ui::OptionsDialog::SettingsApplied, this, [this] {
         ApplySettings();
         // Applying can raise the main window (placement, tray): the focus goes back.
         if (options_->isVisible())
@@ -68,7 +68,7 @@ MainWindow::MainWindow(storage::PersistentState& state, QWidget* parent, platfor
     translateFiles_ = new ui::TranslateFilesDialog(state_, registry, undoJournal_.get(), this);
     CreateMenus();
     tray_ = new TrayIcon(*trayMenu_, *TrayAction(kShowWindow), *TrayAction(kHideWindow), this);
-    connect(tray_, &TrayIcon::activated, this, [this] { RunCommand(isVisible() ? kHideWindow : kShowWindow); });
+    connect(tray_, &TrayIcon::Activated, this, [this] { RunCommand(isVisible() ? kHideWindow : kShowWindow); });
     StartHotKeys();
 
     Localize();
@@ -145,7 +145,7 @@ void MainWindow::CreatePanes() {
         pane->setObjectName(paneId == kTopPane ? QStringLiteral("TopPane") : QStringLiteral("BottomPane"));
         inner->addWidget(pane);
         layout->addWidget(group, 1); // both groups share the height equally
-        connect(pane, &PaneEdit::rightButtonPressed, this, [this, pane](QPoint at) {
+        connect(pane, &PaneEdit::RightButtonPressed, this, [this, pane](QPoint at) {
             pane->setFocus(Qt::MouseFocusReason);
             UpdateCommandStates();
             paneMenu_->popup(at);

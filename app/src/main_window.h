@@ -105,7 +105,7 @@ public:
 
 signals:
     // The exit path ran; the owner ends the event loop and saves.
-    void exitRequested();
+    void ExitRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -53,7 +53,7 @@ void MainWindow::UpdateCommandStates() {
     ShowWindowState(*actions_.at(kTranslateFiles), translateFiles_->isVisible());
     ShowWindowState(*actions_.at(kOptions), options_->isVisible());
 
-    const core::ConversionSwitches switches = state_.settings.switches();
+    const core::ConversionSwitches switches = state_.settings.Switches();
     actions_.at(kTransliteration)->setChecked(switches.useTransliteration);
     actions_.at(kIgnore)->setChecked(switches.useIgnore);
     actions_.at(kIgnoreText)->setChecked(switches.useIgnoreText);

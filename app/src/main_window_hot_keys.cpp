@@ -83,12 +83,12 @@ void MainWindow::InstallHotKeyService(std::unique_ptr<platform::HotKeyService> s
     });
     // While the Hot Keys page's field takes keys, the program's own keys are released, so
     // the user can type a chord that is already one of them (to move it to another action).
-    ui::HotKeysPage& page = options_->hotKeysPage();
-    page.setEditingHandler([this](bool editing) {
+    ui::HotKeysPage& page = options_->HotKeys();
+    page.SetEditingHandler([this](bool editing) {
         if (hotKeys_)
             hotKeys_->SetSuspended(editing);
     });
-    hotKeys_->SetSuspended(page.editing());
+    hotKeys_->SetSuspended(page.Editing());
 }
 
 void MainWindow::UseHotKeyService(std::unique_ptr<platform::HotKeyService> service) {
@@ -97,11 +97,11 @@ void MainWindow::UseHotKeyService(std::unique_ptr<platform::HotKeyService> servi
 }
 
 void MainWindow::StopHotKeys() {
-    options_->hotKeysPage().setEditingHandler({});
+    options_->HotKeys().SetEditingHandler({});
 }
 
 void MainWindow::RegisterHotKeys() {
-    options_->hotKeysPage().setGlobalKeysAvailable(hotKeys_->GlobalHotKeysAvailable());
+    options_->HotKeys().SetGlobalKeysAvailable(hotKeys_->GlobalHotKeysAvailable());
     static_assert(storage::kHotKeyCount == platform::kHotKeySlotCount);
     // Desktops that list the program's keys (the portal) show these beside them.
     std::array<std::string, platform::kHotKeySlotCount> descriptions;

@@ -116,8 +116,8 @@ void MainWindow::ShowWindow(bool applyTaskBarRule) {
 
 void MainWindow::CaptureForSave() {
     if (state_.settings.saveTextOnExit != 0) {
-        state_.texts[0] = storage::bufferFromPaneText(top_->Text());
-        state_.texts[1] = storage::bufferFromPaneText(bottom_->Text());
+        state_.texts[0] = storage::BufferFromPaneText(top_->Text());
+        state_.texts[1] = storage::BufferFromPaneText(bottom_->Text());
     } else {
         state_.texts[0].clear();
         state_.texts[1].clear();
@@ -137,7 +137,7 @@ void MainWindow::Exit() {
     options_->hide();
     tray_->Update(false, false, QString());
     hide();
-    emit exitRequested();
+    emit ExitRequested();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

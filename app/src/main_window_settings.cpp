@@ -24,22 +24,22 @@ using namespace ids;
 void MainWindow::Localize() {
     toolkitTranslation_.Apply(state_.interfaceLanguage);
     const resources::InterfaceStrings strings(state_.interfaceLanguage);
-    ui::localizeWindow(this, kMainWindow, strings);
-    ui::localizeMenu(statusMenu_, kStatusBarMenu, strings);
-    ui::localizeMenu(trayMenu_, kTrayMenu, strings);
+    ui::LocalizeWindow(this, kMainWindow, strings);
+    ui::LocalizeMenu(statusMenu_, kStatusBarMenu, strings);
+    ui::LocalizeMenu(trayMenu_, kTrayMenu, strings);
     // Show and Hide appear only in the tray menu, whose items follow these actions.
     for (const std::uint16_t id : std::initializer_list<std::uint16_t>{kShowWindow, kHideWindow})
         actions_.at(id)->setText(ToQt(ControlText(state_, id)));
-    ui::localizeMenu(paneMenu_, kPaneMenu, strings);
+    ui::LocalizeMenu(paneMenu_, kPaneMenu, strings);
     about_->Localize();
     details_->Localize();
-    options_->relocalize();
+    options_->Relocalize();
     translateFiles_->Localize();
     statusPanes_.at(kStatusIdleText)->setText(ToQt(MessageText(state_, kStatusIdleText, " ")));
     for (auto& [id, action] : actions_) {
         if (IsProfileCommand(id))
             continue;
-        const auto prompt = resources::commandPrompt(strings, id);
+        const auto prompt = resources::CommandPrompt(strings, id);
         action->setStatusTip(prompt ? QString::fromStdU16String(*prompt) : QString());
     }
     document_->RefreshCounts();
@@ -77,7 +77,7 @@ void MainWindow::ApplySettings() {
     ApplyZOrder();
     if (changes.languageChanged)
         Localize();
-    changes.clear();
+    changes.Clear();
 }
 
 } // namespace zelvano::app

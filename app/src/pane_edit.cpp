@@ -103,7 +103,7 @@ void PaneEdit::keyPressEvent(QKeyEvent* event) {
 void PaneEdit::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton) {
         setFocus(Qt::MouseFocusReason);
-        emit rightButtonPressed(event->globalPosition().toPoint());
+        emit RightButtonPressed(event->globalPosition().toPoint());
     }
     QPlainTextEdit::mousePressEvent(event);
 }
@@ -112,7 +112,7 @@ void PaneEdit::contextMenuEvent(QContextMenuEvent* event) {
     // The window's own pane menu replaces the box's menu; a keyboard request (the menu
     // key) opens it at the caret.
     if (event->reason() == QContextMenuEvent::Keyboard) {
-        emit rightButtonPressed(mapToGlobal(cursorRect().bottomLeft()));
+        emit RightButtonPressed(mapToGlobal(cursorRect().bottomLeft()));
     }
     event->accept();
 }

@@ -27,7 +27,7 @@ public:
 
 signals:
     // A right-button press inside the box, before the box handles it.
-    void rightButtonPressed(QPoint globalPosition);
+    void RightButtonPressed(QPoint globalPosition);
 
 private:
     void UpdateMinimumHeight();

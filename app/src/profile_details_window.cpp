@@ -75,7 +75,7 @@ ProfileDetailsWindow::ProfileDetailsWindow(const storage::PersistentState& state
 
 void ProfileDetailsWindow::Localize() {
     refilling_ = true;
-    ui::localizeWindow(this, ids::kProfileDetailsWindow, state_.interfaceLanguage);
+    ui::LocalizeWindow(this, ids::kProfileDetailsWindow, state_.interfaceLanguage);
     profile_->clear();
     for (const std::string& name : state_.storage.profileNames)
         profile_->addItem(ToQt(name));
@@ -94,7 +94,7 @@ void ProfileDetailsWindow::BuildListing() {
     const int viewIndex = std::clamp(view_->currentIndex(), 0, 3);
     const std::u16string text = core::BuildProfileListing(
         state_.profiles, state_.storage.profileNames, static_cast<std::size_t>(profileIndex),
-        static_cast<core::ListingView>(viewIndex), resources::listingStringsFor(state_.interfaceLanguage));
+        static_cast<core::ListingView>(viewIndex), resources::ListingStringsFor(state_.interfaceLanguage));
     listing_->setPlainText(QString::fromStdU16String(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     built_ = true;
 }

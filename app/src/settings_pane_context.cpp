@@ -7,7 +7,7 @@
 namespace zelvano::app {
 
 core::ConversionSwitches SettingsPaneContext::Switches() const {
-    return state_.settings.switches();
+    return state_.settings.Switches();
 }
 
 void SettingsPaneContext::SetSwitches(const core::ConversionSwitches& s) {

@@ -38,7 +38,7 @@ namespace zelvano::app {
 namespace {
 
 QString Text(resources::LanguageId language, resources::StringSet set, std::uint16_t id, const char* fallback) {
-    const auto text = resources::loadString(language, set, id);
+    const auto text = resources::LoadString(language, set, id);
     return QString::fromStdString(text ? *text : std::string(fallback));
 }
 
@@ -61,7 +61,7 @@ void ReportSave(bool saved) {
 // try again: the texts typed since the start exist nowhere else. The end of a session or a
 // signal gets no question, since nobody may be there to answer it.
 bool SaveAskingToRetry(storage::StorageEnvironment& environment, const storage::PersistentState& state) {
-    bool saved = storage::save(environment, state);
+    bool saved = storage::Save(environment, state);
     while (!saved) {
         const QString text = Text(state.interfaceLanguage, resources::StringSet::Message, ids::kSaveFailed,
                                   "The texts and settings could not be saved to %1.")
@@ -76,7 +76,7 @@ bool SaveAskingToRetry(storage::StorageEnvironment& environment, const storage::
             ->setText(Text(state.interfaceLanguage, resources::StringSet::Control, 2, "Cancel"));
         if (box.exec() != QMessageBox::Retry)
             break;
-        saved = storage::save(environment, state);
+        saved = storage::Save(environment, state);
     }
     return saved;
 }
@@ -171,7 +171,7 @@ int RunDesktop(int argc, char** argv) {
     // The settings are not read yet: messages use the user's default language, Qt's own
     // buttons too. The main window takes over with the interface language.
     auto earlyTranslation = std::make_unique<ui::ToolkitTranslation>();
-    earlyTranslation->Apply(resources::userDefaultLanguage());
+    earlyTranslation->Apply(resources::UserDefaultLanguage());
     platform::SingleInstanceLock lock;
     const auto instanceSocket = platform::InstanceSocketPath(platform::SingleInstanceLock::DefaultPath());
     if (lock.Status() == platform::SingleInstanceLock::State::HeldByOther) {
@@ -207,7 +207,7 @@ int RunDesktop(int argc, char** argv) {
     environment.autostart =
         storage::AutostartTarget{platform::AutostartEntryPath(), QApplication::applicationFilePath().toStdString()};
 
-    auto state = std::make_unique<storage::PersistentState>(storage::defaultState());
+    auto state = std::make_unique<storage::PersistentState>(storage::DefaultState());
     const auto askReset = [] {
         QMessageBox box(
             QMessageBox::Information,
@@ -218,7 +218,7 @@ int RunDesktop(int argc, char** argv) {
             QMessageBox::Yes | QMessageBox::No);
         return box.exec() == QMessageBox::Yes;
     };
-    if (!storage::load(environment, *state, askReset))
+    if (!storage::Load(environment, *state, askReset))
         return 0;
 
     earlyTranslation.reset();
@@ -233,14 +233,14 @@ int RunDesktop(int argc, char** argv) {
             Warn(state->interfaceLanguage, QStringLiteral("Cannot create main window"));
         }
         if (window) {
-            QObject::connect(window.get(), &MainWindow::exitRequested, &application, &QApplication::quit,
+            QObject::connect(window.get(), &MainWindow::ExitRequested, &application, &QApplication::quit,
                              Qt::QueuedConnection);
             // The end of the desktop session: capture and save at once, and let it go on.
             QObject::connect(&application, &QGuiApplication::commitDataRequest, window.get(),
                              [&window, &environment, &state, &askOnFailedSave](QSessionManager&) {
                                  askOnFailedSave = false;
                                  window->CaptureForSave();
-                                 ReportSave(storage::save(environment, *state));
+                                 ReportSave(storage::Save(environment, *state));
                              });
             std::unique_ptr<InstanceServer> instanceServer;
             if (lock.Held()) {
@@ -249,7 +249,7 @@ int RunDesktop(int argc, char** argv) {
                 });
             }
             TerminationSignals terminationSignals;
-            QObject::connect(&terminationSignals, &TerminationSignals::received, window.get(),
+            QObject::connect(&terminationSignals, &TerminationSignals::Received, window.get(),
                              [&window, &askOnFailedSave] {
                                  askOnFailedSave = false;
                                  window->Exit();
@@ -259,7 +259,7 @@ int RunDesktop(int argc, char** argv) {
             result = QApplication::exec();
         }
     }
-    ReportSave(askOnFailedSave ? SaveAskingToRetry(environment, *state) : storage::save(environment, *state));
+    ReportSave(askOnFailedSave ? SaveAskingToRetry(environment, *state) : storage::Save(environment, *state));
     return result;
 }
 

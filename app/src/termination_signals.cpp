@@ -35,7 +35,7 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
     connect(notifier_, &QSocketNotifier::activated, this, [this] {
         unsigned char byte = 0;
         while (::read(pipeFds[1], &byte, 1) == 1)
-            emit received(byte);
+            emit Received(byte);
     });
     struct sigaction action {};
     action.sa_handler = OnSignal;

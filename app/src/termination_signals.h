@@ -20,7 +20,7 @@ public:
     bool Installed() const { return notifier_ != nullptr; }
 
 signals:
-    void received(int signalNumber);
+    void Received(int signalNumber);
 
 private:
     QSocketNotifier* notifier_ = nullptr;

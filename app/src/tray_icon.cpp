@@ -43,7 +43,7 @@ void TrayIcon::Create(const QString& tip) {
     // the first click of a double click as one: a click runs the default item, once.
     connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)
-            emit activated();
+            emit Activated();
     });
     icon_->show();
     if (!QSystemTrayIcon::isSystemTrayAvailable())

@@ -26,7 +26,7 @@ public:
 
 signals:
     // A click on the icon: the default item's command is to run.
-    void activated();
+    void Activated();
 
 private:
     void Create(const QString& tip);

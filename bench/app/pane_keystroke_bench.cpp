@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     zelvano::storage::PersistentState state;
     state.profiles = zelvano::core::BuiltinProfileSet();
-    state.changes = zelvano::storage::SettingsChanges::atLoad();
+    state.changes = zelvano::storage::SettingsChanges::AtLoad();
     zelvano::app::MainWindow window(state);
     FirstPaint firstPaint;
     window.installEventFilter(&firstPaint);
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     // 100 KB of Latin text (ASCII, so characters and bytes agree).
     const std::u16string cyrillic = zelvano::bench::RussianProse(kilobytes * 1024);
     std::u16string latin = zelvano::core::Convert(cyrillic, zelvano::core::Direction::BottomToTop,
-                                                  state.profiles.Current(), state.settings.switches());
+                                                  state.profiles.Current(), state.settings.Switches());
     latin.resize(std::min(latin.size(), kilobytes * 1024));
     auto& top = window.Pane(zelvano::core::PaneSide::Top);
     auto& bottom = window.Pane(zelvano::core::PaneSide::Bottom);

@@ -73,10 +73,10 @@ int main(int argc, char** argv) {
 
     std::vector<double> pageTimes;
     for (int run = 0; run < runs; ++run) {
-        page.fill(small); // start each run from a short list
+        page.Fill(small); // start each run from a short list
         Settle(page);
         const Clock::time_point t0 = Clock::now();
-        page.fill(working);
+        page.Fill(working);
         Settle(page);
         pageTimes.push_back(Milliseconds(Clock::now() - t0));
     }

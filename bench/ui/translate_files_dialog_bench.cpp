@@ -131,7 +131,7 @@ Timing DialogRun(const zelvano::storage::PersistentState& state, const fs::path&
     const bool phases = std::getenv("ZELVANO_BENCH_PHASES") != nullptr;
     const double windowStart = ThreadCpuSeconds();
     if (phases) {
-        QObject::connect(&dialog.Job(), &zelvano::ui::FileTranslationJob::finished, [start] {
+        QObject::connect(&dialog.Job(), &zelvano::ui::FileTranslationJob::Finished, [start] {
             std::fprintf(stderr, "run ended after %.3f s\n",
                          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         });
@@ -140,7 +140,7 @@ Timing DialogRun(const zelvano::storage::PersistentState& state, const fs::path&
     // every few milliseconds would add its own cost to the dialog's). It ends once the run's
     // end was shown: the dialog handles the end first, as it connected to it first.
     QEventLoop loop;
-    QObject::connect(&dialog.Job(), &zelvano::ui::FileTranslationJob::finished, &loop, &QEventLoop::quit,
+    QObject::connect(&dialog.Job(), &zelvano::ui::FileTranslationJob::Finished, &loop, &QEventLoop::quit,
                      Qt::QueuedConnection);
     QTimer::singleShot(std::chrono::hours(1), &loop, &QEventLoop::quit);
     QTest::mouseClick(Control<QPushButton>(dialog, TranslateFilesDialog::kTranslate), Qt::LeftButton);
@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
     const fs::path tree = work / "tree";
     MakeTree(count, pristine);
 
-    const zelvano::storage::PersistentState state = zelvano::storage::defaultState();
+    const zelvano::storage::PersistentState state = zelvano::storage::DefaultState();
     zelvano::files::UndoJournal journal(zelvano::files::UndoJournal::DefaultFolder());
     std::map<std::string, std::vector<double>> times;
     std::map<std::string, std::vector<double>> cpu;

@@ -38,24 +38,24 @@ CliSettings LoadCliSettings(std::ostream& err, bool verbose) {
             return useDefaults("the settings store " + path.string() + " is damaged");
         return useDefaults("cannot open the settings store " + path.string());
     }
-    if (storage::readStoredVersion(opened.store.get()) != storage::StoredVersion::Current) {
+    if (storage::ReadStoredVersion(opened.store.get()) != storage::StoredVersion::Current) {
         return useDefaults("the settings store " + path.string() + " holds no settings of this version");
     }
     storage::StorageEnvironment env;
     env.registry = opened.store.get();
     env.directory = platform::DataFolder();
-    storage::PersistentState state = storage::defaultState();
-    storage::load(env, state, nullptr);
+    storage::PersistentState state = storage::DefaultState();
+    storage::Load(env, state, nullptr);
 
     CliSettings settings;
     settings.profiles = state.profiles; // copies the slots only
     settings.profiles.current = state.profiles.current;
     settings.slotNames = state.storage.profileNames;
-    settings.switches = state.settings.switches();
+    settings.switches = state.settings.Switches();
     settings.autoDirection =
         state.settings.autoDirection == 1 ? core::Direction::BottomToTop : core::Direction::TopToBottom;
     settings.interfaceLanguage = state.interfaceLanguage;
-    settings.listingStrings = resources::listingStringsFor(state.interfaceLanguage);
+    settings.listingStrings = resources::ListingStringsFor(state.interfaceLanguage);
     settings.fromStore = true;
     return settings;
 }

@@ -246,12 +246,12 @@ int RunConvert(const ConvertOptions& given, const CliSettings& settings, const C
     std::size_t slot = settings.profiles.current;
     core::Profile fromFile;
     if (!options.profileFile.empty()) {
-        const storage::ProfileParts unread = storage::readProfileFileAt(options.profileFile, fromFile);
+        const storage::ProfileParts unread = storage::ReadProfileFileAt(options.profileFile, fromFile);
         if (unread == storage::ProfilePart::All) {
             Message(io) << options.profileFile << ": no profile could be read\n";
             return kExitFailed;
         }
-        storage::repairProfile(kEmptyUserSlot, unread, fromFile);
+        storage::RepairProfile(kEmptyUserSlot, unread, fromFile);
     } else if (!options.profile.empty()) {
         const auto found = FindProfileSlot(settings, options.profile);
         if (!found) {

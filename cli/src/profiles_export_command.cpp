@@ -19,7 +19,7 @@ int RunProfilesExport(const ProfilesExportOptions& options, const CliSettings& s
         Message(io) << "unknown profile '" << options.profile << "' (use a slot name or a number 1 to 10)\n";
         return kExitUsage;
     }
-    switch (storage::exportProfile(settings.profiles.profiles[*slot], options.path, !options.ansi)) {
+    switch (storage::ExportProfile(settings.profiles.profiles[*slot], options.path, !options.ansi)) {
     case storage::ExportResult::Done:
         return kExitOk;
     case storage::ExportResult::NotCreated:

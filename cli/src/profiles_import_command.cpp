@@ -69,7 +69,7 @@ int RunProfilesImport(const ProfilesImportOptions& given, const CliSettings& set
     storage::StorageEnvironment env;
     env.registry = opened.store.get();
     env.directory = platform::DataFolder();
-    const storage::StoredVersion version = storage::readStoredVersion(env.registry);
+    const storage::StoredVersion version = storage::ReadStoredVersion(env.registry);
     const bool empty = !env.registry->OpenKey(RegistryStore::kRoot, storage::kApplicationKeyPath);
     if (version != storage::StoredVersion::Current && !empty) {
         Message(io) << "the settings store " << path.string()
@@ -77,10 +77,10 @@ int RunProfilesImport(const ProfilesImportOptions& given, const CliSettings& set
         return kExitFailed;
     }
 
-    storage::PersistentState state = storage::defaultState();
+    storage::PersistentState state = storage::DefaultState();
     if (!empty)
-        storage::load(env, state, nullptr);
-    if (storage::importProfile(options.path, *slot, state.profiles.profiles[*slot]) ==
+        storage::Load(env, state, nullptr);
+    if (storage::ImportProfile(options.path, *slot, state.profiles.profiles[*slot]) ==
         storage::ImportResult::CannotImport) {
         Message(io) << "Cannot import: nothing could be read from " << options.path << "\n";
         return kExitFailed;
@@ -88,7 +88,7 @@ int RunProfilesImport(const ProfilesImportOptions& given, const CliSettings& set
     // Only the imported slot is written (a store without settings gets its "Version" too):
     // the desktop program's whole save would also write, and remove, its profile and text
     // files.
-    if (!storage::saveProfileSlot(env, state, *slot)) {
+    if (!storage::SaveProfileSlot(env, state, *slot)) {
         Message(io) << "cannot write profile " << *slot + 1 << " '" << state.storage.profileNames[*slot] << "'\n";
         return kExitFailed;
     }

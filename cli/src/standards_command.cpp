@@ -15,12 +15,12 @@ void NoFolderMessage(const CliIo& io) {
 } // namespace
 
 int RunStandardsList(const CliIo& io) {
-    const auto folder = storage::standardsFolder();
+    const auto folder = storage::StandardsFolder();
     if (folder.empty()) {
         NoFolderMessage(io);
         return kExitFailed;
     }
-    const auto standards = storage::readStandardsIndex(folder);
+    const auto standards = storage::ReadStandardsIndex(folder);
     std::size_t idWidth = 0;
     for (const auto& s : standards)
         idWidth = std::max(idWidth, s.id.size());
@@ -36,18 +36,18 @@ int RunStandardsList(const CliIo& io) {
 }
 
 std::optional<std::filesystem::path> StandardProfileFile(const std::string& id, const CliIo& io, int& status) {
-    const auto folder = storage::standardsFolder();
+    const auto folder = storage::StandardsFolder();
     if (folder.empty()) {
         NoFolderMessage(io);
         status = kExitFailed;
         return std::nullopt;
     }
-    if (!storage::findStandard(storage::readStandardsIndex(folder), id)) {
+    if (!storage::FindStandard(storage::ReadStandardsIndex(folder), id)) {
         Message(io) << "unknown standard '" << id << "' ('zelvano-cli standards' lists them)\n";
         status = kExitUsage;
         return std::nullopt;
     }
-    return storage::standardProfilePath(folder, id);
+    return storage::StandardProfilePath(folder, id);
 }
 
 } // namespace zelvano::cli

@@ -231,12 +231,12 @@ void Typing::Choose(std::string_view item) {
     // store this version cannot use (damaged, another version's) is left to it.
     using platform::RegistryStore;
     const auto probe = RegistryStore::Open(storePath_, RegistryStore::Mode::ReadOnly);
-    const bool usable = probe.missing || (probe.store && storage::readStoredVersion(probe.store.get()) ==
+    const bool usable = probe.missing || (probe.store && storage::ReadStoredVersion(probe.store.get()) ==
                                                              storage::StoredVersion::Current);
     bool saved = false;
     if (usable) {
         const auto opened = RegistryStore::Open(storePath_, RegistryStore::Mode::ReadWrite);
-        saved = opened.store && storage::saveTypingChoice(*opened.store, *choice, slot);
+        saved = opened.store && storage::SaveTypingChoice(*opened.store, *choice, slot);
     }
     if (!saved)
         std::fprintf(stderr, "zelvano-ibus: the choice could not be stored in %s; it holds until the engine ends\n",

@@ -23,9 +23,9 @@ TypingSetup BuiltinTypingSetup(const fs::path& standardsFolder) {
     for (std::size_t slot = 0; slot < core::kProfileSlotCount; ++slot)
         setup.names[slot] = std::string(core::BuiltinProfileName(slot));
     setup.standardsFolder = standardsFolder;
-    setup.language = storage::localeLanguage();
+    setup.language = storage::LocaleLanguage();
     if (!standardsFolder.empty())
-        setup.standards = storage::readStandardsIndex(standardsFolder);
+        setup.standards = storage::ReadStandardsIndex(standardsFolder);
     return setup;
 }
 
@@ -36,18 +36,18 @@ std::optional<TypingSetup> LoadTypingSetup(const fs::path& storePath, const fs::
     const auto opened = RegistryStore::Open(storePath, RegistryStore::Mode::ReadOnly);
     if (!opened.store && !opened.missing && !opened.damaged)
         return std::nullopt;
-    if (!opened.store || storage::readStoredVersion(opened.store.get()) != storage::StoredVersion::Current)
+    if (!opened.store || storage::ReadStoredVersion(opened.store.get()) != storage::StoredVersion::Current)
         return setup;
     storage::StorageEnvironment env;
     env.registry = opened.store.get();
     env.directory = dataFolder;
-    storage::PersistentState state = storage::defaultState();
-    storage::load(env, state, nullptr); // read-only: never resets, never asks
+    storage::PersistentState state = storage::DefaultState();
+    storage::Load(env, state, nullptr); // read-only: never resets, never asks
     setup.profiles = state.profiles;
     setup.profiles.current = state.profiles.current;
     setup.names = state.storage.profileNames;
-    setup.switches = state.settings.switches();
-    setup.choice = storage::readTypingChoice(*opened.store);
+    setup.switches = state.settings.Switches();
+    setup.choice = storage::ReadTypingChoice(*opened.store);
     setup.language = state.interfaceLanguage;
     return setup;
 }
@@ -55,7 +55,7 @@ std::optional<TypingSetup> LoadTypingSetup(const fs::path& storePath, const fs::
 MenuTexts MenuTextsFor(storage::LanguageId language) {
     using resources::StringSet;
     const auto text = [language](StringSet set, std::uint16_t id, const char* english) {
-        return resources::loadString(language, set, id).value_or(english);
+        return resources::LoadString(language, set, id).value_or(english);
     };
     namespace tf = ids::translate_files;
     return MenuTexts{
@@ -78,11 +78,11 @@ std::optional<ActiveProfile> ChooseActiveProfile(const TypingSetup& setup) {
     case Source::Profile:
         return ActiveProfile{setup.profiles.Current(), setup.choice.direction};
     case Source::Standard: {
-        if (setup.standardsFolder.empty() || !storage::findStandard(setup.standards, setup.choice.standard))
+        if (setup.standardsFolder.empty() || !storage::FindStandard(setup.standards, setup.choice.standard))
             return std::nullopt;
         core::Profile profile;
-        const storage::ProfileParts unread = storage::readProfileFileAt(
-            storage::standardProfilePath(setup.standardsFolder, setup.choice.standard), profile);
+        const storage::ProfileParts unread = storage::ReadProfileFileAt(
+            storage::StandardProfilePath(setup.standardsFolder, setup.choice.standard), profile);
         if ((unread & storage::ProfilePart::Translation) != 0)
             return std::nullopt;
         return ActiveProfile{std::move(profile), setup.choice.direction};
@@ -116,7 +116,7 @@ std::optional<storage::TypingChoice> ChoiceForMenuItem(const TypingSetup& setup,
     }
     if (item.starts_with("standard.")) {
         const std::string_view id = item.substr(9);
-        if (!storage::findStandard(setup.standards, id))
+        if (!storage::FindStandard(setup.standards, id))
             return std::nullopt;
         choice.source = Source::Standard;
         choice.standard = std::string(id);
@@ -129,7 +129,7 @@ std::optional<storage::TypingChoice> ChoiceForMenuItem(const TypingSetup& setup,
 core::Direction DefaultDirection(const TypingSetup& setup, const storage::TypingChoice& choice) {
     if (choice.source != storage::TypingChoice::Source::Standard)
         return core::Direction::TopToBottom;
-    const auto entry = storage::findStandard(setup.standards, choice.standard);
+    const auto entry = storage::FindStandard(setup.standards, choice.standard);
     return entry && entry->reversible ? core::Direction::BottomToTop : core::Direction::TopToBottom;
 }
 
@@ -140,7 +140,7 @@ std::string DirectionLabel(const TypingSetup& setup, const storage::TypingChoice
     if (choice.source == storage::TypingChoice::Source::Standard) {
         top = texts.cyrillic;
         bottom = texts.latin;
-        if (const auto entry = storage::findStandard(setup.standards, choice.standard))
+        if (const auto entry = storage::FindStandard(setup.standards, choice.standard))
             bottom = entry->name;
     } else {
         const core::Profile& profile = setup.profiles.Current();
@@ -160,7 +160,7 @@ fs::path EngineStandardsFolder(const fs::path& program) {
         if (!program.empty() && fs::is_regular_file(installed / "index.txt", ec))
             return installed;
     }
-    return storage::standardsFolder();
+    return storage::StandardsFolder();
 }
 
 } // namespace zelvano::ibus

@@ -51,7 +51,7 @@ public:
         Clear();
         return &error_;
     }
-    bool failed() const { return error_ != nullptr; }
+    bool Failed() const { return error_ != nullptr; }
 
 private:
     // A failed call (a time-out among them) is said in zelvano.accessibility.
@@ -298,7 +298,7 @@ private:
                 ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE, FALSE));
             GArray* matches = atspi_collection_get_matches(collection.get(), rule.get(),
                                                            ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, &error);
-            if (matches != nullptr && !error.failed()) {
+            if (matches != nullptr && !error.Failed()) {
                 GObjectPtr<AtspiAccessible> found;
                 if (matches->len > 0)
                     found.reset(g_array_index(matches, AtspiAccessible*, 0));
@@ -365,7 +365,7 @@ private:
         gint start = 0;
         gint end = 0;
         bool selection = false;
-        if (atspi_text_get_n_selections(text.get(), &error) > 0 && !error.failed()) {
+        if (atspi_text_get_n_selections(text.get(), &error) > 0 && !error.Failed()) {
             if (AtspiRange* range = atspi_text_get_selection(text.get(), 0, &error)) {
                 start = std::min(range->start_offset, range->end_offset);
                 end = std::max(range->start_offset, range->end_offset);
@@ -376,11 +376,11 @@ private:
         if (!selection) {
             start = 0;
             end = atspi_text_get_character_count(text.get(), &error);
-            if (error.failed() || end <= 0)
+            if (error.Failed() || end <= 0)
                 return Outcome::Converted;
         }
         GString8 input(atspi_text_get_text(text.get(), start, end, &error));
-        if (error.failed() || !input)
+        if (error.Failed() || !input)
             return Outcome::Converted;
         const std::u16string before = core::Utf8ToUtf16(input.get());
         const std::u16string after = convert(before);
@@ -397,12 +397,12 @@ private:
         const bool inserted =
             atspi_editable_text_insert_text(editable.get(), position, replacement.c_str(),
                                             InsertedLength(target.get(), replacement, after), &error) &&
-            !error.failed();
+            !error.Failed();
         // Some programs offer the interface and take no edit through it (Firefox's text
         // areas). Only a field whose length is known not to have moved took nothing in:
         // its passage can be selected and the conversion pasted over it, as for a field
         // without the interface. A call that failed otherwise may have gone in half-way.
-        if (!countError.failed() && !replacement.empty() && !LengthChanges(text.get(), lengthBefore)) {
+        if (!countError.Failed() && !replacement.empty() && !LengthChanges(text.get(), lengthBefore)) {
             diag::Log(diag::Category::Accessibility, "the field took no insertion over the bus");
             if (selectForPaste_)
                 return SelectForPaste(text.get(), start, end, after, replacementOut);
@@ -410,7 +410,7 @@ private:
         }
         if (!inserted)
             return Outcome::Converted;
-        if (!atspi_editable_text_delete_text(editable.get(), start, end, &error) || error.failed())
+        if (!atspi_editable_text_delete_text(editable.get(), start, end, &error) || error.Failed())
             return Outcome::Converted;
         if (selection) {
             const auto length = static_cast<gint>(g_utf8_strlen(replacement.c_str(), -1));
@@ -426,7 +426,7 @@ private:
         for (;;) {
             ErrorSlot error;
             const gint now = atspi_text_get_character_count(text, &error);
-            if (error.failed() || now != before)
+            if (error.Failed() || now != before)
                 return true;
             if (g_get_monotonic_time() >= deadline)
                 return false;
@@ -441,18 +441,18 @@ private:
                                   std::u16string& replacementOut) {
         ErrorSlot error;
         const gint selections = atspi_text_get_n_selections(text, &error);
-        if (error.failed())
+        if (error.Failed())
             return Outcome::NotEditable;
         const bool selected = selections > 0 ? atspi_text_set_selection(text, 0, start, end, &error)
                                              : atspi_text_add_selection(text, start, end, &error);
-        if (!selected || error.failed())
+        if (!selected || error.Failed())
             return Outcome::NotEditable;
         // The program may report the new selection only a moment later (Chromium's page
         // runs in another process).
         const gint64 deadline = g_get_monotonic_time() + gint64{kSelectionWaitMs} * 1000;
         for (;;) {
             AtspiRange* range = atspi_text_get_selection(text, 0, &error);
-            if (range == nullptr || error.failed())
+            if (range == nullptr || error.Failed())
                 return Outcome::NotEditable;
             const bool exact = std::min(range->start_offset, range->end_offset) == start &&
                                std::max(range->start_offset, range->end_offset) == end;

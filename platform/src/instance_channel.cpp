@@ -23,7 +23,7 @@ public:
     }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
+    int Get() const { return fd_; }
 
 private:
     int fd_;
@@ -72,32 +72,32 @@ std::optional<std::string> SendToRunningCopy(const fs::path& socketPath, std::st
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
 
     Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (socket.get() < 0)
+    if (socket.Get() < 0)
         return std::nullopt;
-    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         if (errno != EINPROGRESS && errno != EAGAIN)
             return std::nullopt;
         int error = 0;
         socklen_t length = sizeof error;
-        if (!WaitFor(socket.get(), POLLOUT, deadline) ||
-            ::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+        if (!WaitFor(socket.Get(), POLLOUT, deadline) ||
+            ::getsockopt(socket.Get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
             return std::nullopt;
         }
     }
     // The folder is private, but a socket put there by someone else must not be trusted.
-    if (!PeerIsSameUser(socket.get()))
+    if (!PeerIsSameUser(socket.Get()))
         return std::nullopt;
 
     std::string out(request);
     out += '\n';
     std::size_t sent = 0;
     while (sent < out.size()) {
-        const ssize_t n = ::send(socket.get(), out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+        const ssize_t n = ::send(socket.Get(), out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
         if (n > 0) {
             sent += static_cast<std::size_t>(n);
         } else if (n < 0 && errno == EINTR) {
             continue;
-        } else if (n < 0 && errno == EAGAIN && WaitFor(socket.get(), POLLOUT, deadline)) {
+        } else if (n < 0 && errno == EAGAIN && WaitFor(socket.Get(), POLLOUT, deadline)) {
             continue;
         } else {
             return std::nullopt;
@@ -108,10 +108,10 @@ std::optional<std::string> SendToRunningCopy(const fs::path& socketPath, std::st
     for (;;) {
         if (const auto end = reply.find('\n'); end != std::string::npos)
             return reply.substr(0, end);
-        if (reply.size() > 4096 || !WaitFor(socket.get(), POLLIN, deadline))
+        if (reply.size() > 4096 || !WaitFor(socket.Get(), POLLIN, deadline))
             return std::nullopt;
         char buffer[256];
-        const ssize_t n = ::recv(socket.get(), buffer, sizeof buffer, 0);
+        const ssize_t n = ::recv(socket.Get(), buffer, sizeof buffer, 0);
         if (n > 0) {
             reply.append(buffer, static_cast<std::size_t>(n));
         } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {

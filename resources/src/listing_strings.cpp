@@ -3,10 +3,10 @@
 
 namespace zelvano::resources {
 
-core::ListingStrings listingStringsFor(const InterfaceStrings& strings) {
+core::ListingStrings ListingStringsFor(const InterfaceStrings& strings) {
     core::ListingStrings words;
     const auto take = [&strings](std::uint16_t id, std::u16string& word) {
-        if (auto text = strings.loadStringUtf16(StringSet::Message, id))
+        if (auto text = strings.LoadStringUtf16(StringSet::Message, id))
             word = std::move(*text);
     };
     take(62002, words.translation);
@@ -19,8 +19,8 @@ core::ListingStrings listingStringsFor(const InterfaceStrings& strings) {
     return words;
 }
 
-core::ListingStrings listingStringsFor(LanguageId language) {
-    return listingStringsFor(InterfaceStrings(language));
+core::ListingStrings ListingStringsFor(LanguageId language) {
+    return ListingStringsFor(InterfaceStrings(language));
 }
 
 } // namespace zelvano::resources

@@ -29,7 +29,7 @@ std::vector<std::u16string> SplitAtLineFeeds(std::u16string_view text, bool stop
 
 } // namespace
 
-std::u16string_view truncateText(std::u16string_view text, std::size_t limit) {
+std::u16string_view TruncateText(std::u16string_view text, std::size_t limit) {
     if (text.size() <= limit)
         return text;
     std::size_t length = limit;
@@ -38,18 +38,18 @@ std::u16string_view truncateText(std::u16string_view text, std::size_t limit) {
     return text.substr(0, length);
 }
 
-std::vector<std::u16string> splitListString(std::u16string_view text) {
-    return SplitAtLineFeeds(truncateText(text, kListStringLimit), true);
+std::vector<std::u16string> SplitListString(std::u16string_view text) {
+    return SplitAtLineFeeds(TruncateText(text, kListStringLimit), true);
 }
 
-std::u16string menuItemText(std::u16string_view text) {
-    return std::u16string(truncateText(text, kMenuItemTextLimit));
+std::u16string MenuItemText(std::u16string_view text) {
+    return std::u16string(TruncateText(text, kMenuItemTextLimit));
 }
 
-std::vector<std::u16string> splitPopupTitles(std::u16string_view text) {
-    std::vector<std::u16string> titles = SplitAtLineFeeds(truncateText(text, kPopupTitlesLimit), false);
+std::vector<std::u16string> SplitPopupTitles(std::u16string_view text) {
+    std::vector<std::u16string> titles = SplitAtLineFeeds(TruncateText(text, kPopupTitlesLimit), false);
     for (auto& title : titles)
-        title = std::u16string(truncateText(title, kPopupTitleLimit));
+        title = std::u16string(TruncateText(title, kPopupTitleLimit));
     return titles;
 }
 

@@ -14,21 +14,21 @@
 
 namespace zelvano::resources {
 
-void StringTable::set(StringSet set, std::uint16_t id, std::u16string text) {
+void StringTable::Set(StringSet set, std::uint16_t id, std::u16string text) {
     strings_.insert_or_assign(Key{set, id}, std::move(text));
 }
 
-const std::u16string* StringTable::find(StringSet set, std::uint16_t id) const {
+const std::u16string* StringTable::Find(StringSet set, std::uint16_t id) const {
     const auto found = strings_.find(Key{set, id});
     return found == strings_.end() ? nullptr : &found->second;
 }
 
-std::size_t StringTable::count(StringSet set) const {
+std::size_t StringTable::Count(StringSet set) const {
     return static_cast<std::size_t>(
         std::count_if(strings_.begin(), strings_.end(), [set](const auto& entry) { return entry.first.set == set; }));
 }
 
-std::vector<StringTable::Key> StringTable::keys() const {
+std::vector<StringTable::Key> StringTable::Keys() const {
     std::vector<Key> result;
     result.reserve(strings_.size());
     for (const auto& entry : strings_)
@@ -41,7 +41,7 @@ namespace {
 StringTable TableFromEntries(std::span<const detail::BuiltinStringEntry> entries) {
     StringTable table;
     for (const auto& entry : entries)
-        table.set(entry.set, entry.id, std::u16string(entry.text));
+        table.Set(entry.set, entry.id, std::u16string(entry.text));
     return table;
 }
 
@@ -65,10 +65,10 @@ const StringTable& TranslitTable() {
         const core::ConversionSwitches switches;
         StringTable translit;
         const StringTable& russian = RussianTable();
-        for (const auto& key : russian.keys()) {
-            translit.set(
+        for (const auto& key : russian.Keys()) {
+            translit.Set(
                 key.set, key.id,
-                core::Convert(*russian.find(key.set, key.id), core::Direction::BottomToTop, standard, switches));
+                core::Convert(*russian.Find(key.set, key.id), core::Direction::BottomToTop, standard, switches));
         }
         return translit;
     }();
@@ -82,7 +82,7 @@ const char* NonEmptyEnvironment(const char* name) {
 
 } // namespace
 
-const StringTable* builtinStringTable(LanguageId language) {
+const StringTable* BuiltinStringTable(LanguageId language) {
     switch (language) {
     case kLanguageEnglish:
         return &EnglishTable();
@@ -95,7 +95,7 @@ const StringTable* builtinStringTable(LanguageId language) {
     }
 }
 
-LanguageId languageFromLocaleName(std::string_view localeName) {
+LanguageId LanguageFromLocaleName(std::string_view localeName) {
     const auto end = localeName.find_first_of("_.@");
     std::string code(localeName.substr(0, end));
     std::transform(code.begin(), code.end(), code.begin(),
@@ -107,22 +107,22 @@ LanguageId languageFromLocaleName(std::string_view localeName) {
     return kLanguageEnglish;
 }
 
-LanguageId userDefaultLanguage() {
+LanguageId UserDefaultLanguage() {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         if (const char* value = NonEmptyEnvironment(name))
-            return languageFromLocaleName(value);
+            return LanguageFromLocaleName(value);
     }
     return kLanguageEnglish;
 }
 
-InterfaceStrings::InterfaceStrings(LanguageId language) : InterfaceStrings(language, userDefaultLanguage()) {}
+InterfaceStrings::InterfaceStrings(LanguageId language) : InterfaceStrings(language, UserDefaultLanguage()) {}
 
 InterfaceStrings::InterfaceStrings(LanguageId language, LanguageId userDefault) {
     if (userDefault == kLanguageUserDefault || userDefault == kLanguageNeutral)
         userDefault = kLanguageEnglish;
     language_ = language == kLanguageUserDefault || language == kLanguageNeutral ? userDefault : language;
     for (const LanguageId candidate : {language_, userDefault, kLanguageEnglish}) {
-        const StringTable* table = builtinStringTable(candidate);
+        const StringTable* table = BuiltinStringTable(candidate);
         if (table != nullptr && std::find(chain_.begin(), chain_.end(), table) == chain_.end())
             chain_.push_back(table);
     }
@@ -135,31 +135,31 @@ InterfaceStrings::InterfaceStrings(std::vector<const StringTable*> chain) {
     }
 }
 
-std::optional<std::u16string> InterfaceStrings::loadStringUtf16(StringSet set, std::uint16_t id) const {
+std::optional<std::u16string> InterfaceStrings::LoadStringUtf16(StringSet set, std::uint16_t id) const {
     for (const StringTable* table : chain_) {
-        if (const std::u16string* text = table->find(set, id))
+        if (const std::u16string* text = table->Find(set, id))
             return *text;
     }
     return std::nullopt;
 }
 
-std::optional<std::string> InterfaceStrings::loadString(StringSet set, std::uint16_t id) const {
+std::optional<std::string> InterfaceStrings::LoadString(StringSet set, std::uint16_t id) const {
     for (const StringTable* table : chain_) {
-        if (const std::u16string* text = table->find(set, id))
+        if (const std::u16string* text = table->Find(set, id))
             return core::Utf16ToUtf8(*text);
     }
     return std::nullopt;
 }
 
-std::optional<std::u16string> commandPrompt(const InterfaceStrings& strings, std::uint16_t commandId) {
-    auto text = strings.loadStringUtf16(StringSet::Message, commandId);
+std::optional<std::u16string> CommandPrompt(const InterfaceStrings& strings, std::uint16_t commandId) {
+    auto text = strings.LoadStringUtf16(StringSet::Message, commandId);
     if (text)
         text->erase(std::min(text->find(u'\n'), text->size()));
     return text;
 }
 
-std::optional<std::u16string> commandTooltip(const InterfaceStrings& strings, std::uint16_t commandId) {
-    auto text = strings.loadStringUtf16(StringSet::Message, commandId);
+std::optional<std::u16string> CommandTooltip(const InterfaceStrings& strings, std::uint16_t commandId) {
+    auto text = strings.LoadStringUtf16(StringSet::Message, commandId);
     if (text) {
         const auto lineFeed = text->find(u'\n');
         *text = lineFeed == std::u16string::npos ? std::u16string() : text->substr(lineFeed + 1);
@@ -167,12 +167,12 @@ std::optional<std::u16string> commandTooltip(const InterfaceStrings& strings, st
     return text;
 }
 
-std::optional<std::string> loadString(LanguageId language, StringSet set, std::uint16_t id) {
-    return InterfaceStrings(language).loadString(set, id);
+std::optional<std::string> LoadString(LanguageId language, StringSet set, std::uint16_t id) {
+    return InterfaceStrings(language).LoadString(set, id);
 }
 
-std::optional<std::u16string> loadStringUtf16(LanguageId language, StringSet set, std::uint16_t id) {
-    return InterfaceStrings(language).loadStringUtf16(set, id);
+std::optional<std::u16string> LoadStringUtf16(LanguageId language, StringSet set, std::uint16_t id) {
+    return InterfaceStrings(language).LoadStringUtf16(set, id);
 }
 
 } // namespace zelvano::resources

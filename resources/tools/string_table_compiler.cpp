@@ -50,7 +50,7 @@ struct Table {
 class ParseError {
 public:
     explicit ParseError(std::string message) : message_(std::move(message)) {}
-    const std::string& message() const { return message_; }
+    const std::string& Message() const { return message_; }
 
 private:
     std::string message_;
@@ -184,7 +184,7 @@ template <typename Take> void ForEachLine(const std::string& path, Take take) {
                 continue;
             take(rest, lineNumber);
         } catch (const ParseError& error) {
-            throw ParseError(path + ":" + std::to_string(lineNumber) + ": " + error.message());
+            throw ParseError(path + ":" + std::to_string(lineNumber) + ": " + error.Message());
         }
     }
 }
@@ -515,7 +515,7 @@ int main(int argc, char** argv) {
             CheckIds(*ids, tables);
         }
     } catch (const ParseError& error) {
-        std::cerr << error.message() << '\n';
+        std::cerr << error.Message() << '\n';
         return 1;
     }
     if (ids && headerPath == "-") {

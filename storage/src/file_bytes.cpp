@@ -8,7 +8,7 @@
 
 namespace zelvano::storage {
 
-std::optional<std::string> readRegularFile(const std::filesystem::path& path) {
+std::optional<std::string> ReadRegularFile(const std::filesystem::path& path) {
     if (path.empty())
         return std::nullopt;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -36,7 +36,7 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& path) {
     return bytes;
 }
 
-bool removeFile(const std::filesystem::path& path) {
+bool RemoveFile(const std::filesystem::path& path) {
     if (path.empty())
         return true;
     return ::unlink(path.c_str()) == 0 || errno == ENOENT;

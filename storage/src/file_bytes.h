@@ -10,9 +10,9 @@ namespace zelvano::storage {
 
 // The bytes of a regular file; nothing when it cannot be opened or is not a regular file
 // (a folder, a pipe: never waited on).
-std::optional<std::string> readRegularFile(const std::filesystem::path& path);
+std::optional<std::string> ReadRegularFile(const std::filesystem::path& path);
 
 // Removes a file (never a folder); true when it is gone.
-bool removeFile(const std::filesystem::path& path);
+bool RemoveFile(const std::filesystem::path& path);
 
 } // namespace zelvano::storage

@@ -10,13 +10,13 @@ namespace zelvano::storage {
 
 namespace fs = std::filesystem;
 
-std::u16string bufferFromPaneText(std::u16string_view text) {
+std::u16string BufferFromPaneText(std::u16string_view text) {
     std::u16string buffer(text);
     buffer.push_back(u'\0');
     return buffer;
 }
 
-std::u16string paneTextFromBuffer(std::u16string_view buffer) {
+std::u16string PaneTextFromBuffer(std::u16string_view buffer) {
     return std::u16string(buffer.substr(0, buffer.find(u'\0')));
 }
 
@@ -30,15 +30,15 @@ fs::path TextPath(const StorageEnvironment& env, const std::string& name) {
 }
 } // namespace
 
-void loadTexts(const StorageEnvironment& env, std::optional<platform::RegistryStore::Key> appKey,
+void LoadTexts(const StorageEnvironment& env, std::optional<platform::RegistryStore::Key> appKey,
                PersistentState& state) {
     if (state.settings.saveTextOnExit == 0)
         return;
     for (std::size_t i = 0; i < kPaneCount; ++i) {
         const std::string& name = state.storage.textNames[i];
         std::optional<std::string> bytes;
-        if (state.storage.textsInFiles()) {
-            bytes = readRegularFile(TextPath(env, name));
+        if (state.storage.TextsInFiles()) {
+            bytes = ReadRegularFile(TextPath(env, name));
             // The first two bytes are the mark the store writes; they are not looked at.
             if (!bytes || bytes->size() < 2)
                 continue;
@@ -50,18 +50,18 @@ void loadTexts(const StorageEnvironment& env, std::optional<platform::RegistrySt
         } else {
             continue;
         }
-        state.texts[i] = unitsFromUtf16Le(*bytes) + u'\0';
+        state.texts[i] = UnitsFromUtf16Le(*bytes) + u'\0';
     }
 }
 
-SavedFiles saveTexts(const StorageEnvironment& env, std::optional<platform::RegistryStore::Key> appKey,
+SavedFiles SaveTexts(const StorageEnvironment& env, std::optional<platform::RegistryStore::Key> appKey,
                      const PersistentState& state) {
     SavedFiles saved;
     for (std::size_t i = 0; i < kPaneCount; ++i) {
         const std::string& name = state.storage.textNames[i];
-        const std::string bytes = utf16LeBytes(state.texts[i]);
+        const std::string bytes = Utf16LeBytes(state.texts[i]);
         const fs::path path = TextPath(env, name);
-        if (!state.storage.textsInFiles()) {
+        if (!state.storage.TextsInFiles()) {
             // Written whatever "Save Text on Exit" says: an empty buffer gives an empty value.
             if (appKey && env.registry != nullptr && !env.registry->SetBinary(*appKey, name, bytes))
                 saved.complete = false;

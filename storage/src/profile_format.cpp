@@ -66,7 +66,7 @@ std::optional<std::pair<std::u16string_view, std::u16string_view>> KeyAndValue(s
 
 } // namespace
 
-void repairProfile(std::size_t slot, ProfileParts unread, core::Profile& profile) {
+void RepairProfile(std::size_t slot, ProfileParts unread, core::Profile& profile) {
     if ((unread & ProfilePart::Languages) != 0)
         core::ResetLanguages(slot, profile);
     if ((unread & ProfilePart::Translation) != 0)
@@ -77,7 +77,7 @@ void repairProfile(std::size_t slot, ProfileParts unread, core::Profile& profile
         core::ResetIgnoreText(slot, profile);
 }
 
-std::u16string_view separatorFor(std::uint32_t directions) {
+std::u16string_view SeparatorFor(std::uint32_t directions) {
     switch (directions & core::kBothDirections) {
     case core::kTopToBottomBit:
         return kTopToBottom;
@@ -90,20 +90,20 @@ std::u16string_view separatorFor(std::uint32_t directions) {
     }
 }
 
-std::u16string formatPairLine(const core::TranslationPair& pair) {
+std::u16string FormatPairLine(const core::TranslationPair& pair) {
     std::u16string line = pair.top;
-    line += separatorFor(pair.directions);
+    line += SeparatorFor(pair.directions);
     line += pair.bottom;
     return line;
 }
 
-std::u16string formatIgnoreTextLine(const core::IgnoreTextEntry& entry) {
+std::u16string FormatIgnoreTextLine(const core::IgnoreTextEntry& entry) {
     std::u16string line = entry.text;
-    line += separatorFor(entry.directions);
+    line += SeparatorFor(entry.directions);
     return line;
 }
 
-std::optional<core::TranslationPair> parsePairLine(std::u16string_view line) {
+std::optional<core::TranslationPair> ParsePairLine(std::u16string_view line) {
     const auto split = FindSeparator(line);
     if (!split)
         return std::nullopt;
@@ -111,35 +111,35 @@ std::optional<core::TranslationPair> parsePairLine(std::u16string_view line) {
                                  std::u16string(line.substr(split->at + split->length)), split->directions};
 }
 
-std::optional<core::IgnoreTextEntry> parseIgnoreTextLine(std::u16string_view line) {
+std::optional<core::IgnoreTextEntry> ParseIgnoreTextLine(std::u16string_view line) {
     const auto split = FindSeparator(line);
     if (!split)
         return std::nullopt;
     return core::IgnoreTextEntry{std::u16string(line.substr(0, split->at)), split->directions};
 }
 
-std::u16string formatContextLine(const core::ContextRow& row) {
+std::u16string FormatContextLine(const core::ContextRow& row) {
     std::u16string line(1, row.after == core::ContextRow::After::OneOf ? u'+' : u'-');
     line += row.characters;
     line += u'\t';
-    line += formatPairLine(row.pair);
+    line += FormatPairLine(row.pair);
     return line;
 }
 
-std::optional<core::ContextRow> parseContextLine(std::u16string_view line) {
+std::optional<core::ContextRow> ParseContextLine(std::u16string_view line) {
     if (line.empty() || (line.front() != u'+' && line.front() != u'-'))
         return std::nullopt;
     const auto tab = line.find(u'\t');
     if (tab == std::u16string_view::npos)
         return std::nullopt;
-    auto pair = parsePairLine(line.substr(tab + 1));
+    auto pair = ParsePairLine(line.substr(tab + 1));
     if (!pair)
         return std::nullopt;
     return core::ContextRow{line.front() == u'+' ? core::ContextRow::After::OneOf : core::ContextRow::After::NoneOf,
                             std::u16string(line.substr(1, tab - 1)), std::move(*pair)};
 }
 
-std::u16string formatProfileText(const core::Profile& profile) {
+std::u16string FormatProfileText(const core::Profile& profile) {
     std::u16string text;
     const auto line = [&text](std::u16string_view a, std::u16string_view b = {}) {
         text += a;
@@ -151,7 +151,7 @@ std::u16string formatProfileText(const core::Profile& profile) {
     line(u"LangBottom=", core::Utf8ToUtf16(profile.LangBottom));
     line(u"[Translation]");
     for (const auto& pair : profile.translation)
-        line(formatPairLine(pair));
+        line(FormatPairLine(pair));
     line(u"[Ignore]");
     for (std::size_t i = 0; i < kMarkerKeys.size(); ++i) {
         text += kMarkerKeys[i];
@@ -159,23 +159,23 @@ std::u16string formatProfileText(const core::Profile& profile) {
     }
     line(u"[IgnoreText]");
     for (const auto& entry : profile.ignoreText)
-        line(formatIgnoreTextLine(entry));
+        line(FormatIgnoreTextLine(entry));
     if (!profile.contextRows.empty()) {
         line(u"[Context]");
         for (const auto& row : profile.contextRows)
-            line(formatContextLine(row));
+            line(FormatContextLine(row));
     }
     return text;
 }
 
-ProfileParts readProfileText(std::u16string_view text, core::Profile& profile) {
+ProfileParts ReadProfileText(std::u16string_view text, core::Profile& profile) {
     if (const auto nul = text.find(u'\0'); nul != std::u16string_view::npos)
         text = text.substr(0, nul);
     ProfileParts unread = ProfilePart::All;
 
     if (const auto lines = SectionLines(text, u"[Translation]")) {
         for (const auto l : *lines) {
-            if (auto pair = parsePairLine(l))
+            if (auto pair = ParsePairLine(l))
                 profile.translation.push_back(std::move(*pair));
         }
         if (!profile.translation.empty())
@@ -184,13 +184,13 @@ ProfileParts readProfileText(std::u16string_view text, core::Profile& profile) {
     // Context rows belong to the translation table and are reset with it.
     if (const auto lines = SectionLines(text, u"[Context]"); lines && (unread & ProfilePart::Translation) == 0) {
         for (const auto l : *lines) {
-            if (auto row = parseContextLine(l))
+            if (auto row = ParseContextLine(l))
                 profile.contextRows.push_back(std::move(*row));
         }
     }
     if (const auto lines = SectionLines(text, u"[IgnoreText]")) {
         for (const auto l : *lines) {
-            if (auto entry = parseIgnoreTextLine(l))
+            if (auto entry = ParseIgnoreTextLine(l))
                 profile.ignoreText.push_back(std::move(*entry));
         }
         if (!profile.ignoreText.empty())
@@ -227,7 +227,7 @@ ProfileParts readProfileText(std::u16string_view text, core::Profile& profile) {
     return unread;
 }
 
-std::string utf16LeBytes(std::u16string_view units) {
+std::string Utf16LeBytes(std::u16string_view units) {
     std::string bytes(units.size() * 2, '\0');
     for (std::size_t i = 0; i < units.size(); ++i) {
         bytes[2 * i] = static_cast<char>(units[i] & 0xFF);
@@ -236,7 +236,7 @@ std::string utf16LeBytes(std::u16string_view units) {
     return bytes;
 }
 
-std::u16string unitsFromUtf16Le(std::string_view bytes) {
+std::u16string UnitsFromUtf16Le(std::string_view bytes) {
     std::u16string units(bytes.size() / 2, u'\0');
     for (std::size_t i = 0; i < units.size(); ++i) {
         units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
@@ -245,10 +245,10 @@ std::u16string unitsFromUtf16Le(std::string_view bytes) {
     return units;
 }
 
-std::u16string decodeProfileFile(std::string_view bytes, const std::string& legacyCodePage) {
+std::u16string DecodeProfileFile(std::string_view bytes, const std::string& legacyCodePage) {
     std::u16string text;
     if (bytes.starts_with("\xFF\xFE")) {
-        text = unitsFromUtf16Le(bytes.substr(2));
+        text = UnitsFromUtf16Le(bytes.substr(2));
     } else {
         // Only the bytes before the first NUL can be text.
         if (const auto nul = bytes.find('\0'); nul != std::string_view::npos)

@@ -25,7 +25,7 @@ constexpr std::string_view kIni = ".ini";
 constexpr std::array<std::string_view, 4> kMarkerValues = {"BeginTop", "EndTop", "BeginBottom", "EndBottom"};
 
 std::string Utf16LeFile(std::u16string_view text) {
-    return "\xFF\xFE" + utf16LeBytes(text);
+    return "\xFF\xFE" + Utf16LeBytes(text);
 }
 
 // Recreates subkey `name` of `key` empty.
@@ -48,7 +48,7 @@ bool ReadList(const RegistryStore& registry, RegistryStore::Key key, std::string
         const auto bytes = registry.GetBinary(*sub, std::to_string(k));
         if (!bytes)
             continue;
-        if (auto item = parse(unitsFromUtf16Le(*bytes)))
+        if (auto item = parse(UnitsFromUtf16Le(*bytes)))
             out.push_back(std::move(*item));
     }
     return true;
@@ -86,19 +86,19 @@ std::optional<fs::path> FollowLinks(fs::path path) {
 
 } // namespace
 
-bool isValidProfileFileName(std::string_view name) {
+bool IsValidProfileFileName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
            name.find('\0') == std::string_view::npos && name.size() + kIni.size() <= NAME_MAX;
 }
 
-bool isValidProfileKeyName(std::string_view name) {
+bool IsValidProfileKeyName(std::string_view name) {
     return !name.empty() && name.find('\\') == std::string_view::npos && name.find('\0') == std::string_view::npos &&
            core::Utf8ToUtf16(name).size() <= 255;
 }
 
-ProfileNameFault profileNameFault(const std::array<std::string, core::kProfileSlotCount>& names, std::size_t slot,
-                                  std::string_view name) {
-    if (!isValidProfileFileName(name) || !isValidProfileKeyName(name))
+ProfileNameFault FindProfileNameFault(const std::array<std::string, core::kProfileSlotCount>& names, std::size_t slot,
+                                      std::string_view name) {
+    if (!IsValidProfileFileName(name) || !IsValidProfileKeyName(name))
         return ProfileNameFault::Unstorable;
     const std::string folded = platform::FoldName(name);
     for (std::size_t other = 0; other < names.size(); ++other) {
@@ -108,7 +108,7 @@ ProfileNameFault profileNameFault(const std::array<std::string, core::kProfileSl
     return ProfileNameFault::None;
 }
 
-fs::path profileFilePath(const fs::path& directory, std::string_view name) {
+fs::path ProfileFilePath(const fs::path& directory, std::string_view name) {
     return directory / (std::string(name) + std::string(kIni));
 }
 
@@ -123,7 +123,7 @@ bool SetAsideUnreadableFile(const fs::path& path) {
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
         return true;
     core::Profile probe;
-    if (readProfileFileAt(path, probe) != ProfilePart::All)
+    if (ReadProfileFileAt(path, probe) != ProfilePart::All)
         return true;
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
@@ -140,31 +140,31 @@ bool SetAsideUnreadableFile(const fs::path& path) {
 
 } // namespace
 
-bool writeProfileFile(const fs::path& directory, std::string_view name, const core::Profile& profile) {
-    if (directory.empty() || !isValidProfileFileName(name))
+bool WriteProfileFile(const fs::path& directory, std::string_view name, const core::Profile& profile) {
+    if (directory.empty() || !IsValidProfileFileName(name))
         return false;
-    const fs::path path = profileFilePath(directory, name);
+    const fs::path path = ProfileFilePath(directory, name);
     return SetAsideUnreadableFile(path) &&
-           platform::ReplaceFile(path, Utf16LeFile(formatProfileText(profile)), platform::FileAccess::Private);
+           platform::ReplaceFile(path, Utf16LeFile(FormatProfileText(profile)), platform::FileAccess::Private);
 }
 
-ProfileParts readProfileFileAt(const fs::path& path, core::Profile& profile, const std::string& legacyCodePage) {
-    const auto bytes = readRegularFile(path);
+ProfileParts ReadProfileFileAt(const fs::path& path, core::Profile& profile, const std::string& legacyCodePage) {
+    const auto bytes = ReadRegularFile(path);
     if (!bytes || bytes->empty())
         return ProfilePart::All;
-    return readProfileText(decodeProfileFile(*bytes, legacyCodePage), profile);
+    return ReadProfileText(DecodeProfileFile(*bytes, legacyCodePage), profile);
 }
 
-ProfileParts readProfileFile(const fs::path& directory, std::string_view name, core::Profile& profile,
+ProfileParts ReadProfileFile(const fs::path& directory, std::string_view name, core::Profile& profile,
                              const std::string& legacyCodePage) {
-    if (directory.empty() || !isValidProfileFileName(name))
+    if (directory.empty() || !IsValidProfileFileName(name))
         return ProfilePart::All;
-    return readProfileFileAt(profileFilePath(directory, name), profile, legacyCodePage);
+    return ReadProfileFileAt(ProfileFilePath(directory, name), profile, legacyCodePage);
 }
 
-bool writeProfileRegistry(RegistryStore& registry, RegistryStore::Key appKey, std::string_view name,
+bool WriteProfileRegistry(RegistryStore& registry, RegistryStore::Key appKey, std::string_view name,
                           const core::Profile& profile) {
-    if (!isValidProfileKeyName(name))
+    if (!IsValidProfileKeyName(name))
         return false;
     const auto key = registry.CreateKey(appKey, name);
     if (!key)
@@ -173,7 +173,7 @@ bool writeProfileRegistry(RegistryStore& registry, RegistryStore::Key appKey, st
     // Each list subkey is made afresh, so no value of a longer earlier list survives.
     if (const auto sub = FreshSubkey(registry, *key, "Translation")) {
         for (std::size_t k = 0; k < profile.translation.size(); ++k) {
-            ok &= registry.SetBinary(*sub, std::to_string(k), utf16LeBytes(formatPairLine(profile.translation[k])));
+            ok &= registry.SetBinary(*sub, std::to_string(k), Utf16LeBytes(FormatPairLine(profile.translation[k])));
         }
     } else {
         ok = false;
@@ -184,14 +184,14 @@ bool writeProfileRegistry(RegistryStore& registry, RegistryStore::Key appKey, st
         if (const auto sub = registry.CreateKey(*key, "Context")) {
             for (std::size_t k = 0; k < profile.contextRows.size(); ++k)
                 ok &= registry.SetBinary(*sub, std::to_string(k),
-                                         utf16LeBytes(formatContextLine(profile.contextRows[k])));
+                                         Utf16LeBytes(FormatContextLine(profile.contextRows[k])));
         } else {
             ok = false;
         }
     }
     if (const auto sub = FreshSubkey(registry, *key, "Ignore")) {
         for (std::size_t i = 0; i < kMarkerValues.size(); ++i) {
-            ok &= registry.SetBinary(*sub, kMarkerValues[i], utf16LeBytes(profile.markers[i] + u'\0'));
+            ok &= registry.SetBinary(*sub, kMarkerValues[i], Utf16LeBytes(profile.markers[i] + u'\0'));
         }
     } else {
         ok = false;
@@ -199,7 +199,7 @@ bool writeProfileRegistry(RegistryStore& registry, RegistryStore::Key appKey, st
     if (const auto sub = FreshSubkey(registry, *key, "IgnoreText")) {
         for (std::size_t k = 0; k < profile.ignoreText.size(); ++k) {
             ok &=
-                registry.SetBinary(*sub, std::to_string(k), utf16LeBytes(formatIgnoreTextLine(profile.ignoreText[k])));
+                registry.SetBinary(*sub, std::to_string(k), Utf16LeBytes(FormatIgnoreTextLine(profile.ignoreText[k])));
         }
     } else {
         ok = false;
@@ -213,9 +213,9 @@ bool writeProfileRegistry(RegistryStore& registry, RegistryStore::Key appKey, st
     return ok;
 }
 
-ProfileParts readProfileRegistry(const RegistryStore& registry, RegistryStore::Key appKey, std::string_view name,
+ProfileParts ReadProfileRegistry(const RegistryStore& registry, RegistryStore::Key appKey, std::string_view name,
                                  core::Profile& profile) {
-    if (!isValidProfileKeyName(name))
+    if (!IsValidProfileKeyName(name))
         return ProfilePart::All;
     const auto key = registry.OpenKey(appKey, name);
     if (!key)
@@ -230,9 +230,9 @@ ProfileParts readProfileRegistry(const RegistryStore& registry, RegistryStore::K
             profile.LangBottom = std::move(*bottom);
         unread &= ~ProfilePart::Languages;
     }
-    if (ReadList(registry, *key, "Translation", parsePairLine, profile.translation)) {
+    if (ReadList(registry, *key, "Translation", ParsePairLine, profile.translation)) {
         unread &= ~ProfilePart::Translation;
-        ReadList(registry, *key, "Context", parseContextLine, profile.contextRows);
+        ReadList(registry, *key, "Context", ParseContextLine, profile.contextRows);
     }
     if (const auto ignore = registry.OpenKey(*key, "Ignore")) {
         core::IgnoreMarkers markers;
@@ -242,7 +242,7 @@ ProfileParts readProfileRegistry(const RegistryStore& registry, RegistryStore::K
             all = bytes.has_value();
             if (!all)
                 continue;
-            std::u16string marker = unitsFromUtf16Le(*bytes);
+            std::u16string marker = UnitsFromUtf16Le(*bytes);
             if (const auto nul = marker.find(u'\0'); nul != std::u16string::npos)
                 marker.resize(nul);
             markers[i] = std::move(marker);
@@ -252,53 +252,53 @@ ProfileParts readProfileRegistry(const RegistryStore& registry, RegistryStore::K
             unread &= ~ProfilePart::IgnoreMarkers;
         }
     }
-    if (ReadList(registry, *key, "IgnoreText", parseIgnoreTextLine, profile.ignoreText)) {
+    if (ReadList(registry, *key, "IgnoreText", ParseIgnoreTextLine, profile.ignoreText)) {
         unread &= ~ProfilePart::IgnoreText;
     }
     return unread;
 }
 
-void loadProfiles(const StorageEnvironment& env, std::optional<RegistryStore::Key> appKey, PersistentState& state) {
+void LoadProfiles(const StorageEnvironment& env, std::optional<RegistryStore::Key> appKey, PersistentState& state) {
     for (std::size_t slot = 0; slot < core::kProfileSlotCount; ++slot) {
         core::Profile profile;
         const std::string& name = state.storage.profileNames[slot];
         ProfileParts unread = ProfilePart::All;
-        if (state.storage.profilesInFiles()) {
-            unread = readProfileFile(env.directory, name, profile, env.legacyCodePage);
+        if (state.storage.ProfilesInFiles()) {
+            unread = ReadProfileFile(env.directory, name, profile, env.legacyCodePage);
         } else if (appKey && env.registry != nullptr) {
-            unread = readProfileRegistry(*env.registry, *appKey, name, profile);
+            unread = ReadProfileRegistry(*env.registry, *appKey, name, profile);
         }
-        repairProfile(slot, unread, profile);
+        RepairProfile(slot, unread, profile);
         state.profiles.profiles[slot] = std::move(profile);
     }
 }
 
-SavedFiles saveProfiles(const StorageEnvironment& env, std::optional<RegistryStore::Key> appKey,
+SavedFiles SaveProfiles(const StorageEnvironment& env, std::optional<RegistryStore::Key> appKey,
                         const PersistentState& state) {
     SavedFiles saved;
     for (std::size_t slot = 0; slot < core::kProfileSlotCount; ++slot) {
         const std::string& name = state.storage.profileNames[slot];
         const core::Profile& profile = state.profiles.profiles[slot];
-        if (state.storage.profilesInFiles()) {
-            if (!isValidProfileFileName(name))
+        if (state.storage.ProfilesInFiles()) {
+            if (!IsValidProfileFileName(name))
                 continue;
-            if (writeProfileFile(env.directory, name, profile)) {
-                saved.written.push_back(profileFilePath(env.directory, name));
+            if (WriteProfileFile(env.directory, name, profile)) {
+                saved.written.push_back(ProfileFilePath(env.directory, name));
             } else {
                 saved.complete = false;
             }
-        } else if (appKey && env.registry != nullptr && isValidProfileKeyName(name)) {
-            if (!writeProfileRegistry(*env.registry, *appKey, name, profile))
+        } else if (appKey && env.registry != nullptr && IsValidProfileKeyName(name)) {
+            if (!WriteProfileRegistry(*env.registry, *appKey, name, profile))
                 saved.complete = false;
         }
     }
     return saved;
 }
 
-bool saveProfileSlot(const StorageEnvironment& env, const PersistentState& state, std::size_t slot) {
+bool SaveProfileSlot(const StorageEnvironment& env, const PersistentState& state, std::size_t slot) {
     const std::string& name = state.storage.profileNames.at(slot);
     const core::Profile& profile = state.profiles.profiles.at(slot);
-    if (env.registry == nullptr || (!state.storage.profilesInFiles() && !isValidProfileKeyName(name)))
+    if (env.registry == nullptr || (!state.storage.ProfilesInFiles() && !IsValidProfileKeyName(name)))
         return false;
     RegistryStore::Transaction transaction(*env.registry);
     if (!transaction.Active())
@@ -308,22 +308,22 @@ bool saveProfileSlot(const StorageEnvironment& env, const PersistentState& state
         return false;
     if (!env.registry->GetValue(*appKey, "Version") && !env.registry->SetString(*appKey, "Version", kStoreVersion))
         return false;
-    if (state.storage.profilesInFiles()) {
-        if (!platform::EnsurePrivateFolder(env.directory) || !writeProfileFile(env.directory, name, profile))
+    if (state.storage.ProfilesInFiles()) {
+        if (!platform::EnsurePrivateFolder(env.directory) || !WriteProfileFile(env.directory, name, profile))
             return false;
     } else {
         env.registry->DeleteKeyTree(*appKey, name);
-        if (!writeProfileRegistry(*env.registry, *appKey, name, profile))
+        if (!WriteProfileRegistry(*env.registry, *appKey, name, profile))
             return false;
     }
     return transaction.Commit();
 }
 
-ExportResult exportProfile(const core::Profile& profile, const fs::path& path, bool unicode,
+ExportResult ExportProfile(const core::Profile& profile, const fs::path& path, bool unicode,
                            const std::string& legacyCodePage) {
     std::string bytes;
     try {
-        const std::u16string text = formatProfileText(profile);
+        const std::u16string text = FormatProfileText(profile);
         if (unicode) {
             bytes = Utf16LeFile(text);
         } else {
@@ -343,17 +343,17 @@ ExportResult exportProfile(const core::Profile& profile, const fs::path& path, b
     return file && platform::ReplaceFile(*file, bytes) ? ExportResult::Done : ExportResult::NotCreated;
 }
 
-ImportResult importProfile(const std::string& path, std::size_t slot, core::Profile& target,
+ImportResult ImportProfile(const std::string& path, std::size_t slot, core::Profile& target,
                            const std::string& legacyCodePage) {
     std::string stem = path;
     if (stem.ends_with(kIni))
         stem.resize(stem.size() - kIni.size());
     core::Profile imported;
-    const ProfileParts unread = readProfileFileAt(stem + std::string(kIni), imported, legacyCodePage);
+    const ProfileParts unread = ReadProfileFileAt(stem + std::string(kIni), imported, legacyCodePage);
     if (unread == ProfilePart::All)
         return ImportResult::CannotImport;
     target = std::move(imported);
-    repairProfile(slot, unread, target);
+    RepairProfile(slot, unread, target);
     return ImportResult::Done;
 }
 

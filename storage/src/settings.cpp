@@ -14,12 +14,12 @@ namespace zelvano::storage {
 static_assert(std::is_trivially_copyable_v<Settings>);
 static_assert(std::is_standard_layout_v<Settings>);
 
-std::string LogFontA::faceNameText() const {
+std::string LogFontA::FaceNameText() const {
     const auto end = std::find(faceName.begin(), faceName.end(), '\0');
     return std::string(faceName.begin(), end);
 }
 
-void LogFontA::setFaceName(std::string_view name) {
+void LogFontA::SetFaceName(std::string_view name) {
     std::size_t length = std::min(name.size(), faceName.size() - 1);
     // Never cut inside a UTF-8 sequence.
     while (length > 0 && length < name.size() && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80)
@@ -29,23 +29,23 @@ void LogFontA::setFaceName(std::string_view name) {
 }
 
 namespace {
-LogFontA verdana(std::int32_t height) {
+LogFontA Verdana(std::int32_t height) {
     LogFontA font;
     font.height = height;
     font.weight = 400;
-    font.setFaceName("Verdana");
+    font.SetFaceName("Verdana");
     return font;
 }
 } // namespace
 
-LogFontA defaultPaneFont() {
-    return verdana(-14);
+LogFontA DefaultPaneFont() {
+    return Verdana(-14);
 }
-LogFontA defaultDetailsFont() {
-    return verdana(-10);
+LogFontA DefaultDetailsFont() {
+    return Verdana(-10);
 }
 
-core::ConversionSwitches Settings::switches() const {
+core::ConversionSwitches Settings::Switches() const {
     core::ConversionSwitches s;
     s.useTransliteration = useTransliteration != 0;
     s.useIgnore = useIgnore != 0;
@@ -54,13 +54,13 @@ core::ConversionSwitches Settings::switches() const {
     return s;
 }
 
-std::string settingsBytes(const Settings& settings) {
+std::string SettingsBytes(const Settings& settings) {
     std::string bytes(kSettingsSize, '\0');
     std::memcpy(bytes.data(), &settings, kSettingsSize);
     return bytes;
 }
 
-std::optional<Settings> settingsFromBytes(std::string_view bytes) {
+std::optional<Settings> SettingsFromBytes(std::string_view bytes) {
     if (bytes.size() != kSettingsSize)
         return std::nullopt;
     Settings settings;
@@ -68,19 +68,19 @@ std::optional<Settings> settingsFromBytes(std::string_view bytes) {
     return settings;
 }
 
-std::array<std::string, core::kProfileSlotCount> StorageSettings::defaultProfileNames() {
+std::array<std::string, core::kProfileSlotCount> StorageSettings::DefaultProfileNames() {
     std::array<std::string, core::kProfileSlotCount> names;
     for (std::size_t slot = 0; slot < core::kProfileSlotCount; ++slot)
         names[slot] = std::string(core::BuiltinProfileName(slot));
     return names;
 }
 
-bool isKnownLanguage(LanguageId language) {
+bool IsKnownLanguage(LanguageId language) {
     return language == kLanguageEnglish || language == kLanguageRussian || language == kLanguageBelarusian ||
            language == kLanguageTranslit;
 }
 
-LanguageId localeLanguage() {
+LanguageId LocaleLanguage() {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(name);
         if (value == nullptr || *value == '\0')

@@ -60,7 +60,7 @@ bool CheckVersion(StorageEnvironment& env, const ResetQuestion& askReset, bool& 
     useStore = env.registry != nullptr;
     if (!useStore)
         return true;
-    const StoredVersion version = readStoredVersion(env.registry);
+    const StoredVersion version = ReadStoredVersion(env.registry);
     if (version == StoredVersion::Current)
         return true;
     const bool hasKey = env.registry->OpenKey(RegistryStore::kRoot, kApplicationKeyPath).has_value();
@@ -81,7 +81,7 @@ bool CheckVersion(StorageEnvironment& env, const ResetQuestion& askReset, bool& 
 
 } // namespace
 
-std::string describeStoreProblem(const fs::path& path, const RegistryStore::OpenResult& opened) {
+std::string DescribeStoreProblem(const fs::path& path, const RegistryStore::OpenResult& opened) {
     if (!opened.movedTo.empty()) {
         return "the settings store " + path.string() + " was damaged; it was moved to " + opened.movedTo.string() +
                " and the default settings are used";
@@ -93,16 +93,16 @@ std::string describeStoreProblem(const fs::path& path, const RegistryStore::Open
     return "cannot open the settings store " + path.string() + "; the default settings are used";
 }
 
-PersistentState defaultState() {
+PersistentState DefaultState() {
     PersistentState state;
     state.profiles = core::BuiltinProfileSet();
     state.profiles.current = 0;
     state.storageAtLoad = state.storage;
-    state.changes = SettingsChanges::atLoad();
+    state.changes = SettingsChanges::AtLoad();
     return state;
 }
 
-StoredVersion readStoredVersion(const RegistryStore* registry) {
+StoredVersion ReadStoredVersion(const RegistryStore* registry) {
     if (registry == nullptr)
         return StoredVersion::Invalid;
     const auto key = registry->OpenKey(RegistryStore::kRoot, kApplicationKeyPath);
@@ -118,17 +118,17 @@ StoredVersion readStoredVersion(const RegistryStore* registry) {
     return value->data == std::string(kStoreVersion) + '\0' ? StoredVersion::Current : StoredVersion::Other;
 }
 
-bool checkVersion(StorageEnvironment& env, const ResetQuestion& askReset) {
+bool CheckVersion(StorageEnvironment& env, const ResetQuestion& askReset) {
     bool useStore = false;
     return CheckVersion(env, askReset, useStore);
 }
 
-bool load(StorageEnvironment& env, PersistentState& state, const ResetQuestion& askReset) {
+bool Load(StorageEnvironment& env, PersistentState& state, const ResetQuestion& askReset) {
     bool useStore = false;
     if (!CheckVersion(env, askReset, useStore))
         return false;
 
-    PersistentState loaded = defaultState();
+    PersistentState loaded = DefaultState();
     loaded.interfaceLanguage = 0; // none stored yet
     std::optional<RegistryStore::Snapshot> snapshot;
     std::optional<Key> appKey;
@@ -142,12 +142,12 @@ bool load(StorageEnvironment& env, PersistentState& state, const ResetQuestion& 
         ReadStorageSettings(*registry, *appKey, loaded.storage);
     if (registry != nullptr) {
         if (const auto image = registry->GetBinary(*appKey, "Options")) {
-            if (auto settings = settingsFromBytes(*image))
+            if (auto settings = SettingsFromBytes(*image))
                 loaded.settings = *settings;
         }
     }
-    loadProfiles(env, appKey, loaded);
-    loadTexts(env, appKey, loaded);
+    LoadProfiles(env, appKey, loaded);
+    LoadTexts(env, appKey, loaded);
     if (registry != nullptr) {
         if (const auto id = registry->GetBinary(*appKey, "LangID"); id && id->size() == 2) {
             loaded.interfaceLanguage = static_cast<LanguageId>(static_cast<unsigned char>((*id)[0]) |
@@ -159,23 +159,23 @@ bool load(StorageEnvironment& env, PersistentState& state, const ResetQuestion& 
         loaded.settings.currentProfile = 0;
     // Until a language is stored (a first start), the locale's decides: a Russian desktop
     // starts in Russian. Once stored, the stored one holds.
-    if (!isKnownLanguage(loaded.interfaceLanguage))
-        loaded.interfaceLanguage = localeLanguage();
+    if (!IsKnownLanguage(loaded.interfaceLanguage))
+        loaded.interfaceLanguage = LocaleLanguage();
     loaded.profiles.current = loaded.settings.currentProfile;
     loaded.currentProfileAtLoad = loaded.profiles.current;
-    loaded.changes = SettingsChanges::atLoad();
+    loaded.changes = SettingsChanges::AtLoad();
     loaded.storageAtLoad = loaded.storage;
     state = std::move(loaded); // a move, unlike a copy, takes `current` along
     return true;
 }
 
-Settings settingsToStore(const PersistentState& state) {
+Settings SettingsToStore(const PersistentState& state) {
     Settings record = state.settings;
     record.currentProfile = static_cast<std::uint32_t>(state.profiles.current);
     return record;
 }
 
-bool save(StorageEnvironment& env, const PersistentState& state) {
+bool Save(StorageEnvironment& env, const PersistentState& state) {
     std::optional<RegistryStore::Transaction> transaction;
     std::optional<Key> appKey;
     if (env.registry != nullptr && !env.registry->ReadOnly()) {
@@ -195,31 +195,31 @@ bool save(StorageEnvironment& env, const PersistentState& state) {
         registryWritten &= registry->SetString(*appKey, "Version", kStoreVersion);
 
         registry->DeleteKeyTree(*appKey, kStorageKey);
-        if (state.storageAtLoad.textsInFiles() && !env.directory.empty()) {
+        if (state.storageAtLoad.TextsInFiles() && !env.directory.empty()) {
             for (const auto& name : state.storageAtLoad.textNames) {
                 if (!name.empty())
                     stale.push_back(env.directory / name);
             }
         }
         for (const auto& name : state.storageAtLoad.profileNames) {
-            if (state.storageAtLoad.profilesInFiles() && !env.directory.empty() && isValidProfileFileName(name))
-                stale.push_back(profileFilePath(env.directory, name));
-            if (isValidProfileKeyName(name))
+            if (state.storageAtLoad.ProfilesInFiles() && !env.directory.empty() && IsValidProfileFileName(name))
+                stale.push_back(ProfileFilePath(env.directory, name));
+            if (IsValidProfileKeyName(name))
                 registry->DeleteKeyTree(*appKey, name);
         }
         registryWritten &= WriteStorageSettings(*registry, *appKey, state.storage);
 
-        Settings record = settingsToStore(state);
+        Settings record = SettingsToStore(state);
         if (state.profiles.current == state.currentProfileAtLoad) {
             if (const auto image = registry->GetBinary(*appKey, "Options")) {
-                if (const auto stored = settingsFromBytes(*image); stored && stored->currentProfile < core::kProfileSlotCount)
+                if (const auto stored = SettingsFromBytes(*image); stored && stored->currentProfile < core::kProfileSlotCount)
                     record.currentProfile = stored->currentProfile;
             }
         }
-        registryWritten &= registry->SetBinary(*appKey, "Options", settingsBytes(record));
+        registryWritten &= registry->SetBinary(*appKey, "Options", SettingsBytes(record));
     }
 
-    if ((state.storage.profilesInFiles() || state.storage.textsInFiles()) && !env.directory.empty())
+    if ((state.storage.ProfilesInFiles() || state.storage.TextsInFiles()) && !env.directory.empty())
         platform::EnsurePrivateFolder(env.directory);
 
     if (env.autostart) {
@@ -231,8 +231,8 @@ bool save(StorageEnvironment& env, const PersistentState& state) {
         }
     }
 
-    SavedFiles files = saveProfiles(env, appKey, state);
-    files.Add(saveTexts(env, appKey, state));
+    SavedFiles files = SaveProfiles(env, appKey, state);
+    files.Add(SaveTexts(env, appKey, state));
 
     if (registry != nullptr) {
         const LanguageId id = state.interfaceLanguage;
@@ -248,7 +248,7 @@ bool save(StorageEnvironment& env, const PersistentState& state) {
         keep.insert(path.lexically_normal());
     for (const auto& path : stale) {
         if (!keep.contains(path.lexically_normal()))
-            removeFile(path);
+            RemoveFile(path);
     }
     return files.complete;
 }

@@ -31,7 +31,7 @@ std::vector<std::string> SplitFields(std::string_view line) {
 
 } // namespace
 
-fs::path standardsFolder() {
+fs::path StandardsFolder() {
     if (const char* chosen = std::getenv("ZELVANO_STANDARDS"); chosen != nullptr && *chosen != '\0')
         return HoldsIndex(chosen) ? fs::path(chosen) : fs::path();
     const fs::path relative = fs::path("zelvano") / "standards";
@@ -59,9 +59,9 @@ fs::path standardsFolder() {
     return {};
 }
 
-std::vector<StandardEntry> readStandardsIndex(const fs::path& folder) {
+std::vector<StandardEntry> ReadStandardsIndex(const fs::path& folder) {
     std::vector<StandardEntry> standards;
-    const auto bytes = readRegularFile(folder / kIndexName);
+    const auto bytes = ReadRegularFile(folder / kIndexName);
     if (!bytes)
         return standards;
     std::string_view text = *bytes;
@@ -79,7 +79,7 @@ std::vector<StandardEntry> readStandardsIndex(const fs::path& folder) {
     return standards;
 }
 
-std::optional<StandardEntry> findStandard(const std::vector<StandardEntry>& standards, std::string_view id) {
+std::optional<StandardEntry> FindStandard(const std::vector<StandardEntry>& standards, std::string_view id) {
     for (const auto& entry : standards) {
         if (entry.id == id)
             return entry;
@@ -87,7 +87,7 @@ std::optional<StandardEntry> findStandard(const std::vector<StandardEntry>& stan
     return std::nullopt;
 }
 
-fs::path standardProfilePath(const fs::path& folder, std::string_view id) {
+fs::path StandardProfilePath(const fs::path& folder, std::string_view id) {
     return folder / (std::string(id) + ".ini");
 }
 

@@ -14,7 +14,7 @@ constexpr std::string_view kDirectionValue = "TypingDirection";
 constexpr std::string_view kStandardValue = "TypingStandard";
 } // namespace
 
-TypingChoice readTypingChoice(const RegistryStore& registry) {
+TypingChoice ReadTypingChoice(const RegistryStore& registry) {
     TypingChoice choice;
     const auto appKey = registry.OpenKey(RegistryStore::kRoot, kApplicationKeyPath);
     if (!appKey)
@@ -30,7 +30,7 @@ TypingChoice readTypingChoice(const RegistryStore& registry) {
     return choice;
 }
 
-bool saveTypingChoice(RegistryStore& registry, const TypingChoice& choice, std::optional<std::size_t> currentProfile) {
+bool SaveTypingChoice(RegistryStore& registry, const TypingChoice& choice, std::optional<std::size_t> currentProfile) {
     if (registry.ReadOnly())
         return false;
     RegistryStore::Transaction transaction(registry);
@@ -46,11 +46,11 @@ bool saveTypingChoice(RegistryStore& registry, const TypingChoice& choice, std::
             return false;
         Settings settings;
         if (const auto image = registry.GetBinary(*appKey, "Options")) {
-            if (const auto stored = settingsFromBytes(*image))
+            if (const auto stored = SettingsFromBytes(*image))
                 settings = *stored;
         }
         settings.currentProfile = static_cast<std::uint32_t>(*currentProfile);
-        if (!registry.SetBinary(*appKey, "Options", settingsBytes(settings)))
+        if (!registry.SetBinary(*appKey, "Options", SettingsBytes(settings)))
             return false;
     }
     const bool written = registry.SetDword(*appKey, kSourceValue, static_cast<std::uint32_t>(choice.source)) &&

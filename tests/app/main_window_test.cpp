@@ -126,16 +126,16 @@ TEST_F(MainWindowTest, CtrlDigitSwitchesProfileAndReconvertsFromTheFocusedPane) 
     Type(&Bottom(), "щука");
     QTest::keyClick(&Bottom(), Qt::Key_2, Qt::ControlModifier);
     EXPECT_EQ(state.profiles.current, 1u);
-    EXPECT_EQ(storage::settingsToStore(state).currentProfile, 1u);
+    EXPECT_EQ(storage::SettingsToStore(state).currentProfile, 1u);
     EXPECT_EQ(Top().Text(),
-              core::Convert(u"щука", core::Direction::BottomToTop, core::BuiltinProfile(1), state.settings.switches()));
+              core::Convert(u"щука", core::Direction::BottomToTop, core::BuiltinProfile(1), state.settings.Switches()));
     EXPECT_EQ(window->windowTitle(), "Zelvano - Fonetic");
     EXPECT_EQ(window->StatusPane(kStatusProfile).text(), "Fonetic");
 
     Focus(Top());
     QTest::keyClick(&Top(), Qt::Key_5, Qt::ControlModifier); // QWER
     EXPECT_EQ(Bottom().Text(), core::Convert(Top().Text(), core::Direction::TopToBottom, core::BuiltinProfile(4),
-                                             state.settings.switches()));
+                                             state.settings.Switches()));
     QTest::keyClick(&Top(), Qt::Key_0, Qt::ControlModifier); // the tenth
     EXPECT_EQ(state.profiles.current, 9u);
 }
@@ -316,7 +316,7 @@ TEST_F(MainWindowTest, EveryControlOfTheProgramsWindowsIsDeclaredForThatWindow) 
             EXPECT_TRUE(seen.contains(id)) << control->name << " is declared but the window has no such control";
             for (const resources::LanguageId language : {resources::kLanguageEnglish, resources::kLanguageRussian}) {
                 if (control->field) {
-                    EXPECT_FALSE(resources::InterfaceStrings(language).loadString(resources::StringSet::Control,
+                    EXPECT_FALSE(resources::InterfaceStrings(language).LoadString(resources::StringSet::Control,
                                                                                   static_cast<std::uint16_t>(id)))
                         << control->name << " is a field, yet language " << language << " has a string for it";
                 }
@@ -463,7 +463,7 @@ TEST_F(MainWindowTest, EscapeDoesNotCloseTheWindowAndExitCapturesTheState) {
     EXPECT_TRUE(window->isVisible());
 
     bool exited = false;
-    QObject::connect(window.get(), &MainWindow::exitRequested, [&exited] { exited = true; });
+    QObject::connect(window.get(), &MainWindow::ExitRequested, [&exited] { exited = true; });
     window->close();
     EXPECT_TRUE(exited);
     EXPECT_EQ(state.texts[0], std::u16string(u"abv\0", 4));
@@ -722,7 +722,7 @@ TEST_F(MainWindowTest, TrayIconAndZOrderFollowTheOptions) {
     state.settings.showTrayIcon = 1;
     window->ApplySettings();
     bool exited = false;
-    QObject::connect(window.get(), &MainWindow::exitRequested, [&exited] { exited = true; });
+    QObject::connect(window.get(), &MainWindow::ExitRequested, [&exited] { exited = true; });
     window->close();
     EXPECT_TRUE(exited);
     EXPECT_FALSE(window->Tray().Shown()) << "the icon goes with the window";
@@ -792,7 +792,7 @@ TEST_F(MainWindowTest, ALanguageChangeResetsTheDetailsChoicesButNotTheListing) {
 
 TEST(WindowGeometry, FontsFromStoredRecords) {
     const QFont base;
-    storage::LogFontA font = storage::defaultPaneFont();
+    storage::LogFontA font = storage::DefaultPaneFont();
     QFont f = FontFromLogFont(font, base);
     EXPECT_EQ(f.pixelSize(), 14);
     EXPECT_EQ(f.family(), "Verdana");
@@ -815,10 +815,10 @@ TEST(WindowGeometry, FontsFromStoredRecords) {
     EXPECT_EQ(f.pixelSize(), 1000);
     EXPECT_EQ(f.weight(), 100);
 
-    const storage::LogFontA back = LogFontFromFont(FontFromLogFont(storage::defaultDetailsFont(), base));
+    const storage::LogFontA back = LogFontFromFont(FontFromLogFont(storage::DefaultDetailsFont(), base));
     EXPECT_EQ(back.height, -10);
     EXPECT_EQ(back.weight, 400);
-    EXPECT_EQ(back.faceNameText(), "Verdana");
+    EXPECT_EQ(back.FaceNameText(), "Verdana");
 }
 
 // The command line as a Linux program takes it: the show switches exactly as written, an
@@ -962,7 +962,7 @@ TEST_F(MainWindowHotKeysTest, TheKeysCarryDescriptionsInTheInterfaceLanguage) {
 }
 
 TEST_F(MainWindowHotKeysTest, TheHotKeysPageSaysWhenTheDesktopHasNoSystemWideKeys) {
-    auto& page = window->Options().hotKeysPage();
+    auto& page = window->Options().HotKeys();
     const auto note = page.findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_NE(note, nullptr);
     EXPECT_TRUE(note->isHidden()); // the fake offers keys
@@ -990,10 +990,10 @@ TEST_F(MainWindowHotKeysTest, ShowHideAndCopyIgnoreKeys) {
 // A chord typed into the Hot Keys field must reach the field, not run the action that has it.
 TEST_F(MainWindowHotKeysTest, TheKeysAreReleasedWhileTheHotKeyFieldTakesKeys) {
     ui::OptionsDialog& options = window->Options();
-    auto& page = options.hotKeysPage();
+    auto& page = options.HotKeys();
     QTest::keyClick(window.get(), Qt::Key_F2);
     ASSERT_TRUE(options.isVisible());
-    options.showPage(ui::kHotKeysPage);
+    options.ShowPage(ui::kHotKeysPage);
     options.activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([&options] { return QApplication::activeWindow() == &options; }));
     page.actions().setCurrentIndex(storage::kHotKeyShowHide);
@@ -1001,7 +1001,7 @@ TEST_F(MainWindowHotKeysTest, TheKeysAreReleasedWhileTheHotKeyFieldTakesKeys) {
     ASSERT_FALSE(keys->Suspended());
     registrations.clear();
 
-    page.hotKeyField().setFocus();
+    page.KeyField().setFocus();
     EXPECT_TRUE(keys->Suspended());
     ASSERT_EQ(registrations.size(), 1u);
     EXPECT_TRUE(registrations[0].empty()) << "a key was registered while the field takes keys";

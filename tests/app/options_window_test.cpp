@@ -136,12 +136,12 @@ TEST_F(OptionsWindowTest, AProfileChosenWhileTheDialogIsOpenSurvivesApply) {
     ASSERT_EQ(state.profiles.current, 1u);
     ASSERT_EQ(state.settings.useTransliteration, 0u);
 
-    Options().showPage(ui::kViewPage);
+    Options().ShowPage(ui::kViewPage);
     Click(1058); // an edit in the dialog: caption symbol count on
     Click(ui::kApplyId);
     EXPECT_EQ(state.settings.captionSymbolCount, 1u);
     EXPECT_EQ(state.profiles.current, 1u);
-    EXPECT_EQ(storage::settingsToStore(state).currentProfile, 1u);
+    EXPECT_EQ(storage::SettingsToStore(state).currentProfile, 1u);
     EXPECT_EQ(state.settings.useTransliteration, 0u);
     EXPECT_EQ(window->Document().CurrentProfileIndex(), 1u);
     window->UpdateCommandStates();
@@ -153,7 +153,7 @@ TEST_F(OptionsWindowTest, ApplyingWrapWordsRewrapsThePanesAndKeepsTheirTexts) {
     window->Pane(core::PaneSide::Top).setFocus();
     QTest::keyClicks(&window->Pane(core::PaneSide::Top), "Privet");
     OpenOptions();
-    Options().showPage(ui::kViewPage);
+    Options().ShowPage(ui::kViewPage);
     ASSERT_EQ(window->Pane(core::PaneSide::Top).lineWrapMode(), QPlainTextEdit::WidgetWidth);
     Click(1070);
     EXPECT_EQ(window->Pane(core::PaneSide::Top).lineWrapMode(), QPlainTextEdit::WidgetWidth) << "nothing before Apply";
@@ -168,7 +168,7 @@ TEST_F(OptionsWindowTest, ApplyingWrapWordsRewrapsThePanesAndKeepsTheirTexts) {
 
 TEST_F(OptionsWindowTest, RussianAndOkRetextTheMainWindowAndTheDialog) {
     OpenOptions();
-    Options().showPage(ui::kGeneralPage);
+    Options().ShowPage(ui::kGeneralPage);
     Click(1045);
     Click(ui::kOkId);
     EXPECT_FALSE(Options().isVisible());
@@ -177,18 +177,18 @@ TEST_F(OptionsWindowTest, RussianAndOkRetextTheMainWindowAndTheDialog) {
     ASSERT_FALSE(menus.isEmpty());
     EXPECT_EQ(menus[0]->text(), QString::fromUtf8("Главная"));
     EXPECT_EQ(Control<QPushButton>(&Options(), ui::kApplyId)->text(), QString::fromUtf8("&Применить"));
-    EXPECT_EQ(Options().currentPage(), ui::kGeneralPage);
+    EXPECT_EQ(Options().CurrentPage(), ui::kGeneralPage);
     EXPECT_TRUE(Control<QRadioButton>(&Options(), 1045)->isChecked()) << "the dialog holds the applied state";
 
     // Back to English with the Hot Keys page shown: it stays shown.
     OpenOptions();
-    Options().showPage(ui::kHotKeysPage);
-    Options().showPage(ui::kGeneralPage);
+    Options().ShowPage(ui::kHotKeysPage);
+    Options().ShowPage(ui::kGeneralPage);
     Click(1044);
-    Options().showPage(ui::kHotKeysPage);
+    Options().ShowPage(ui::kHotKeysPage);
     Click(ui::kApplyId);
     EXPECT_EQ(menus[0]->text(), "Main");
-    EXPECT_EQ(Options().currentPage(), ui::kHotKeysPage);
+    EXPECT_EQ(Options().CurrentPage(), ui::kHotKeysPage);
     EXPECT_EQ(Control<QListWidget>(&Options(), ui::kPageListId)->currentRow(), ui::kHotKeysPage);
     EXPECT_EQ(Control<QComboBox>(&Options(), 1050)->itemText(0), "Translit -> Cyrillic");
 }

@@ -48,14 +48,14 @@ protected:
     // Saves the default state with `language` and one ignore text in the Standard profile,
     // then lists that profile with every section.
     std::string ListStandard(resources::LanguageId language) {
-        storage::PersistentState state = storage::defaultState();
+        storage::PersistentState state = storage::DefaultState();
         state.interfaceLanguage = language;
         state.profiles.profiles[0].ignoreText = {{u"Linux", core::kBothDirections}};
         auto opened = RegistryStore::Open(storePath_, RegistryStore::Mode::ReadWrite);
         storage::StorageEnvironment env;
         env.registry = opened.store.get();
         env.directory = dir_.Path();
-        EXPECT_TRUE(storage::save(env, state));
+        EXPECT_TRUE(storage::Save(env, state));
         const auto result = RunTool({"profiles", "show", "1", "--view", "all"});
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.err, "");

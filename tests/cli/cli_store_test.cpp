@@ -41,14 +41,14 @@ protected:
         storage::StorageEnvironment env;
         env.registry = opened.store.get();
         env.directory = dir.Path();
-        ASSERT_TRUE(storage::save(env, state));
+        ASSERT_TRUE(storage::Save(env, state));
     }
     storage::PersistentState Load() {
         auto opened = RegistryStore::Open(storePath, RegistryStore::Mode::ReadOnly);
         storage::StorageEnvironment env;
         env.registry = opened.store.get();
-        storage::PersistentState state = storage::defaultState();
-        storage::load(env, state, nullptr);
+        storage::PersistentState state = storage::DefaultState();
+        storage::Load(env, state, nullptr);
         return state;
     }
 
@@ -60,7 +60,7 @@ private:
 };
 
 TEST_F(CliStore, ConvertUsesTheStoredCurrentProfileSwitchesAndNames) {
-    storage::PersistentState state = storage::defaultState();
+    storage::PersistentState state = storage::DefaultState();
     state.profiles.current = 2; // GOST
     state.settings.useIgnore = 0;
     state.storage.profileNames[4] = "Keyboard";
@@ -96,7 +96,7 @@ TEST_F(CliStore, DefaultsServeWithoutAUsableStoreAndTheStoreIsLeftAlone) {
     }
     EXPECT_FALSE(fs::exists(storePath));
 
-    storage::PersistentState state = storage::defaultState();
+    storage::PersistentState state = storage::DefaultState();
     state.profiles.current = 4;
     Save(state);
     {
@@ -118,8 +118,8 @@ TEST_F(CliStore, DefaultsServeWithoutAUsableStoreAndTheStoreIsLeftAlone) {
 }
 
 TEST_F(CliStore, ConvertWithAProfileFile) {
-    Save(storage::defaultState());
-    const auto file = dir.Write("mine.txt", "\xFF\xFE" + storage::utf16LeBytes(u"[Translation]\r\nq -> <- й\r\n"));
+    Save(storage::DefaultState());
+    const auto file = dir.Write("mine.txt", "\xFF\xFE" + storage::Utf16LeBytes(u"[Translation]\r\nq -> <- й\r\n"));
     const auto r = RunTool({"convert", "--profile-file", file.string()}, "q**q**w");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "йqw"); // markers "**" as in an empty user profile
@@ -132,11 +132,11 @@ TEST_F(CliStore, ConvertWithAProfileFile) {
 }
 
 TEST_F(CliStore, ExportWritesTheFileForm) {
-    Save(storage::defaultState());
+    Save(storage::DefaultState());
     const auto unicode = dir / "gost";
     ASSERT_EQ(RunTool({"profiles", "export", "GOST", unicode.string()}).status, 0);
     const auto reference = dir / "reference";
-    storage::exportProfile(core::BuiltinProfile(2), reference, true);
+    storage::ExportProfile(core::BuiltinProfile(2), reference, true);
     EXPECT_EQ(ReadBytes(unicode), ReadBytes(reference));
     EXPECT_TRUE(ReadBytes(unicode).starts_with("\xFF\xFE[\0L\0"));
 
@@ -153,7 +153,7 @@ TEST_F(CliStore, ExportWritesTheFileForm) {
 }
 
 TEST_F(CliStore, ExportAndImportRoundTripAProfile) {
-    storage::PersistentState state = storage::defaultState();
+    storage::PersistentState state = storage::DefaultState();
     state.profiles.profiles[7].translation.push_back({u"x", u"y", 1});
     state.profiles.profiles[7].ignoreText.push_back({u"keep", 3});
     state.profiles.profiles[7].LangTop = "Иврит";
@@ -174,11 +174,11 @@ TEST_F(CliStore, ExportAndImportRoundTripAProfile) {
 }
 
 TEST_F(CliStore, ImportIntoAMissingStoreCreatesAWholeOne) {
-    const auto file = dir.Write("one.ini", "\xFF\xFE" + storage::utf16LeBytes(u"[Translation]\r\na -> b\r\n"));
+    const auto file = dir.Write("one.ini", "\xFF\xFE" + storage::Utf16LeBytes(u"[Translation]\r\na -> b\r\n"));
     const auto r = RunTool({"profiles", "import", file.string(), "9"});
     EXPECT_EQ(r.status, 0) << r.err;
     const storage::PersistentState back = Load();
-    EXPECT_EQ(storage::readStoredVersion(RegistryStore::Open(storePath, RegistryStore::Mode::ReadOnly).store.get()),
+    EXPECT_EQ(storage::ReadStoredVersion(RegistryStore::Open(storePath, RegistryStore::Mode::ReadOnly).store.get()),
               storage::StoredVersion::Current);
     EXPECT_EQ(back.profiles.profiles[8].translation, (std::vector<core::TranslationPair>{{u"a", u"b", 1}}));
     EXPECT_EQ(back.profiles.profiles[0], core::BuiltinProfile(0));
@@ -217,7 +217,7 @@ TEST_F(CliStore, ImportIntoANewStoreNeverDeletesFilesInTheWorkingFolder) {
 TEST_F(CliStore, ImportIntoAStoreThatCannotBeWrittenFails) {
     ASSERT_TRUE(RegistryStore::Open(storePath, RegistryStore::Mode::ReadWrite).store); // a store without settings
     const std::string before = ReadBytes(storePath);
-    const auto file = dir.Write("one.ini", "\xFF\xFE" + storage::utf16LeBytes(u"[Translation]\r\na -> b\r\n"));
+    const auto file = dir.Write("one.ini", "\xFF\xFE" + storage::Utf16LeBytes(u"[Translation]\r\na -> b\r\n"));
     rlimit saved{};
     ::getrlimit(RLIMIT_FSIZE, &saved);
     const auto previous = std::signal(SIGXFSZ, SIG_IGN);
@@ -229,7 +229,7 @@ TEST_F(CliStore, ImportIntoAStoreThatCannotBeWrittenFails) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot write profile 9"), std::string::npos) << r.err;
     EXPECT_EQ(ReadBytes(storePath), before);
-    Save(storage::defaultState());
+    Save(storage::DefaultState());
     ::setrlimit(RLIMIT_FSIZE, &full);
     const auto again = RunTool({"profiles", "import", file.string(), "9"});
     ::setrlimit(RLIMIT_FSIZE, &saved);
@@ -240,7 +240,7 @@ TEST_F(CliStore, ImportIntoAStoreThatCannotBeWrittenFails) {
 
 // Every CR used to be removed from the listing, the profile's own ones too.
 TEST_F(CliStore, ShowTurnsOnlyLineEndsIntoLf) {
-    storage::PersistentState state = storage::defaultState();
+    storage::PersistentState state = storage::DefaultState();
     state.profiles.profiles[9].translation = {{u"a\rb", u"c\r", 1}};
     Save(state);
     const auto r = RunTool({"profiles", "show", "10"});
@@ -250,9 +250,9 @@ TEST_F(CliStore, ShowTurnsOnlyLineEndsIntoLf) {
 }
 
 TEST_F(CliStore, ImportRefusals) {
-    Save(storage::defaultState());
+    Save(storage::DefaultState());
     const std::string before = ReadBytes(storePath);
-    const auto file = dir.Write("one.ini", "\xFF\xFE" + storage::utf16LeBytes(u"[Translation]\r\na -> b\r\n"));
+    const auto file = dir.Write("one.ini", "\xFF\xFE" + storage::Utf16LeBytes(u"[Translation]\r\na -> b\r\n"));
     {
         const platform::SingleInstanceLock desktop; // as the running desktop program holds it
         ASSERT_TRUE(desktop.Held());
@@ -304,12 +304,12 @@ TEST_F(CliStore, ConvertWithAStandard) {
 }
 
 TEST_F(CliStore, ImportAStandardIntoASlotKeepsItsContextRows) {
-    Save(storage::defaultState());
+    Save(storage::DefaultState());
     const auto r = RunTool({"profiles", "import", "--standard", "bgn-pcgn", "10"});
     EXPECT_EQ(r.status, 0) << r.err;
     core::Profile expected;
-    storage::readProfileFileAt(storage::standardProfilePath(storage::standardsFolder(), "bgn-pcgn"), expected);
-    storage::repairProfile(9, storage::ProfilePart::IgnoreText, expected);
+    storage::ReadProfileFileAt(storage::StandardProfilePath(storage::StandardsFolder(), "bgn-pcgn"), expected);
+    storage::RepairProfile(9, storage::ProfilePart::IgnoreText, expected);
     EXPECT_FALSE(expected.contextRows.empty());
     EXPECT_EQ(Load().profiles.profiles[9], expected);
     // The rows that look at the letter before are used from the slot too.

@@ -32,7 +32,7 @@ public:
         zelvano::storage::StorageEnvironment env;
         env.registry = opened.store.get();
         env.directory = folder_;
-        if (!zelvano::storage::save(env, zelvano::storage::defaultState()))
+        if (!zelvano::storage::Save(env, zelvano::storage::DefaultState()))
             throw std::runtime_error("cannot write the test's settings store");
     }
     void TearDown() override {

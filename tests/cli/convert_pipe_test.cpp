@@ -149,7 +149,7 @@ TEST(CliConvertStream, LongReplacementsConvertInSlicesLikeTheWholeText) {
     // One character becomes a thousand: the engine takes the text in small slices.
     TempDir dir;
     const std::u16string thousand(1000, u'b');
-    const auto file = dir.Write("long.ini", "\xFF\xFE" + storage::utf16LeBytes(u"[Translation]\r\na -> <- " + thousand +
+    const auto file = dir.Write("long.ini", "\xFF\xFE" + storage::Utf16LeBytes(u"[Translation]\r\na -> <- " + thousand +
                                                                                u"\r\nab -> <- c\r\n"));
     const std::string input = Repeat("aab", 20000);
     const Result r = RunTool({"convert", "--profile-file", file}, input);

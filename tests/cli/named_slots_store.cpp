@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
     zelvano::storage::StorageEnvironment env;
     env.registry = opened.store.get();
     env.directory = path.parent_path();
-    zelvano::storage::PersistentState state = zelvano::storage::defaultState();
+    zelvano::storage::PersistentState state = zelvano::storage::DefaultState();
     state.storage.profileNames[8] = "Мой профиль";
     state.storage.profileNames[9] = "Keys: mine";
-    return env.registry != nullptr && zelvano::storage::save(env, state) ? 0 : 1;
+    return env.registry != nullptr && zelvano::storage::Save(env, state) ? 0 : 1;
 }

@@ -40,16 +40,16 @@ protected:
         storage::StorageEnvironment env;
         env.registry = opened.store.get();
         env.directory = Data();
-        ASSERT_TRUE(storage::save(env, state));
+        ASSERT_TRUE(storage::Save(env, state));
     }
 
     bool SaveChoice(const storage::TypingChoice& choice, std::optional<std::size_t> slot) {
         auto opened = RegistryStore::Open(Store(), RegistryStore::Mode::ReadWrite);
-        return opened.store && storage::saveTypingChoice(*opened.store, choice, slot);
+        return opened.store && storage::SaveTypingChoice(*opened.store, choice, slot);
     }
 
     TypingSetup Load() {
-        auto setup = LoadTypingSetup(Store(), Data(), storage::standardsFolder());
+        auto setup = LoadTypingSetup(Store(), Data(), storage::StandardsFolder());
         EXPECT_TRUE(setup.has_value());
         return setup ? std::move(*setup) : TypingSetup{}; // a copy of a ProfileSet keeps its own slot
     }
@@ -74,7 +74,7 @@ TEST_F(TypingSetupTest, WithoutAStoreTheBuiltInProfilesServe) {
 }
 
 TEST_F(TypingSetupTest, ProfilesNamesAndSwitchesComeFromTheStore) {
-    storage::PersistentState state = storage::defaultState();
+    storage::PersistentState state = storage::DefaultState();
     state.profiles.profiles[4].translation = {{u"q", u"я"}};
     state.storage.profileNames[4] = "Mine";
     state.profiles.current = 4;
@@ -93,7 +93,7 @@ TEST_F(TypingSetupTest, ProfilesNamesAndSwitchesComeFromTheStore) {
 
 // The choice moves the desktop program's current profile and keeps the rest of its record.
 TEST_F(TypingSetupTest, ChoiceIsStoredBesideTheSettings) {
-    storage::PersistentState state = storage::defaultState();
+    storage::PersistentState state = storage::DefaultState();
     state.settings.scrollText = 0;
     state.settings.copyIgnore = 1;
     SaveState(state);
@@ -111,8 +111,8 @@ TEST_F(TypingSetupTest, ChoiceIsStoredBesideTheSettings) {
     storage::StorageEnvironment env;
     env.registry = opened.store.get();
     env.directory = Data();
-    storage::PersistentState loaded = storage::defaultState();
-    ASSERT_TRUE(storage::load(env, loaded, nullptr));
+    storage::PersistentState loaded = storage::DefaultState();
+    ASSERT_TRUE(storage::Load(env, loaded, nullptr));
     storage::Settings expected = state.settings;
     expected.currentProfile = 2;
     EXPECT_EQ(loaded.settings, expected);
@@ -129,7 +129,7 @@ TEST_F(TypingSetupTest, ChoiceInANewStoreMakesAStoreOfThisVersion) {
     ASSERT_TRUE(SaveChoice(choice, std::nullopt));
     auto opened = RegistryStore::Open(Store(), RegistryStore::Mode::ReadOnly);
     ASSERT_TRUE(opened.store);
-    EXPECT_EQ(storage::readStoredVersion(opened.store.get()), storage::StoredVersion::Current);
+    EXPECT_EQ(storage::ReadStoredVersion(opened.store.get()), storage::StoredVersion::Current);
     const TypingSetup setup = Load();
     EXPECT_EQ(setup.choice, choice);
     EXPECT_EQ(setup.profiles.profiles[0], core::BuiltinProfileSet().profiles[0]);
@@ -206,7 +206,7 @@ TEST_F(TypingSetupTest, TheMenuSpeaksTheDesktopProgramsLanguage) {
          "ISO 9:1995 (GOST 7.79-2000 System A) -> Кириллица", "Верх -> Низ"},
     };
     for (const Case& c : cases) {
-        storage::PersistentState state = storage::defaultState();
+        storage::PersistentState state = storage::DefaultState();
         state.interfaceLanguage = c.language;
         state.profiles.current = 9; // User2: no language names
         state.profiles.profiles[9].LangTop.clear();

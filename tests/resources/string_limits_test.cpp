@@ -21,41 +21,41 @@ TEST(ListString, SplitsUpToTheFirstEmptyPiece) {
         {u"a\nb\n", {u"a", u"b"}},
     };
     for (const auto& [text, pieces] : cases)
-        EXPECT_EQ(splitListString(text), pieces);
+        EXPECT_EQ(SplitListString(text), pieces);
 }
 
 TEST(ListString, UsesOnlyItsFirst254Units) {
     const std::u16string first(250, u'a');
     // The second item starts at unit 251 and is cut after 3 units.
-    EXPECT_EQ(splitListString(first + u"\nbcdef"), (Pieces{first, u"bcd"}));
-    EXPECT_EQ(splitListString(std::u16string(254, u'x') + u"\ny"), (Pieces{std::u16string(254, u'x')}));
+    EXPECT_EQ(SplitListString(first + u"\nbcdef"), (Pieces{first, u"bcd"}));
+    EXPECT_EQ(SplitListString(std::u16string(254, u'x') + u"\ny"), (Pieces{std::u16string(254, u'x')}));
 }
 
 TEST(MenuItem, KeepsAtMost126Units) {
-    EXPECT_EQ(menuItemText(u"Insert\tAlt+Shift+I"), u"Insert\tAlt+Shift+I");
-    EXPECT_EQ(menuItemText(std::u16string(126, u'm')), std::u16string(126, u'm'));
-    EXPECT_EQ(menuItemText(std::u16string(300, u'm')), std::u16string(126, u'm'));
-    EXPECT_EQ(menuItemText(u""), u"");
+    EXPECT_EQ(MenuItemText(u"Insert\tAlt+Shift+I"), u"Insert\tAlt+Shift+I");
+    EXPECT_EQ(MenuItemText(std::u16string(126, u'm')), std::u16string(126, u'm'));
+    EXPECT_EQ(MenuItemText(std::u16string(300, u'm')), std::u16string(126, u'm'));
+    EXPECT_EQ(MenuItemText(u""), u"");
 }
 
 TEST(Truncation, NeverSplitsASurrogatePair) {
     const std::u16string text = std::u16string(125, u'a') + u"\U0001F600";
-    EXPECT_EQ(menuItemText(text), std::u16string(125, u'a'));
-    EXPECT_EQ(truncateText(u"ab\U0001F600", 4), u"ab\U0001F600");
-    EXPECT_EQ(truncateText(u"ab\U0001F600", 3), u"ab");
-    EXPECT_EQ(truncateText(u"abc", 0), u"");
+    EXPECT_EQ(MenuItemText(text), std::u16string(125, u'a'));
+    EXPECT_EQ(TruncateText(u"ab\U0001F600", 4), u"ab\U0001F600");
+    EXPECT_EQ(TruncateText(u"ab\U0001F600", 3), u"ab");
+    EXPECT_EQ(TruncateText(u"abc", 0), u"");
 }
 
 TEST(PopupTitles, OnePiecePerPopupEachAtMost51Units) {
-    EXPECT_EQ(splitPopupTitles(u"1\nProfile"), (Pieces{u"1", u"Profile"}));
-    EXPECT_EQ(splitPopupTitles(u"a\n\nb"), (Pieces{u"a", u"", u"b"})) << "an empty title is still a title";
-    EXPECT_EQ(splitPopupTitles(u""), Pieces{});
-    EXPECT_EQ(splitPopupTitles(std::u16string(60, u't') + u"\nx"), (Pieces{std::u16string(51, u't'), u"x"}));
+    EXPECT_EQ(SplitPopupTitles(u"1\nProfile"), (Pieces{u"1", u"Profile"}));
+    EXPECT_EQ(SplitPopupTitles(u"a\n\nb"), (Pieces{u"a", u"", u"b"})) << "an empty title is still a title";
+    EXPECT_EQ(SplitPopupTitles(u""), Pieces{});
+    EXPECT_EQ(SplitPopupTitles(std::u16string(60, u't') + u"\nx"), (Pieces{std::u16string(51, u't'), u"x"}));
     // The whole string is cut at 254 units before it is split.
     std::u16string many;
     for (int i = 0; i < 60; ++i)
         many += u"abcd\n";
-    const Pieces titles = splitPopupTitles(many);
+    const Pieces titles = SplitPopupTitles(many);
     ASSERT_EQ(titles.size(), 51u);
     EXPECT_EQ(titles.back(), u"abcd");
     EXPECT_EQ(titles[49], u"abcd");

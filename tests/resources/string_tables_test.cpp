@@ -23,13 +23,13 @@ const LanguageId kTableLanguages[] = {kLanguageEnglish, kLanguageRussian, kLangu
 
 // English is the reference: every other language holds exactly its ids.
 std::vector<StringTable::Key> ExpectedKeys() {
-    return builtinStringTable(kLanguageEnglish)->keys();
+    return BuiltinStringTable(kLanguageEnglish)->Keys();
 }
 
 const std::u16string& Text(LanguageId language, StringSet set, std::uint16_t id) {
-    const StringTable* table = builtinStringTable(language);
+    const StringTable* table = BuiltinStringTable(language);
     EXPECT_NE(table, nullptr);
-    const std::u16string* text = table->find(set, id);
+    const std::u16string* text = table->Find(set, id);
     EXPECT_NE(text, nullptr) << "language " << language << " id " << id;
     static const std::u16string missing = u"<missing>";
     return text != nullptr ? *text : missing;
@@ -39,17 +39,17 @@ TEST(StringTables, EveryLanguageHoldsExactlyTheIdsOfEnglish) {
     ASSERT_GT(ExpectedKeys().size(), 200u) << "the English table was not compiled in whole";
     for (const LanguageId language : kTableLanguages) {
         SCOPED_TRACE(language);
-        const StringTable* table = builtinStringTable(language);
+        const StringTable* table = BuiltinStringTable(language);
         ASSERT_NE(table, nullptr);
-        EXPECT_EQ(table->keys(), ExpectedKeys());
+        EXPECT_EQ(table->Keys(), ExpectedKeys());
         const InterfaceStrings strings(language, kLanguageEnglish);
         for (const auto& key : ExpectedKeys()) {
-            const auto text = strings.loadStringUtf16(key.set, key.id);
+            const auto text = strings.LoadStringUtf16(key.set, key.id);
             ASSERT_TRUE(text.has_value()) << key.id;
             // The addresses are empty in a build that names none (checked below).
             const bool address = key.set == StringSet::Control && (key.id == 1011 || key.id == 1013);
             EXPECT_TRUE(!text->empty() || address) << key.id;
-            EXPECT_EQ(*text, *table->find(key.set, key.id)) << "a lookup must come from the language's own table";
+            EXPECT_EQ(*text, *table->Find(key.set, key.id)) << "a lookup must come from the language's own table";
         }
     }
 }
@@ -58,37 +58,37 @@ TEST(StringTables, EveryLanguageHoldsExactlyTheIdsOfEnglish) {
 // English holds a string for each named message and each control that shows one, and no
 // language holds one for a field, whose owner writes its text.
 TEST(StringTables, EnglishHoldsEveryStringTheCodeNames) {
-    const StringTable* english = builtinStringTable(kLanguageEnglish);
+    const StringTable* english = BuiltinStringTable(kLanguageEnglish);
     ASSERT_NE(english, nullptr);
     ASSERT_GT(std::size(ids::kDeclaredMessages), 0u);
     for (const ids::DeclaredMessage& message : ids::kDeclaredMessages)
-        EXPECT_NE(english->find(StringSet::Message, message.id), nullptr) << message.name << " " << message.id;
+        EXPECT_NE(english->Find(StringSet::Message, message.id), nullptr) << message.name << " " << message.id;
     for (const ids::DeclaredControl& control : ids::kDeclaredControls) {
         const auto id = static_cast<std::uint16_t>(control.id);
         if (!control.field) {
-            EXPECT_NE(english->find(StringSet::Control, id), nullptr) << control.name << " " << control.id;
+            EXPECT_NE(english->Find(StringSet::Control, id), nullptr) << control.name << " " << control.id;
             continue;
         }
         for (const LanguageId language : kTableLanguages)
-            EXPECT_EQ(builtinStringTable(language)->find(StringSet::Control, id), nullptr) << control.name;
+            EXPECT_EQ(BuiltinStringTable(language)->Find(StringSet::Control, id), nullptr) << control.name;
     }
 }
 
 TEST(StringTables, OnlyEnglishRussianAndTranslitHaveTables) {
     for (const LanguageId language :
          {kLanguageUserDefault, kLanguageNeutral, kLanguageBelarusian, LanguageId{0x0407}}) {
-        EXPECT_EQ(builtinStringTable(language), nullptr) << language;
+        EXPECT_EQ(BuiltinStringTable(language), nullptr) << language;
     }
 }
 
 TEST(StringTables, SetIdentifiersFollowTheLanguage) {
-    EXPECT_EQ(stringSetIdentifier(kLanguageEnglish, StringSet::Message), 0x0409);
-    EXPECT_EQ(stringSetIdentifier(kLanguageEnglish, StringSet::Control), 0xC409);
-    EXPECT_EQ(stringSetIdentifier(kLanguageEnglish, StringSet::Popup), 0xC809);
-    EXPECT_EQ(stringSetIdentifier(kLanguageRussian, StringSet::Control), 0xC419);
-    EXPECT_EQ(stringSetIdentifier(kLanguageTranslit, StringSet::Control), 0xD419);
-    EXPECT_EQ(stringSetIdentifier(kLanguageTranslit, StringSet::Popup), 0xD819);
-    EXPECT_EQ(stringSetIdentifier(0x4419, StringSet::Popup), 0x0819) << "sums wrap at 0x10000";
+    EXPECT_EQ(StringSetIdentifier(kLanguageEnglish, StringSet::Message), 0x0409);
+    EXPECT_EQ(StringSetIdentifier(kLanguageEnglish, StringSet::Control), 0xC409);
+    EXPECT_EQ(StringSetIdentifier(kLanguageEnglish, StringSet::Popup), 0xC809);
+    EXPECT_EQ(StringSetIdentifier(kLanguageRussian, StringSet::Control), 0xC419);
+    EXPECT_EQ(StringSetIdentifier(kLanguageTranslit, StringSet::Control), 0xD419);
+    EXPECT_EQ(StringSetIdentifier(kLanguageTranslit, StringSet::Popup), 0xD819);
+    EXPECT_EQ(StringSetIdentifier(0x4419, StringSet::Popup), 0x0819) << "sums wrap at 0x10000";
 }
 
 struct TellingRow {
@@ -154,15 +154,15 @@ TEST(StringTables, TellingRowsInAllThreeLanguages) {
 
 TEST(StringTables, EveryTranslitStringIsTheStandardProfilesReadingOfRussian) {
     const core::Profile& standard = core::BuiltinProfile(0);
-    const StringTable& russian = *builtinStringTable(kLanguageRussian);
-    const StringTable& translit = *builtinStringTable(kLanguageTranslit);
-    ASSERT_EQ(translit.keys(), russian.keys());
-    for (const auto& key : russian.keys()) {
-        const std::u16string& text = *russian.find(key.set, key.id);
-        EXPECT_EQ(*translit.find(key.set, key.id),
+    const StringTable& russian = *BuiltinStringTable(kLanguageRussian);
+    const StringTable& translit = *BuiltinStringTable(kLanguageTranslit);
+    ASSERT_EQ(translit.Keys(), russian.Keys());
+    for (const auto& key : russian.Keys()) {
+        const std::u16string& text = *russian.Find(key.set, key.id);
+        EXPECT_EQ(*translit.Find(key.set, key.id),
                   core::Convert(text, core::Direction::BottomToTop, standard, core::ConversionSwitches{}))
             << key.id;
-        for (const char16_t c : *translit.find(key.set, key.id)) {
+        for (const char16_t c : *translit.Find(key.set, key.id)) {
             EXPECT_FALSE(c >= 0x0400 && c < 0x0500) << "Cyrillic left in Translit string " << key.id;
         }
     }
@@ -191,9 +191,9 @@ TEST(StringTables, AboutStringsNameTheProductAndItsAddresses) {
 
 TEST(StringTables, NoPlaceholderOrEscapeIsLeftInAnyText) {
     for (const LanguageId language : kTableLanguages) {
-        const StringTable& table = *builtinStringTable(language);
-        for (const auto& key : table.keys()) {
-            const std::u16string& text = *table.find(key.set, key.id);
+        const StringTable& table = *BuiltinStringTable(language);
+        for (const auto& key : table.Keys()) {
+            const std::u16string& text = *table.Find(key.set, key.id);
             EXPECT_EQ(text.find(u'{'), std::u16string::npos) << language << " " << key.id;
             EXPECT_EQ(text.find(u'\\'), std::u16string::npos) << language << " " << key.id;
         }
@@ -218,7 +218,7 @@ TEST(StringLookup, LocaleNamesPickTheLanguage) {
         {"bel_BY", kLanguageEnglish},
     };
     for (const auto& [name, language] : cases)
-        EXPECT_EQ(languageFromLocaleName(name), language) << name;
+        EXPECT_EQ(LanguageFromLocaleName(name), language) << name;
 }
 
 class LocaleEnvironment : public ::testing::Test {
@@ -254,119 +254,119 @@ protected:
 
 TEST_F(LocaleEnvironment, FirstNonEmptyOfLcAllLcMessagesLang) {
     Set("ru_RU.UTF-8", "en_US.UTF-8", "en_US.UTF-8");
-    EXPECT_EQ(userDefaultLanguage(), kLanguageRussian);
+    EXPECT_EQ(UserDefaultLanguage(), kLanguageRussian);
     Set("", "ru_RU.UTF-8", "en_US.UTF-8");
-    EXPECT_EQ(userDefaultLanguage(), kLanguageRussian);
+    EXPECT_EQ(UserDefaultLanguage(), kLanguageRussian);
     Set(nullptr, nullptr, "ru_RU.UTF-8");
-    EXPECT_EQ(userDefaultLanguage(), kLanguageRussian);
+    EXPECT_EQ(UserDefaultLanguage(), kLanguageRussian);
     Set(nullptr, "en_US.UTF-8", "ru_RU.UTF-8");
-    EXPECT_EQ(userDefaultLanguage(), kLanguageEnglish);
+    EXPECT_EQ(UserDefaultLanguage(), kLanguageEnglish);
     Set(nullptr, nullptr, "be_BY.UTF-8");
-    EXPECT_EQ(userDefaultLanguage(), kLanguageBelarusian);
+    EXPECT_EQ(UserDefaultLanguage(), kLanguageBelarusian);
     Set(nullptr, nullptr, nullptr);
-    EXPECT_EQ(userDefaultLanguage(), kLanguageEnglish);
+    EXPECT_EQ(UserDefaultLanguage(), kLanguageEnglish);
 }
 
 TEST_F(LocaleEnvironment, LanguageZeroFollowsTheLocale) {
     Set(nullptr, nullptr, "ru_RU.UTF-8");
-    EXPECT_EQ(loadString(kLanguageUserDefault, StringSet::Message, 62000), "Ошибка");
-    EXPECT_EQ(loadString(kLanguageNeutral, StringSet::Message, 62000), "Ошибка");
-    EXPECT_EQ(loadString(kLanguageBelarusian, StringSet::Message, 62000), "Ошибка")
+    EXPECT_EQ(LoadString(kLanguageUserDefault, StringSet::Message, 62000), "Ошибка");
+    EXPECT_EQ(LoadString(kLanguageNeutral, StringSet::Message, 62000), "Ошибка");
+    EXPECT_EQ(LoadString(kLanguageBelarusian, StringSet::Message, 62000), "Ошибка")
         << "Belarusian has no tables and falls back to the user's default";
-    EXPECT_EQ(loadString(kLanguageEnglish, StringSet::Message, 62000), "Error");
+    EXPECT_EQ(LoadString(kLanguageEnglish, StringSet::Message, 62000), "Error");
     Set(nullptr, nullptr, "be_BY.UTF-8");
-    EXPECT_EQ(loadString(kLanguageUserDefault, StringSet::Message, 62000), "Error");
-    EXPECT_EQ(loadString(kLanguageBelarusian, StringSet::Control, 2), "Cancel");
+    EXPECT_EQ(LoadString(kLanguageUserDefault, StringSet::Message, 62000), "Error");
+    EXPECT_EQ(LoadString(kLanguageBelarusian, StringSet::Control, 2), "Cancel");
     Set("C", nullptr, "ru_RU.UTF-8");
-    EXPECT_EQ(loadString(kLanguageUserDefault, StringSet::Message, 100), "Zelvano");
-    EXPECT_EQ(loadString(kLanguageTranslit, StringSet::Control, 1040), "&Primenit'");
+    EXPECT_EQ(LoadString(kLanguageUserDefault, StringSet::Message, 100), "Zelvano");
+    EXPECT_EQ(LoadString(kLanguageTranslit, StringSet::Control, 1040), "&Primenit'");
 }
 
 TEST(StringLookup, ResolvesTheLanguageAndFallsBack) {
-    EXPECT_EQ(InterfaceStrings(kLanguageUserDefault, kLanguageRussian).language(), kLanguageRussian);
-    EXPECT_EQ(InterfaceStrings(kLanguageNeutral, kLanguageRussian).language(), kLanguageRussian);
-    EXPECT_EQ(InterfaceStrings(kLanguageTranslit, kLanguageRussian).language(), kLanguageTranslit);
-    EXPECT_EQ(InterfaceStrings(kLanguageUserDefault, kLanguageUserDefault).language(), kLanguageEnglish);
+    EXPECT_EQ(InterfaceStrings(kLanguageUserDefault, kLanguageRussian).Language(), kLanguageRussian);
+    EXPECT_EQ(InterfaceStrings(kLanguageNeutral, kLanguageRussian).Language(), kLanguageRussian);
+    EXPECT_EQ(InterfaceStrings(kLanguageTranslit, kLanguageRussian).Language(), kLanguageTranslit);
+    EXPECT_EQ(InterfaceStrings(kLanguageUserDefault, kLanguageUserDefault).Language(), kLanguageEnglish);
 
     const InterfaceStrings belarusianOnRussian(kLanguageBelarusian, kLanguageRussian);
-    EXPECT_EQ(belarusianOnRussian.loadString(StringSet::Control, 2), "Отмена");
+    EXPECT_EQ(belarusianOnRussian.LoadString(StringSet::Control, 2), "Отмена");
     const InterfaceStrings belarusianOnBelarusian(kLanguageBelarusian, kLanguageBelarusian);
-    EXPECT_EQ(belarusianOnBelarusian.loadString(StringSet::Control, 2), "Cancel");
+    EXPECT_EQ(belarusianOnBelarusian.LoadString(StringSet::Control, 2), "Cancel");
     const InterfaceStrings unknown(0x0407, kLanguageEnglish);
-    EXPECT_EQ(unknown.loadString(StringSet::Popup, 221), "1\nProfile");
+    EXPECT_EQ(unknown.LoadString(StringSet::Popup, 221), "1\nProfile");
 
     // Menu items filled by the shell have no string in any language.
     for (const std::uint16_t id :
          {std::uint16_t{32783}, std::uint16_t{32784}, std::uint16_t{32811}, std::uint16_t{32820}}) {
-        EXPECT_EQ(InterfaceStrings(kLanguageRussian, kLanguageRussian).loadString(StringSet::Control, id),
+        EXPECT_EQ(InterfaceStrings(kLanguageRussian, kLanguageRussian).LoadString(StringSet::Control, id),
                   std::nullopt);
     }
-    EXPECT_EQ(InterfaceStrings(kLanguageEnglish, kLanguageEnglish).loadStringUtf16(StringSet::Popup, 1), std::nullopt);
-    EXPECT_EQ(InterfaceStrings(kLanguageEnglish, kLanguageEnglish).loadString(StringSet::Message, 1008), std::nullopt)
+    EXPECT_EQ(InterfaceStrings(kLanguageEnglish, kLanguageEnglish).LoadStringUtf16(StringSet::Popup, 1), std::nullopt);
+    EXPECT_EQ(InterfaceStrings(kLanguageEnglish, kLanguageEnglish).LoadString(StringSet::Message, 1008), std::nullopt)
         << "sets are separate";
 }
 
 TEST(StringLookup, OwnTablesAreSearchedInOrder) {
     StringTable first;
-    first.set(StringSet::Control, 10, u"first");
-    first.set(StringSet::Control, 11, u"");
+    first.Set(StringSet::Control, 10, u"first");
+    first.Set(StringSet::Control, 11, u"");
     StringTable second;
-    second.set(StringSet::Control, 10, u"second");
-    second.set(StringSet::Control, 12, u"only second");
+    second.Set(StringSet::Control, 10, u"second");
+    second.Set(StringSet::Control, 12, u"only second");
     const InterfaceStrings strings({&first, nullptr, &second});
-    EXPECT_EQ(strings.loadString(StringSet::Control, 10), "first");
-    EXPECT_EQ(strings.loadString(StringSet::Control, 11), "") << "an empty string exists";
-    EXPECT_EQ(strings.loadString(StringSet::Control, 12), "only second");
-    EXPECT_EQ(strings.loadString(StringSet::Control, 13), std::nullopt);
-    EXPECT_EQ(strings.loadString(StringSet::Message, 10), std::nullopt);
-    EXPECT_EQ(first.count(StringSet::Control), 2u);
-    EXPECT_EQ(first.count(StringSet::Message), 0u);
+    EXPECT_EQ(strings.LoadString(StringSet::Control, 10), "first");
+    EXPECT_EQ(strings.LoadString(StringSet::Control, 11), "") << "an empty string exists";
+    EXPECT_EQ(strings.LoadString(StringSet::Control, 12), "only second");
+    EXPECT_EQ(strings.LoadString(StringSet::Control, 13), std::nullopt);
+    EXPECT_EQ(strings.LoadString(StringSet::Message, 10), std::nullopt);
+    EXPECT_EQ(first.Count(StringSet::Control), 2u);
+    EXPECT_EQ(first.Count(StringSet::Message), 0u);
 }
 
 TEST(StringLookup, Utf8AndUtf16FormsAgree) {
     for (const LanguageId language : kTableLanguages) {
         const InterfaceStrings strings(language, kLanguageEnglish);
         for (const auto& key : ExpectedKeys()) {
-            EXPECT_EQ(strings.loadString(key.set, key.id),
-                      core::Utf16ToUtf8(*strings.loadStringUtf16(key.set, key.id)));
+            EXPECT_EQ(strings.LoadString(key.set, key.id),
+                      core::Utf16ToUtf8(*strings.LoadStringUtf16(key.set, key.id)));
         }
     }
-    EXPECT_EQ(loadString(kLanguageRussian, StringSet::Message, 62000),
+    EXPECT_EQ(LoadString(kLanguageRussian, StringSet::Message, 62000),
               "\xD0\x9E\xD1\x88\xD0\xB8\xD0\xB1\xD0\xBA\xD0\xB0");
-    EXPECT_EQ(loadStringUtf16(kLanguageRussian, StringSet::Message, 62000), u"Ошибка");
+    EXPECT_EQ(LoadStringUtf16(kLanguageRussian, StringSet::Message, 62000), u"Ошибка");
 }
 
 TEST(StringLookup, CommandPromptsAndTooltips) {
     const InterfaceStrings english(kLanguageEnglish, kLanguageEnglish);
-    EXPECT_EQ(commandPrompt(english, 32781), u"Insert ignore symbols");
-    EXPECT_EQ(commandTooltip(english, 32781), u"Insert ignore");
-    EXPECT_EQ(commandPrompt(english, 32788), u"Enable Tranliteration");
-    EXPECT_EQ(commandPrompt(english, 61184), u"Change the window size");
-    EXPECT_EQ(commandTooltip(english, 61184), u"") << "a prompt without a tooltip";
-    EXPECT_EQ(commandPrompt(english, 32811), std::nullopt) << "profile items have no prompt of their own";
+    EXPECT_EQ(CommandPrompt(english, 32781), u"Insert ignore symbols");
+    EXPECT_EQ(CommandTooltip(english, 32781), u"Insert ignore");
+    EXPECT_EQ(CommandPrompt(english, 32788), u"Enable Tranliteration");
+    EXPECT_EQ(CommandPrompt(english, 61184), u"Change the window size");
+    EXPECT_EQ(CommandTooltip(english, 61184), u"") << "a prompt without a tooltip";
+    EXPECT_EQ(CommandPrompt(english, 32811), std::nullopt) << "profile items have no prompt of their own";
     const InterfaceStrings russian(kLanguageRussian, kLanguageEnglish);
-    EXPECT_EQ(commandPrompt(russian, 57665), u"Выйти из программы");
-    EXPECT_EQ(commandTooltip(russian, 57665), u"Выход");
+    EXPECT_EQ(CommandPrompt(russian, 57665), u"Выйти из программы");
+    EXPECT_EQ(CommandTooltip(russian, 57665), u"Выход");
 
     StringTable table;
-    table.set(StringSet::Message, 1, u"");
-    table.set(StringSet::Message, 2, u"\ntip\nmore");
+    table.Set(StringSet::Message, 1, u"");
+    table.Set(StringSet::Message, 2, u"\ntip\nmore");
     const InterfaceStrings own({&table});
-    EXPECT_EQ(commandPrompt(own, 1), u"");
-    EXPECT_EQ(commandTooltip(own, 1), u"");
-    EXPECT_EQ(commandPrompt(own, 2), u"");
-    EXPECT_EQ(commandTooltip(own, 2), u"tip\nmore");
+    EXPECT_EQ(CommandPrompt(own, 1), u"");
+    EXPECT_EQ(CommandTooltip(own, 1), u"");
+    EXPECT_EQ(CommandPrompt(own, 2), u"");
+    EXPECT_EQ(CommandTooltip(own, 2), u"tip\nmore");
 }
 
 TEST(ListingWords, FollowTheInterfaceLanguage) {
-    const core::ListingStrings english = listingStringsFor(kLanguageEnglish);
+    const core::ListingStrings english = ListingStringsFor(kLanguageEnglish);
     EXPECT_EQ(english.translation, u"Translation");
     EXPECT_EQ(english.ignore, u"Ignore");
     EXPECT_EQ(english.ignoreText, u"Ignore text");
     EXPECT_EQ(english.begin, u"Begin");
     EXPECT_EQ(english.end, u"End");
 
-    const core::ListingStrings russian = listingStringsFor(kLanguageRussian);
+    const core::ListingStrings russian = ListingStringsFor(kLanguageRussian);
     EXPECT_EQ(russian.translation, u"Транслитерация");
     EXPECT_EQ(russian.ignore, u"Игнорирование");
     EXPECT_EQ(russian.ignoreText, u"Игнорируемый текст");
@@ -375,14 +375,14 @@ TEST(ListingWords, FollowTheInterfaceLanguage) {
     EXPECT_EQ(russian.after, u"после");
     EXPECT_EQ(russian.notAfter, u"не после");
 
-    const core::ListingStrings translit = listingStringsFor(kLanguageTranslit);
+    const core::ListingStrings translit = ListingStringsFor(kLanguageTranslit);
     EXPECT_EQ(translit.translation, u"Transliteraciya");
     EXPECT_EQ(translit.begin, u"Nachalo");
     EXPECT_EQ(translit.end, u"Konec");
 
     StringTable partial;
-    partial.set(StringSet::Message, 62015, u"Anfang");
-    const core::ListingStrings mixed = listingStringsFor(InterfaceStrings({&partial}));
+    partial.Set(StringSet::Message, 62015, u"Anfang");
+    const core::ListingStrings mixed = ListingStringsFor(InterfaceStrings({&partial}));
     EXPECT_EQ(mixed.begin, u"Anfang");
     EXPECT_EQ(mixed.end, u"End") << "a missing word keeps its English default";
 }

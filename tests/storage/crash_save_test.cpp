@@ -46,17 +46,17 @@ std::string Dump(const fs::path& path) {
 // Two states that differ everywhere: options, language, texts, profile rows and the
 // names of half the profile subkeys.
 std::array<PersistentState, 2> TwoStates() {
-    std::array<PersistentState, 2> states = {defaultState(), defaultState()};
+    std::array<PersistentState, 2> states = {DefaultState(), DefaultState()};
     PersistentState& b = states[1];
     b.settings.wrapWords = 0;
     b.profiles.current = 3;
     b.interfaceLanguage = kLanguageRussian;
-    b.texts = {bufferFromPaneText(u"second state"), bufferFromPaneText(u"второе")};
+    b.texts = {BufferFromPaneText(u"second state"), BufferFromPaneText(u"второе")};
     for (std::size_t slot = 0; slot < core::kProfileSlotCount; slot += 2)
         b.storage.profileNames[slot] += " B";
     for (auto& profile : b.profiles.profiles)
         profile.translation.push_back({u"b", u"б", 3});
-    states[0].texts = {bufferFromPaneText(u"first state"), {}};
+    states[0].texts = {BufferFromPaneText(u"first state"), {}};
     // Each is saved over the other.
     states[0].storageAtLoad = b.storage;
     b.storageAtLoad = states[0].storage;
@@ -70,7 +70,7 @@ void SaveTo(const fs::path& path, const PersistentState& state) {
     StorageEnvironment env;
     env.registry = opened.store.get();
     env.directory = path.parent_path();
-    ASSERT_TRUE(save(env, state));
+    ASSERT_TRUE(Save(env, state));
 }
 
 TEST(CrashDuringSave, TheStoreHoldsTheOldOrTheNewStateNeverAMix) {
@@ -108,7 +108,7 @@ TEST(CrashDuringSave, TheStoreHoldsTheOldOrTheNewStateNeverAMix) {
             env.registry = opened.store.get();
             env.directory = dir.Path();
             for (std::size_t n = other;; ++n) {
-                if (!save(env, states[n % 2]))
+                if (!Save(env, states[n % 2]))
                     ::_exit(1);
                 if (::write(saved[1], "s", 1) != 1)
                     ::_exit(1);

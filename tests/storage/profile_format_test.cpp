@@ -19,7 +19,7 @@ using testing::ReadBytes;
 using testing::TempDir;
 
 std::string Utf16(std::u16string_view text) {
-    return utf16LeBytes(text);
+    return Utf16LeBytes(text);
 }
 std::string UnicodeFile(std::u16string_view text) {
     return "\xFF\xFE" + Utf16(text);
@@ -50,18 +50,18 @@ struct RegistryFixture {
 };
 
 TEST(ProfileFile, WrittenLineByLineAndReadBackIdentically) {
-    EXPECT_EQ(formatProfileText(SampleProfile()), kSampleText);
+    EXPECT_EQ(FormatProfileText(SampleProfile()), kSampleText);
     TempDir dir;
-    ASSERT_TRUE(writeProfileFile(dir.Path(), "Sample", SampleProfile()));
+    ASSERT_TRUE(WriteProfileFile(dir.Path(), "Sample", SampleProfile()));
     EXPECT_EQ(ReadBytes(dir / "Sample.ini"), UnicodeFile(kSampleText));
     core::Profile back;
-    EXPECT_EQ(readProfileFile(dir.Path(), "Sample", back), ProfilePart::None);
+    EXPECT_EQ(ReadProfileFile(dir.Path(), "Sample", back), ProfilePart::None);
     EXPECT_EQ(back, SampleProfile());
 }
 
 TEST(ProfileRegistry, WrittenAsSubkeysAndReadBackIdentically) {
     RegistryFixture f;
-    ASSERT_TRUE(writeProfileRegistry(*f.store, f.app, "Sample", SampleProfile()));
+    ASSERT_TRUE(WriteProfileRegistry(*f.store, f.app, "Sample", SampleProfile()));
     const auto key = *f.store->OpenKey(f.app, "Sample");
     EXPECT_EQ(f.store->SubkeyNames(key), (std::vector<std::string>{"Ignore", "IgnoreText", "Lang", "Translation"}));
     const auto translation = *f.store->OpenKey(key, "Translation");
@@ -71,20 +71,20 @@ TEST(ProfileRegistry, WrittenAsSubkeysAndReadBackIdentically) {
     EXPECT_EQ(f.store->GetBinary(*f.store->OpenKey(key, "IgnoreText"), "0"), Utf16(u"abc -> <- "));
     EXPECT_EQ(f.store->GetValue(*f.store->OpenKey(key, "Lang"), "LangTop")->data, std::string("Translit\0", 9));
     core::Profile back;
-    EXPECT_EQ(readProfileRegistry(*f.store, f.app, "sample", back), ProfilePart::None);
+    EXPECT_EQ(ReadProfileRegistry(*f.store, f.app, "sample", back), ProfilePart::None);
     EXPECT_EQ(back, SampleProfile());
 
     // A shorter list written later leaves no value of the longer one.
     core::Profile shorter = SampleProfile();
     shorter.translation.resize(1);
-    writeProfileRegistry(*f.store, f.app, "Sample", shorter);
+    WriteProfileRegistry(*f.store, f.app, "Sample", shorter);
     EXPECT_EQ(f.store->CountValues(*f.store->OpenKey(key, "Translation")), 1u);
 }
 
 TEST(ProfileRegistry, PartsThatCannotBeReadAreRepairedFromTheSlot) {
     RegistryFixture f;
     core::Profile p;
-    EXPECT_EQ(readProfileRegistry(*f.store, f.app, "Missing", p), ProfilePart::All);
+    EXPECT_EQ(ReadProfileRegistry(*f.store, f.app, "Missing", p), ProfilePart::All);
     const auto key = *f.store->CreateKey(f.app, "Partial");
     f.store->CreateKey(key, "Lang"); // present without values: read, names unchanged
     const auto translation = *f.store->CreateKey(key, "Translation");
@@ -97,7 +97,7 @@ TEST(ProfileRegistry, PartsThatCannotBeReadAreRepairedFromTheSlot) {
     f.store->CreateKey(key, "IgnoreText"); // no values: unread
     core::Profile partial;
     partial.LangTop = "kept";
-    EXPECT_EQ(readProfileRegistry(*f.store, f.app, "Partial", partial),
+    EXPECT_EQ(ReadProfileRegistry(*f.store, f.app, "Partial", partial),
               ProfilePart::IgnoreMarkers | ProfilePart::IgnoreText);
     EXPECT_EQ(partial.LangTop, "kept");
     EXPECT_EQ(partial.translation, (std::vector<core::TranslationPair>{{u"a", u"b", 1}}));
@@ -106,7 +106,7 @@ TEST(ProfileRegistry, PartsThatCannotBeReadAreRepairedFromTheSlot) {
     const auto onlyBad = *f.store->CreateKey(f.app, "OnlyBad\\Translation");
     f.store->SetDword(onlyBad, "0", 1);
     core::Profile empty;
-    EXPECT_EQ(readProfileRegistry(*f.store, f.app, "OnlyBad", empty) & ProfilePart::Translation, 0u);
+    EXPECT_EQ(ReadProfileRegistry(*f.store, f.app, "OnlyBad", empty) & ProfilePart::Translation, 0u);
     EXPECT_TRUE(empty.translation.empty());
 }
 
@@ -118,10 +118,10 @@ core::Profile SampleWithContextRows() {
 }
 
 TEST(ProfileFile, ContextRowsComeLastAndOlderReadersSeeTheRestUnchanged) {
-    const std::u16string text = formatProfileText(SampleWithContextRows());
+    const std::u16string text = FormatProfileText(SampleWithContextRows());
     EXPECT_EQ(text, std::u16string(kSampleText) + u"[Context]\r\n-бв\tе -> ye\r\n+\ta -> b -> <- x\r\n");
     core::Profile back;
-    EXPECT_EQ(readProfileText(text, back), ProfilePart::None);
+    EXPECT_EQ(ReadProfileText(text, back), ProfilePart::None);
     EXPECT_EQ(back, SampleWithContextRows());
     // What a reader without context rows takes from the file: the sample profile itself.
     back.contextRows.clear();
@@ -130,42 +130,42 @@ TEST(ProfileFile, ContextRowsComeLastAndOlderReadersSeeTheRestUnchanged) {
     // Context rows are part of the translation table: without a table they are not read.
     core::Profile noTable;
     const std::u16string withoutTable = u"[Lang]\r\nLangTop=a\r\n[Context]\r\n-\tе -> ye\r\n";
-    EXPECT_EQ(readProfileText(withoutTable, noTable),
+    EXPECT_EQ(ReadProfileText(withoutTable, noTable),
               ProfilePart::Translation | ProfilePart::IgnoreMarkers | ProfilePart::IgnoreText);
     EXPECT_TRUE(noTable.contextRows.empty());
-    EXPECT_EQ(parseContextLine(u"*бв\tе -> ye"), std::nullopt);
-    EXPECT_EQ(parseContextLine(u"-бв е -> ye"), std::nullopt);
-    EXPECT_EQ(parseContextLine(u"-бв\tе ye"), std::nullopt);
+    EXPECT_EQ(ParseContextLine(u"*бв\tе -> ye"), std::nullopt);
+    EXPECT_EQ(ParseContextLine(u"-бв е -> ye"), std::nullopt);
+    EXPECT_EQ(ParseContextLine(u"-бв\tе ye"), std::nullopt);
 }
 
 TEST(ProfileRegistry, ContextRowsHaveTheirOwnSubkeyOnlyWhenThereAreAny) {
     RegistryFixture f;
-    ASSERT_TRUE(writeProfileRegistry(*f.store, f.app, "Sample", SampleWithContextRows()));
+    ASSERT_TRUE(WriteProfileRegistry(*f.store, f.app, "Sample", SampleWithContextRows()));
     const auto key = *f.store->OpenKey(f.app, "Sample");
     EXPECT_EQ(f.store->GetBinary(*f.store->OpenKey(key, "Context"), "0"), Utf16(u"-бв\tе -> ye"));
     core::Profile back;
-    EXPECT_EQ(readProfileRegistry(*f.store, f.app, "Sample", back), ProfilePart::None);
+    EXPECT_EQ(ReadProfileRegistry(*f.store, f.app, "Sample", back), ProfilePart::None);
     EXPECT_EQ(back, SampleWithContextRows());
     // Saving the slot without them leaves no trace.
-    ASSERT_TRUE(writeProfileRegistry(*f.store, f.app, "Sample", SampleProfile()));
+    ASSERT_TRUE(WriteProfileRegistry(*f.store, f.app, "Sample", SampleProfile()));
     EXPECT_EQ(f.store->SubkeyNames(key), (std::vector<std::string>{"Ignore", "IgnoreText", "Lang", "Translation"}));
 }
 
 TEST(ProfileLines, SeparatorsDecideTheDirections) {
-    EXPECT_EQ(parsePairLine(u"a -> <- b"), (core::TranslationPair{u"a", u"b", 3}));
-    EXPECT_EQ(parsePairLine(u"a <- b"), (core::TranslationPair{u"a", u"b", 2}));
-    EXPECT_EQ(parsePairLine(u"a -> b"), (core::TranslationPair{u"a", u"b", 1}));
-    EXPECT_EQ(parsePairLine(u" -> "), (core::TranslationPair{u"", u"", 1}));
-    EXPECT_FALSE(parsePairLine(u"ab"));
-    EXPECT_FALSE(parsePairLine(u"a->b"));
+    EXPECT_EQ(ParsePairLine(u"a -> <- b"), (core::TranslationPair{u"a", u"b", 3}));
+    EXPECT_EQ(ParsePairLine(u"a <- b"), (core::TranslationPair{u"a", u"b", 2}));
+    EXPECT_EQ(ParsePairLine(u"a -> b"), (core::TranslationPair{u"a", u"b", 1}));
+    EXPECT_EQ(ParsePairLine(u" -> "), (core::TranslationPair{u"", u"", 1}));
+    EXPECT_FALSE(ParsePairLine(u"ab"));
+    EXPECT_FALSE(ParsePairLine(u"a->b"));
     // A top holding " <- " written with " -> " splits at the " <- ".
     const core::TranslationPair tricky{u"x <- y", u"z", 1};
-    EXPECT_EQ(formatPairLine(tricky), u"x <- y -> z");
-    EXPECT_EQ(parsePairLine(formatPairLine(tricky)), (core::TranslationPair{u"x", u"y -> z", 2}));
+    EXPECT_EQ(FormatPairLine(tricky), u"x <- y -> z");
+    EXPECT_EQ(ParsePairLine(FormatPairLine(tricky)), (core::TranslationPair{u"x", u"y -> z", 2}));
     // directions 0: the two strings side by side, skipped when read.
-    EXPECT_EQ(formatPairLine({u"a", u"b", 0}), u"ab");
-    EXPECT_EQ(parseIgnoreTextLine(u"abc <- anything"), (core::IgnoreTextEntry{u"abc", 2}));
-    EXPECT_EQ(formatIgnoreTextLine({u"abc", 1}), u"abc -> ");
+    EXPECT_EQ(FormatPairLine({u"a", u"b", 0}), u"ab");
+    EXPECT_EQ(ParseIgnoreTextLine(u"abc <- anything"), (core::IgnoreTextEntry{u"abc", 2}));
+    EXPECT_EQ(FormatIgnoreTextLine({u"abc", 1}), u"abc -> ");
 }
 
 TEST(ProfileText, ReaderEdgeCases) {
@@ -198,11 +198,11 @@ TEST(ProfileText, ReaderEdgeCases) {
     };
     for (const auto& c : cases) {
         core::Profile p;
-        EXPECT_EQ(readProfileText(c.text, p), c.unread) << c.name;
+        EXPECT_EQ(ReadProfileText(c.text, p), c.unread) << c.name;
         EXPECT_EQ(p.translation.size(), c.rows) << c.name;
     }
     core::Profile markers;
-    readProfileText(u"[Ignore]\r\nBeginTop=<=\r\nEndTop=>\r\nBeginBottom=\r\nEndBottom=**\r\nJunk\r\n", markers);
+    ReadProfileText(u"[Ignore]\r\nBeginTop=<=\r\nEndTop=>\r\nBeginBottom=\r\nEndBottom=**\r\nJunk\r\n", markers);
     EXPECT_EQ(markers.markers[core::BeginTop], u"<=");
     EXPECT_EQ(markers.markers[core::BeginBottom], u"");
 }
@@ -212,11 +212,11 @@ TEST(ProfileFile, EmptyListsDoNotSurviveASaveAndLoad) {
     core::Profile p = SampleProfile();
     p.translation.clear();
     p.ignoreText.clear();
-    writeProfileFile(dir.Path(), "GOST", p);
+    WriteProfileFile(dir.Path(), "GOST", p);
     core::Profile back;
-    const ProfileParts unread = readProfileFile(dir.Path(), "GOST", back);
+    const ProfileParts unread = ReadProfileFile(dir.Path(), "GOST", back);
     EXPECT_EQ(unread, ProfilePart::Translation | ProfilePart::IgnoreText);
-    repairProfile(2, unread, back);
+    RepairProfile(2, unread, back);
     EXPECT_EQ(back.translation, core::BuiltinProfile(2).translation);
     EXPECT_TRUE(back.ignoreText.empty());
     EXPECT_EQ(back.LangTop, "Translit");
@@ -225,19 +225,19 @@ TEST(ProfileFile, EmptyListsDoNotSurviveASaveAndLoad) {
 TEST(ProfileFile, InvalidNamesAreNeverFilesHere) {
     TempDir dir;
     for (const std::string& name : std::vector<std::string>{"", ".", "..", "a/b", "../escape", std::string(252, 'x')}) {
-        EXPECT_FALSE(isValidProfileFileName(name)) << name;
-        EXPECT_FALSE(writeProfileFile(dir.Path(), name, SampleProfile())) << name;
+        EXPECT_FALSE(IsValidProfileFileName(name)) << name;
+        EXPECT_FALSE(WriteProfileFile(dir.Path(), name, SampleProfile())) << name;
         core::Profile p;
-        EXPECT_EQ(readProfileFile(dir.Path(), name, p), ProfilePart::All);
+        EXPECT_EQ(ReadProfileFile(dir.Path(), name, p), ProfilePart::All);
     }
-    EXPECT_TRUE(isValidProfileFileName(std::string(251, 'x')));
-    EXPECT_TRUE(isValidProfileFileName("My profile: \\ <1>"));
+    EXPECT_TRUE(IsValidProfileFileName(std::string(251, 'x')));
+    EXPECT_TRUE(IsValidProfileFileName("My profile: \\ <1>"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 0);
     EXPECT_FALSE(std::filesystem::exists(dir.Path().parent_path() / "escape.ini"));
     for (const std::string& name : std::vector<std::string>{"", "a\\b", std::string(256, 'x')})
-        EXPECT_FALSE(isValidProfileKeyName(name)) << name;
-    EXPECT_TRUE(isValidProfileKeyName(std::string(255, 'x')));
-    EXPECT_TRUE(isValidProfileKeyName("a/b"));
+        EXPECT_FALSE(IsValidProfileKeyName(name)) << name;
+    EXPECT_TRUE(IsValidProfileKeyName(std::string(255, 'x')));
+    EXPECT_TRUE(IsValidProfileKeyName("a/b"));
 }
 
 TEST(ProfileExport, EachBuiltInProfileGivesTheExactFileBytes) {
@@ -253,13 +253,13 @@ TEST(ProfileExport, EachBuiltInProfileGivesTheExactFileBytes) {
         }
         expected += u"[Ignore]\r\nBeginTop=**\r\nEndTop=**\r\nBeginBottom=**\r\nEndBottom=**\r\n[IgnoreText]\r\n";
         const auto path = dir / ("export" + std::to_string(slot));
-        ASSERT_EQ(exportProfile(builtin, path, true), ExportResult::Done);
+        ASSERT_EQ(ExportProfile(builtin, path, true), ExportResult::Done);
         EXPECT_EQ(ReadBytes(path), UnicodeFile(expected)) << slot;
         core::Profile imported;
-        EXPECT_EQ(importProfile(path.string(), slot, imported), ImportResult::CannotImport) << "no .ini: " << slot;
+        EXPECT_EQ(ImportProfile(path.string(), slot, imported), ImportResult::CannotImport) << "no .ini: " << slot;
         std::filesystem::rename(path, path.string() + ".ini");
         // Slots 8 and 9 have no rows: an empty table is unread and comes from the target slot.
-        ASSERT_EQ(importProfile(path.string() + ".ini", slot < 8 ? 9 - slot : 17 - slot, imported), ImportResult::Done);
+        ASSERT_EQ(ImportProfile(path.string() + ".ini", slot < 8 ? 9 - slot : 17 - slot, imported), ImportResult::Done);
         EXPECT_EQ(imported, builtin) << slot;
     }
 }
@@ -268,24 +268,24 @@ TEST(ProfileExport, AnsiFormUsesTheLegacyCodePage) {
     TempDir dir;
     const core::Profile standard = core::BuiltinProfile(0);
     const auto path = dir / "standard.ini";
-    ASSERT_EQ(exportProfile(standard, path, false, "CP1251"), ExportResult::Done);
+    ASSERT_EQ(ExportProfile(standard, path, false, "CP1251"), ExportResult::Done);
     const std::string bytes = ReadBytes(path);
     EXPECT_TRUE(bytes.starts_with("[Lang]\r\nLangTop=Translit\r\n"));
     EXPECT_NE(bytes.find("a -> <- \xE0\r\n"), std::string::npos); // а in CP1251
     core::Profile back;
-    ASSERT_EQ(importProfile(path.string(), 0, back, "CP1251"), ImportResult::Done);
+    ASSERT_EQ(ImportProfile(path.string(), 0, back, "CP1251"), ImportResult::Done);
     EXPECT_EQ(back, standard);
 
     // A character the code page cannot hold becomes "?".
     core::Profile hebrew = core::BuiltinProfile(7);
-    ASSERT_EQ(exportProfile(hebrew, path, false, "CP1251"), ExportResult::Done);
+    ASSERT_EQ(ExportProfile(hebrew, path, false, "CP1251"), ExportResult::Done);
     EXPECT_NE(ReadBytes(path).find("? -> <- \xE0\r\n"), std::string::npos);
     // Valid UTF-8 without a mark reads as UTF-8, whatever the code page.
     dir.Write("utf8.ini", "[Translation]\r\nж -> <- zh\r\n");
     core::Profile utf8;
-    EXPECT_EQ(readProfileFileAt(dir / "utf8.ini", utf8, "CP1251"), ProfilePart::All & ~ProfilePart::Translation);
+    EXPECT_EQ(ReadProfileFileAt(dir / "utf8.ini", utf8, "CP1251"), ProfilePart::All & ~ProfilePart::Translation);
     EXPECT_EQ(utf8.translation[0].top, u"ж");
-    EXPECT_EQ(exportProfile(standard, dir / "no" / "such" / "folder", true), ExportResult::NotCreated);
+    EXPECT_EQ(ExportProfile(standard, dir / "no" / "such" / "folder", true), ExportResult::NotCreated);
 }
 
 // An export to a device or a pipe (say /dev/full, or a FIFO another program reads) used to
@@ -294,12 +294,12 @@ TEST(ProfileExport, LeavesADeviceOrAPipeInPlace) {
     TempDir dir;
     const auto fifo = dir / "pipe.ini";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(exportProfile(core::BuiltinProfile(0), fifo, true), ExportResult::NotCreated);
+    EXPECT_EQ(ExportProfile(core::BuiltinProfile(0), fifo, true), ExportResult::NotCreated);
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
     std::filesystem::create_symlink(fifo, dir / "to-pipe.ini");
-    EXPECT_EQ(exportProfile(core::BuiltinProfile(0), dir / "to-pipe.ini", true), ExportResult::NotCreated);
+    EXPECT_EQ(ExportProfile(core::BuiltinProfile(0), dir / "to-pipe.ini", true), ExportResult::NotCreated);
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
-    EXPECT_EQ(exportProfile(core::BuiltinProfile(0), dir.Path(), true), ExportResult::NotCreated);
+    EXPECT_EQ(ExportProfile(core::BuiltinProfile(0), dir.Path(), true), ExportResult::NotCreated);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2) << "no temporary left behind";
 }
 
@@ -315,9 +315,9 @@ TEST(ProfileExport, NeverReplacesTheSettingsStore) {
     ::setenv("ZELVANO_REGISTRY", (dir / "registry.db").c_str(), 1);
     for (const char* name : {"registry.db", "registry.db-journal", "to-store.ini"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(exportProfile(core::BuiltinProfile(0), dir / name, true), ExportResult::CannotExport);
+        EXPECT_EQ(ExportProfile(core::BuiltinProfile(0), dir / name, true), ExportResult::CannotExport);
     }
-    EXPECT_EQ(exportProfile(core::BuiltinProfile(0), dir / "elsewhere.ini", true), ExportResult::Done);
+    EXPECT_EQ(ExportProfile(core::BuiltinProfile(0), dir / "elsewhere.ini", true), ExportResult::Done);
     if (saved != nullptr)
         ::setenv("ZELVANO_REGISTRY", savedValue.c_str(), 1);
     else
@@ -336,16 +336,16 @@ TEST(ProfileExport, ThroughASymbolicLinkWritesTheFileItPointsTo) {
     std::filesystem::create_symlink("link.ini", dir / "chain.ini");
     std::filesystem::create_symlink(dir / "real" / "new.ini", dir / "dangling.ini");
     std::filesystem::create_symlink("loop.ini", dir / "loop.ini");
-    ASSERT_EQ(exportProfile(standard, dir / "chain.ini", true), ExportResult::Done);
+    ASSERT_EQ(ExportProfile(standard, dir / "chain.ini", true), ExportResult::Done);
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "chain.ini"));
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.ini"));
     core::Profile back;
-    ASSERT_EQ(importProfile((dir / "real" / "profile.ini").string(), 0, back), ImportResult::Done);
+    ASSERT_EQ(ImportProfile((dir / "real" / "profile.ini").string(), 0, back), ImportResult::Done);
     EXPECT_EQ(back, standard);
-    ASSERT_EQ(exportProfile(standard, dir / "dangling.ini", true), ExportResult::Done);
+    ASSERT_EQ(ExportProfile(standard, dir / "dangling.ini", true), ExportResult::Done);
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "dangling.ini"));
     EXPECT_EQ(ReadBytes(dir / "real" / "new.ini"), ReadBytes(dir / "real" / "profile.ini"));
-    EXPECT_EQ(exportProfile(standard, dir / "loop.ini", true), ExportResult::NotCreated);
+    EXPECT_EQ(ExportProfile(standard, dir / "loop.ini", true), ExportResult::NotCreated);
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "loop.ini"));
 }
 
@@ -354,48 +354,48 @@ TEST(ProfileImport, PathEndingsAndWhatCannotBeImported) {
     const std::string text = UnicodeFile(u"[Translation]\r\nq -> <- й\r\n");
     dir.Write("mine.ini", text);
     core::Profile target = core::BuiltinProfile(4);
-    EXPECT_EQ(importProfile((dir / "mine.ini").string(), 4, target), ImportResult::Done);
+    EXPECT_EQ(ImportProfile((dir / "mine.ini").string(), 4, target), ImportResult::Done);
     EXPECT_EQ(target.translation, (std::vector<core::TranslationPair>{{u"q", u"й", 3}}));
     EXPECT_EQ(target.LangTop, "QWERTY"); // the other parts come back as the slot's built-in ones
     EXPECT_EQ(target.markers, core::BuiltinProfile(4).markers);
 
     core::Profile viaStem;
-    EXPECT_EQ(importProfile((dir / "mine").string(), 0, viaStem), ImportResult::Done);
+    EXPECT_EQ(ImportProfile((dir / "mine").string(), 0, viaStem), ImportResult::Done);
     EXPECT_EQ(viaStem.translation.size(), 1u);
 
     dir.Write("upper.INI", text);
     core::Profile unchanged = core::BuiltinProfile(1);
-    EXPECT_EQ(importProfile((dir / "upper.INI").string(), 1, unchanged), ImportResult::CannotImport);
+    EXPECT_EQ(ImportProfile((dir / "upper.INI").string(), 1, unchanged), ImportResult::CannotImport);
     EXPECT_EQ(unchanged, core::BuiltinProfile(1));
     dir.Write("upper.INI.ini", text);
-    EXPECT_EQ(importProfile((dir / "upper.INI").string(), 1, unchanged), ImportResult::Done);
+    EXPECT_EQ(ImportProfile((dir / "upper.INI").string(), 1, unchanged), ImportResult::Done);
 
     dir.Write("empty.ini", "");
     dir.Write("nothing.ini", UnicodeFile(u"no sections at all\r\n"));
     dir.Write("lone-mark.ini", "\xFF\xFE");
     for (const char* name : {"empty.ini", "nothing.ini", "lone-mark.ini", "missing.ini"}) {
         core::Profile p = core::BuiltinProfile(3);
-        EXPECT_EQ(importProfile((dir / name).string(), 3, p), ImportResult::CannotImport) << name;
+        EXPECT_EQ(ImportProfile((dir / name).string(), 3, p), ImportResult::CannotImport) << name;
         EXPECT_EQ(p, core::BuiltinProfile(3));
     }
     std::filesystem::create_directory(dir / "folder.ini");
     core::Profile p;
-    EXPECT_EQ(importProfile((dir / "folder.ini").string(), 3, p), ImportResult::CannotImport);
+    EXPECT_EQ(ImportProfile((dir / "folder.ini").string(), 3, p), ImportResult::CannotImport);
 }
 
 TEST(ProfileFile, DecodingOfTheFileBytes) {
-    EXPECT_EQ(decodeProfileFile(std::string("\xFF\xFE"
+    EXPECT_EQ(DecodeProfileFile(std::string("\xFF\xFE"
                                             "a\0b\0c",
                                             7)),
               u"ab"); // odd last byte dropped
-    EXPECT_EQ(decodeProfileFile(std::string("\xFF\xFE"
+    EXPECT_EQ(DecodeProfileFile(std::string("\xFF\xFE"
                                             "a\0\0\0b\0",
                                             8)),
               u"a");
-    EXPECT_EQ(decodeProfileFile("\xFF\xFE"), u"");
-    EXPECT_EQ(decodeProfileFile("\xE0\xE1", "CP1251"), u"аб");
-    EXPECT_EQ(decodeProfileFile("\xD0\xB0", "CP1251"), u"а"); // valid UTF-8
-    EXPECT_EQ(decodeProfileFile(std::string("ab\0cd", 5), "CP1251"), u"ab");
+    EXPECT_EQ(DecodeProfileFile("\xFF\xFE"), u"");
+    EXPECT_EQ(DecodeProfileFile("\xE0\xE1", "CP1251"), u"аб");
+    EXPECT_EQ(DecodeProfileFile("\xD0\xB0", "CP1251"), u"а"); // valid UTF-8
+    EXPECT_EQ(DecodeProfileFile(std::string("ab\0cd", 5), "CP1251"), u"ab");
 }
 
 } // namespace

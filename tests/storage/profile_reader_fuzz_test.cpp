@@ -73,12 +73,12 @@ std::string RandomFile(std::mt19937& rng) {
     case 2:
         return "\xFF\xFE";
     case 3: { // truncated UTF-16
-        std::string bytes = "\xFF\xFE" + utf16LeBytes(TokenText(rng));
+        std::string bytes = "\xFF\xFE" + Utf16LeBytes(TokenText(rng));
         bytes.resize(rng() % (bytes.size() + 1));
         return bytes;
     }
     case 4:
-        return "\xFF\xFE" + utf16LeBytes(TokenText(rng));
+        return "\xFF\xFE" + Utf16LeBytes(TokenText(rng));
     case 5:
         return core::Utf16ToUtf8(TokenText(rng));
     default: { // 8-bit text with random high bytes mixed in
@@ -107,7 +107,7 @@ void ExpectExplained(std::size_t slot, ProfileParts unread, const core::Profile&
     } else {
         for (const auto& pair : p.translation) {
             EXPECT_TRUE(pair.directions >= 1 && pair.directions <= 3) << what;
-            EXPECT_NE(text.find(formatPairLine(pair)), std::u16string_view::npos) << what;
+            EXPECT_NE(text.find(FormatPairLine(pair)), std::u16string_view::npos) << what;
         }
     }
     if ((unread & ProfilePart::IgnoreMarkers) != 0) {
@@ -118,7 +118,7 @@ void ExpectExplained(std::size_t slot, ProfileParts unread, const core::Profile&
     } else {
         for (const auto& entry : p.ignoreText) {
             EXPECT_TRUE(entry.directions >= 1 && entry.directions <= 3) << what;
-            EXPECT_NE(text.find(formatIgnoreTextLine(entry)), std::u16string_view::npos) << what;
+            EXPECT_NE(text.find(FormatIgnoreTextLine(entry)), std::u16string_view::npos) << what;
         }
     }
 }
@@ -131,10 +131,10 @@ TEST(ProfileReaderFuzz, FileReaderOnRandomInput) {
         // An exactly sized heap copy, so a read past its end is caught by the sanitizer.
         const auto buffer = std::make_unique<char[]>(file.size());
         std::copy(file.begin(), file.end(), buffer.get());
-        const std::u16string text = decodeProfileFile(std::string_view(buffer.get(), file.size()), "CP1251");
+        const std::u16string text = DecodeProfileFile(std::string_view(buffer.get(), file.size()), "CP1251");
         ASSERT_EQ(text.find(u'\0'), std::u16string::npos);
         core::Profile p;
-        const ProfileParts unread = readProfileText(text, p);
+        const ProfileParts unread = ReadProfileText(text, p);
         if (text.find(u"[Translation]") == std::u16string::npos) {
             EXPECT_NE(unread & ProfilePart::Translation, 0u);
         }
@@ -142,7 +142,7 @@ TEST(ProfileReaderFuzz, FileReaderOnRandomInput) {
             EXPECT_EQ(unread & ProfilePart::Languages, 0u);
         }
         const std::size_t slot = static_cast<std::size_t>(i) % core::kProfileSlotCount;
-        repairProfile(slot, unread, p);
+        RepairProfile(slot, unread, p);
         ExpectExplained(slot, unread, p, text, "case " + std::to_string(i));
         if (::testing::Test::HasFailure())
             return;
@@ -157,9 +157,9 @@ TEST(ProfileReaderFuzz, FileReaderThroughFiles) {
         const std::string file = RandomFile(rng);
         dir.Write("fuzz.ini", file);
         core::Profile p = core::BuiltinProfile(5);
-        const ImportResult result = importProfile((dir / "fuzz").string(), 5, p, "CP1251");
+        const ImportResult result = ImportProfile((dir / "fuzz").string(), 5, p, "CP1251");
         core::Profile direct;
-        const ProfileParts unread = readProfileText(decodeProfileFile(file, "CP1251"), direct);
+        const ProfileParts unread = ReadProfileText(DecodeProfileFile(file, "CP1251"), direct);
         EXPECT_EQ(result == ImportResult::CannotImport, file.empty() || unread == ProfilePart::All) << i;
         if (result == ImportResult::CannotImport) {
             EXPECT_EQ(p, core::BuiltinProfile(5)) << i;
@@ -188,17 +188,17 @@ TEST(ProfileReaderFuzz, RegistryReaderOnRandomValues) {
             const auto key = *store->CreateKey(profile, sub);
             const int values = static_cast<int>(rng() % 8);
             for (int v = 0; v < values; ++v) {
-                std::string data = rng() % 2 == 0 ? RandomBytes(rng, 40) : utf16LeBytes(TokenText(rng).substr(0, 60));
+                std::string data = rng() % 2 == 0 ? RandomBytes(rng, 40) : Utf16LeBytes(TokenText(rng).substr(0, 60));
                 if (rng() % 3 == 0)
                     data.resize(data.size() | 1); // an odd length
                 store->SetValue(key, names[rng() % std::size(names)], types[rng() % std::size(types)], data);
-                allText += unitsFromUtf16Le(data) + u'\n';
+                allText += UnitsFromUtf16Le(data) + u'\n';
             }
         }
         core::Profile p;
-        const ProfileParts unread = readProfileRegistry(*store, app, "FUZZ", p);
+        const ProfileParts unread = ReadProfileRegistry(*store, app, "FUZZ", p);
         const std::size_t slot = static_cast<std::size_t>(i) % core::kProfileSlotCount;
-        repairProfile(slot, unread, p);
+        RepairProfile(slot, unread, p);
         ExpectExplained(slot, unread, p, allText, "registry case " + std::to_string(i));
         if (::testing::Test::HasFailure())
             return;

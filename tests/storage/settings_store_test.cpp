@@ -45,8 +45,8 @@ struct Fixture {
         env.autostart = AutostartTarget{dir / "autostart" / "zelvano.desktop", "/usr/bin/zelvano"};
     }
     PersistentState Load(bool answer = true, bool* result = nullptr) {
-        PersistentState state = defaultState();
-        const bool ok = load(env, state, [&] {
+        PersistentState state = DefaultState();
+        const bool ok = storage::Load(env, state, [&] {
             ++questions;
             return answer;
         });
@@ -73,19 +73,19 @@ TEST(SettingsStore, FirstRunUsesDefaultsAndTheSaveWritesTheWholeLayout) {
     EXPECT_EQ(state.profiles.profiles, core::BuiltinProfileSet().profiles);
     EXPECT_EQ(state.profiles.current, 0u);
     EXPECT_EQ(state.interfaceLanguage, kLanguageEnglish);
-    EXPECT_EQ(state.changes, SettingsChanges::atLoad());
+    EXPECT_EQ(state.changes, SettingsChanges::AtLoad());
     EXPECT_EQ(state.texts[0], u"");
 
-    EXPECT_TRUE(save(f.env, state));
+    EXPECT_TRUE(Save(f.env, state));
     const auto app = f.App();
     EXPECT_EQ(f.store->ValueNames(app),
               (std::vector<std::string>{"BottomText.txt", "LangID", "Options", "TopText.txt", "Version"}));
     EXPECT_EQ(f.store->GetValue(app, "Version")->data, std::string("6.00\0", 5));
     EXPECT_EQ(f.store->GetValue(app, "Version")->type, ValueType::String);
-    EXPECT_EQ(f.store->GetBinary(app, "Options"), settingsBytes(Settings{}));
+    EXPECT_EQ(f.store->GetBinary(app, "Options"), SettingsBytes(Settings{}));
     EXPECT_EQ(f.store->GetBinary(app, "LangID"), std::string("\x09\x04", 2));
     EXPECT_EQ(f.store->GetBinary(app, "TopText.txt"), "");
-    const auto names = StorageSettings::defaultProfileNames();
+    const auto names = StorageSettings::DefaultProfileNames();
     std::vector<std::string> subkeys(names.begin(), names.end());
     subkeys.push_back("Storage");
     std::sort(subkeys.begin(), subkeys.end(),
@@ -109,7 +109,7 @@ TEST(SettingsStore, FirstRunUsesDefaultsAndTheSaveWritesTheWholeLayout) {
 
 TEST(SettingsStore, AnotherVersionAsksFirst) {
     Fixture f;
-    EXPECT_TRUE(save(f.env, f.Load()));
+    EXPECT_TRUE(Save(f.env, f.Load()));
     f.store->SetString(f.App(), "Version", "5.00");
     f.store->SetBinary(f.App(), "LangID", std::string("\x19\x04", 2));
     bool ok = true;
@@ -186,13 +186,13 @@ TEST(SettingsStore, FirstStartLanguageFollowsTheLocaleUntilOneIsStored) {
         const LocaleOverride russian("ru_RU.UTF-8");
         PersistentState state = f.Load();
         state.interfaceLanguage = kLanguageEnglish;
-        ASSERT_TRUE(save(f.env, state));
+        ASSERT_TRUE(Save(f.env, state));
         EXPECT_EQ(f.Load().interfaceLanguage, kLanguageEnglish);
     }
     const LocaleOverride english("en_GB.UTF-8");
     PersistentState state = f.Load();
     state.interfaceLanguage = kLanguageTranslit;
-    ASSERT_TRUE(save(f.env, state));
+    ASSERT_TRUE(Save(f.env, state));
     EXPECT_EQ(f.Load().interfaceLanguage, kLanguageTranslit);
 }
 
@@ -205,7 +205,7 @@ TEST(SettingsStore, AMalformedVersionResetsWithoutAQuestion) {
     };
     for (const auto& [type, data] : versions) {
         Fixture f;
-        EXPECT_TRUE(save(f.env, f.Load()));
+        EXPECT_TRUE(Save(f.env, f.Load()));
         f.store->SetValue(f.App(), "Version", type, data);
         f.store->SetBinary(f.App(), "LangID", std::string("\x19\x04", 2));
         const PersistentState state = f.Load();
@@ -214,7 +214,7 @@ TEST(SettingsStore, AMalformedVersionResetsWithoutAQuestion) {
         EXPECT_EQ(state.interfaceLanguage, kLanguageEnglish);
     }
     Fixture expand;
-    EXPECT_TRUE(save(expand.env, expand.Load()));
+    EXPECT_TRUE(Save(expand.env, expand.Load()));
     expand.store->SetValue(expand.App(), "Version", ValueType::ExpandString, std::string("6.00\0", 5));
     expand.store->SetBinary(expand.App(), "LangID", std::string("\x19\x04", 2));
     EXPECT_EQ(expand.Load().interfaceLanguage, kLanguageRussian);
@@ -222,7 +222,7 @@ TEST(SettingsStore, AMalformedVersionResetsWithoutAQuestion) {
 
 TEST(SettingsStore, ReadOnlyUseNeverResets) {
     Fixture f;
-    EXPECT_TRUE(save(f.env, f.Load()));
+    EXPECT_TRUE(Save(f.env, f.Load()));
     f.store->SetString(f.App(), "Version", "5.00");
     f.Reopen(RegistryStore::Mode::ReadOnly);
     bool ok = false;
@@ -241,9 +241,9 @@ TEST(SettingsStore, OptionsOfTheWrongSizeAreDefaultsWhileTheRestIsRead) {
         state.storage.profileNames[9] = "Mine";
         state.profiles.profiles[9].LangTop = "Top";
         state.interfaceLanguage = kLanguageTranslit;
-        EXPECT_TRUE(save(f.env, state));
+        EXPECT_TRUE(Save(f.env, state));
         f.store->SetBinary(f.App(), "Options",
-                           settingsBytes(state.settings).substr(0, 307) + std::string(size - 307, '\1'));
+                           SettingsBytes(state.settings).substr(0, 307) + std::string(size - 307, '\1'));
         const PersistentState back = f.Load();
         EXPECT_EQ(back.settings, Settings{});
         EXPECT_EQ(back.storage.profileNames[9], "Mine");
@@ -260,8 +260,8 @@ TEST(SettingsStore, TheCurrentProfileIsSavedFromTheProfileSet) {
         PersistentState state = f.Load();
         state.profiles.current = slot;
         state.settings.currentProfile = 2; // a stale copy: never the one saved
-        EXPECT_TRUE(save(f.env, state));
-        const auto record = settingsFromBytes(*f.store->GetBinary(f.App(), "Options"));
+        EXPECT_TRUE(Save(f.env, state));
+        const auto record = SettingsFromBytes(*f.store->GetBinary(f.App(), "Options"));
         ASSERT_TRUE(record.has_value());
         EXPECT_EQ(record->currentProfile, slot);
         EXPECT_EQ(f.Load().profiles.current, slot);
@@ -281,14 +281,14 @@ TEST(SettingsStore, ACurrentProfileChosenElsewhereSurvivesASaveThatLeftItAlone) 
         Fixture f;
         PersistentState first = f.Load();
         first.profiles.current = 1;
-        ASSERT_TRUE(save(f.env, first));
+        ASSERT_TRUE(Save(f.env, first));
 
         PersistentState running = f.Load();
-        ASSERT_TRUE(saveTypingChoice(*f.store, TypingChoice{}, 6));
+        ASSERT_TRUE(SaveTypingChoice(*f.store, TypingChoice{}, 6));
         if (c.chosenHere)
             running.profiles.current = *c.chosenHere;
         running.settings.copyIgnore = 1;
-        ASSERT_TRUE(save(f.env, running)) << c.name;
+        ASSERT_TRUE(Save(f.env, running)) << c.name;
         const PersistentState back = f.Load();
         EXPECT_EQ(back.profiles.current, c.expected) << c.name;
         EXPECT_EQ(back.settings.copyIgnore, 1u) << c.name << ": the rest of the record is written";
@@ -300,10 +300,10 @@ TEST(SettingsStore, OutOfRangeCurrentProfileAndUnknownLanguage) {
     PersistentState state = f.Load();
     state.settings.copyIgnore = 1;
     state.interfaceLanguage = 0x0407;
-    EXPECT_TRUE(save(f.env, state));
+    EXPECT_TRUE(Save(f.env, state));
     Settings stored = state.settings;
     stored.currentProfile = 10;
-    f.store->SetBinary(f.App(), "Options", settingsBytes(stored));
+    f.store->SetBinary(f.App(), "Options", SettingsBytes(stored));
     PersistentState back = f.Load();
     EXPECT_EQ(back.settings.currentProfile, 0u);
     EXPECT_EQ(back.profiles.current, 0u);
@@ -313,7 +313,7 @@ TEST(SettingsStore, OutOfRangeCurrentProfileAndUnknownLanguage) {
     f.store->SetBinary(f.App(), "LangID", "\x19");
     EXPECT_EQ(f.Load().interfaceLanguage, kLanguageEnglish);
     state.profiles.current = 7;
-    EXPECT_TRUE(save(f.env, state));
+    EXPECT_TRUE(Save(f.env, state));
     EXPECT_EQ(f.Load().profiles.current, 7u);
 }
 
@@ -321,7 +321,7 @@ TEST(SettingsStore, StorageValuesOfTheWrongTypeTakeTheirDefaults) {
     Fixture f;
     PersistentState state = f.Load();
     state.storage.profileNames[0] = "First";
-    EXPECT_TRUE(save(f.env, state));
+    EXPECT_TRUE(Save(f.env, state));
     const auto storage = *f.store->OpenKey(f.App(), "Storage");
     f.store->SetString(storage, "ProfilesStorage", "1");
     f.store->SetBinary(storage, "Profile2", "x");
@@ -340,29 +340,29 @@ TEST(SettingsStore, StartWithTheSystemWritesAndRemovesOnlyTheEntry) {
     const auto other = f.dir.Write("autostart/other.desktop", "[Desktop Entry]\n");
     PersistentState state = f.Load();
     state.settings.loadOnStartUp = kStartUpHidden;
-    EXPECT_TRUE(save(f.env, state));
+    EXPECT_TRUE(Save(f.env, state));
     EXPECT_EQ(ReadBytes(entry),
               "[Desktop Entry]\nType=Application\nName=Zelvano\nExec=\"/usr/bin/zelvano\" -hide\nTerminal=false\n");
     state.settings.loadOnStartUp = kStartUpShown;
-    EXPECT_TRUE(save(f.env, state));
+    EXPECT_TRUE(Save(f.env, state));
     EXPECT_NE(ReadBytes(entry).find("Exec=\"/usr/bin/zelvano\"\n"), std::string::npos);
     state.settings.loadOnStartUp = kStartUpNo;
-    EXPECT_TRUE(save(f.env, state));
+    EXPECT_TRUE(Save(f.env, state));
     EXPECT_FALSE(fs::exists(entry));
     EXPECT_TRUE(fs::exists(other));
     f.env.autostart.reset(); // the command-line tool never touches it
     state.settings.loadOnStartUp = kStartUpHidden;
-    EXPECT_TRUE(save(f.env, state));
+    EXPECT_TRUE(Save(f.env, state));
     EXPECT_FALSE(fs::exists(entry));
 }
 
 TEST(SettingsStore, RenamingASlotMovesItsSubkey) {
     Fixture f;
     PersistentState state = f.Load();
-    EXPECT_TRUE(save(f.env, state));
+    EXPECT_TRUE(Save(f.env, state));
     state.storage.profileNames[2] = "Mine";
     state.profiles.profiles[2].translation.resize(5);
-    EXPECT_TRUE(save(f.env, state));
+    EXPECT_TRUE(Save(f.env, state));
     EXPECT_FALSE(f.store->OpenKey(f.App(), "GOST"));
     EXPECT_EQ(f.store->CountValues(*f.store->OpenKey(f.App(), "Mine\\Translation")), 5u);
     EXPECT_EQ(f.store->GetString(*f.store->OpenKey(f.App(), "Storage"), "Profile3"), "Mine");
@@ -373,12 +373,12 @@ TEST(SettingsStore, RenamingASlotMovesItsSubkey) {
 TEST(SettingsStore, SwitchingProfilesToFilesMovesThemInOneSave) {
     Fixture f;
     PersistentState state = f.Load();
-    EXPECT_TRUE(save(f.env, state));
+    EXPECT_TRUE(Save(f.env, state));
     state = f.Load();
     state.storage.profilesStorage = kStoreInFiles;
     state.profiles.profiles[8].translation = {{u"x", u"y", 3}};
-    EXPECT_TRUE(save(f.env, state));
-    for (const auto& name : StorageSettings::defaultProfileNames()) {
+    EXPECT_TRUE(Save(f.env, state));
+    for (const auto& name : StorageSettings::DefaultProfileNames()) {
         EXPECT_FALSE(f.store->OpenKey(f.App(), name)) << name;
         EXPECT_TRUE(fs::exists(f.work / (name + ".ini"))) << name;
     }
@@ -387,14 +387,14 @@ TEST(SettingsStore, SwitchingProfilesToFilesMovesThemInOneSave) {
 
     // Renamed in file storage: the old file goes, the new one comes.
     back.storage.profileNames[8] = "Renamed";
-    EXPECT_TRUE(save(f.env, back));
+    EXPECT_TRUE(Save(f.env, back));
     EXPECT_FALSE(fs::exists(f.work / "User1.ini"));
     EXPECT_TRUE(fs::exists(f.work / "Renamed.ini"));
 
     // And back to the registry: no profile file remains.
     PersistentState registry = f.Load();
     registry.storage.profilesStorage = kStoreInRegistry;
-    EXPECT_TRUE(save(f.env, registry));
+    EXPECT_TRUE(Save(f.env, registry));
     EXPECT_EQ(f.Files(), std::vector<std::string>{});
     EXPECT_EQ(f.Load().profiles.profiles, state.profiles.profiles);
 }
@@ -412,9 +412,9 @@ TEST(SettingsStore, SaveNeverDeletesFilesItDidNotWrite) {
         state.storage.profilesStorage = storage;
         state.storage.profileNames[0] = "Renamed";
         state.storage.profileNames[1] = "Other";
-        state.texts[0] = bufferFromPaneText(u"pane");
-        EXPECT_TRUE(save(f.env, state));
-        EXPECT_TRUE(save(f.env, f.Load()));
+        state.texts[0] = BufferFromPaneText(u"pane");
+        EXPECT_TRUE(Save(f.env, state));
+        EXPECT_TRUE(Save(f.env, f.Load()));
         for (const auto& name : users) {
             if (storage == kStoreInFiles || name.ends_with(".ini")) {
                 EXPECT_EQ(ReadBytes(f.work / name), "the user's own " + name) << name << " " << storage;
@@ -430,11 +430,11 @@ TEST(SettingsStore, SaveNeverDeletesFilesItDidNotWrite) {
     PersistentState state = f.Load();
     state.storage.textStorage = kStoreInFiles;
     state.storage.profilesStorage = kStoreInFiles;
-    EXPECT_FALSE(save(f.env, state));
+    EXPECT_FALSE(Save(f.env, state));
     state = f.Load();
     state.storage.textStorage = kStoreInRegistry;
     state.storage.profilesStorage = kStoreInRegistry;
-    EXPECT_TRUE(save(f.env, state));
+    EXPECT_TRUE(Save(f.env, state));
     fs::current_path(cwd);
     EXPECT_EQ(f.Files(), std::vector<std::string>{"TopText.txt"});
     EXPECT_EQ(ReadBytes(f.work / "TopText.txt"), "mine");
@@ -446,13 +446,13 @@ TEST(SettingsStore, AnUnreadableProfileFileIsKeptAsideNotOverwritten) {
     Fixture f;
     PersistentState state = f.Load();
     state.storage.profilesStorage = kStoreInFiles;
-    ASSERT_TRUE(save(f.env, state));
+    ASSERT_TRUE(Save(f.env, state));
     const std::string damaged("\xFE\xFF\x00[\x00T\x01\x02", 9); // a mark of another byte order, then noise
     f.dir.Write("work/Standard.ini", damaged);
     f.dir.Write("work/Fonetic.ini", ""); // an empty file holds nothing to keep
     state = f.Load();
     EXPECT_EQ(state.profiles.profiles[0], core::BuiltinProfile(0));
-    ASSERT_TRUE(save(f.env, state));
+    ASSERT_TRUE(Save(f.env, state));
     std::vector<std::string> aside;
     for (const auto& name : f.Files()) {
         if (name.starts_with("Standard.ini.damaged-")) {
@@ -464,7 +464,7 @@ TEST(SettingsStore, AnUnreadableProfileFileIsKeptAsideNotOverwritten) {
     EXPECT_EQ(aside.size(), 1u);
     EXPECT_EQ(f.Load().profiles.profiles[0], core::BuiltinProfile(0));
     // A readable file is rewritten in place, with nothing set aside.
-    ASSERT_TRUE(save(f.env, f.Load()));
+    ASSERT_TRUE(Save(f.env, f.Load()));
     EXPECT_EQ(f.Files().size(), 11u); // the ten slots and the one file set aside
 }
 
@@ -481,13 +481,13 @@ TEST(SettingsStore, TheDataFolderAndItsFilesArePrivate) {
     PersistentState state = f.Load();
     state.storage.textStorage = kStoreInFiles;
     state.storage.profilesStorage = kStoreInFiles;
-    state.texts[0] = bufferFromPaneText(u"secret");
-    EXPECT_TRUE(save(f.env, state));
+    state.texts[0] = BufferFromPaneText(u"secret");
+    EXPECT_TRUE(Save(f.env, state));
     EXPECT_EQ(mode(f.env.directory), 0700u);
     EXPECT_EQ(mode(f.env.directory / "TopText.txt"), 0600u);
     EXPECT_EQ(mode(f.env.directory / "Standard.ini"), 0600u);
     ::chmod((f.env.directory / "TopText.txt").c_str(), 0644);
-    EXPECT_TRUE(save(f.env, f.Load()));
+    EXPECT_TRUE(Save(f.env, f.Load()));
     EXPECT_EQ(mode(f.env.directory / "TopText.txt"), 0600u);
     ::umask(umask);
 }
@@ -497,17 +497,17 @@ TEST(SettingsStore, SaveReportsAStoreItCannotWrite) {
     Fixture f;
     const PersistentState state = f.Load();
     f.Reopen(RegistryStore::Mode::ReadOnly);
-    EXPECT_FALSE(save(f.env, state)); // nothing in the store yet: it opens as missing
+    EXPECT_FALSE(Save(f.env, state)); // nothing in the store yet: it opens as missing
     f.Reopen();
-    ASSERT_TRUE(save(f.env, state));
+    ASSERT_TRUE(Save(f.env, state));
     f.Reopen(RegistryStore::Mode::ReadOnly);
     ASSERT_TRUE(f.store);
-    EXPECT_FALSE(save(f.env, state));
+    EXPECT_FALSE(Save(f.env, state));
     f.Reopen();
     PersistentState files = state;
     files.storage.textStorage = kStoreInFiles;
     files.storage.textNames[0] = (f.dir / "no-such-folder" / "top.txt").string();
-    EXPECT_FALSE(save(f.env, files));
+    EXPECT_FALSE(Save(f.env, files));
 }
 
 TEST(SettingsStore, AnUnsavableNameComesBackAsTheBuiltInProfile) {
@@ -519,7 +519,7 @@ TEST(SettingsStore, AnUnsavableNameComesBackAsTheBuiltInProfile) {
         state.profiles.profiles[1].translation.clear();
         state.profiles.profiles[1].translation.push_back({u"q", u"w", 3});
         state.profiles.profiles[3].translation.push_back({u"q", u"w", 3});
-        EXPECT_TRUE(save(f.env, state));
+        EXPECT_TRUE(Save(f.env, state));
         const PersistentState back = f.Load();
         EXPECT_EQ(back.storage.profileNames[1], state.storage.profileNames[1]);
         EXPECT_EQ(back.profiles.profiles[1], core::BuiltinProfile(1));
@@ -528,8 +528,8 @@ TEST(SettingsStore, AnUnsavableNameComesBackAsTheBuiltInProfile) {
         // An empty name never deletes the application key's own subkeys.
         PersistentState empty = back;
         empty.storage.profileNames[1] = "";
-        EXPECT_TRUE(save(f.env, empty));
-        EXPECT_TRUE(save(f.env, f.Load()));
+        EXPECT_TRUE(Save(f.env, empty));
+        EXPECT_TRUE(Save(f.env, f.Load()));
         EXPECT_TRUE(f.store->OpenKey(f.App(), "Storage"));
         EXPECT_EQ(f.Load().profiles.profiles[3], state.profiles.profiles[3]);
     }
@@ -540,9 +540,9 @@ TEST(SettingsStore, WithoutAStoreFilesAreStillWritten) {
     f.env.registry = nullptr;
     PersistentState state = f.Load();
     state.storage.textStorage = kStoreInFiles;
-    state.texts[0] = bufferFromPaneText(u"top");
+    state.texts[0] = BufferFromPaneText(u"top");
     state.settings.loadOnStartUp = kStartUpShown;
-    EXPECT_FALSE(save(f.env, state)); // the files are written, the settings are not
+    EXPECT_FALSE(Save(f.env, state)); // the files are written, the settings are not
     EXPECT_EQ(ReadBytes(f.work / "TopText.txt"), std::string("\xFF\xFEt\0o\0p\0\0\0", 10));
     EXPECT_TRUE(fs::exists(f.env.autostart->entryPath));
 }
@@ -550,21 +550,21 @@ TEST(SettingsStore, WithoutAStoreFilesAreStillWritten) {
 TEST(PaneTexts, RegistryFormHoldsTheCodeUnitsAndTheirNul) {
     Fixture f;
     PersistentState state = f.Load();
-    state.texts = {bufferFromPaneText(u"abc"), std::u16string()};
-    EXPECT_TRUE(save(f.env, state));
+    state.texts = {BufferFromPaneText(u"abc"), std::u16string()};
+    EXPECT_TRUE(Save(f.env, state));
     EXPECT_EQ(f.store->GetBinary(f.App(), "TopText.txt"), std::string("a\0b\0c\0\0\0", 8));
     EXPECT_EQ(f.store->GetBinary(f.App(), "BottomText.txt"), "");
     const PersistentState back = f.Load();
-    EXPECT_EQ(paneTextFromBuffer(back.texts[0]), u"abc");
+    EXPECT_EQ(PaneTextFromBuffer(back.texts[0]), u"abc");
     // The stored units (with their NUL) and one more NUL.
     EXPECT_EQ(back.texts[0], std::u16string(u"abc\0\0", 5));
     EXPECT_EQ(back.texts[1], std::u16string(u"\0", 1)); // an empty value: an empty pane
-    EXPECT_EQ(paneTextFromBuffer(back.texts[1]), u"");
+    EXPECT_EQ(PaneTextFromBuffer(back.texts[1]), u"");
 
     // "Save Text on Exit" cleared: the shell empties the buffers; the values are written empty.
     state.settings.saveTextOnExit = 0;
     state.texts = {};
-    EXPECT_TRUE(save(f.env, state));
+    EXPECT_TRUE(Save(f.env, state));
     EXPECT_EQ(f.store->GetBinary(f.App(), "TopText.txt"), "");
     EXPECT_EQ(f.Load().texts[0], u"");
 }
@@ -572,15 +572,15 @@ TEST(PaneTexts, RegistryFormHoldsTheCodeUnitsAndTheirNul) {
 TEST(PaneTexts, FileFormHasTheMarkAndTheBytes) {
     Fixture f;
     PersistentState state = f.Load();
-    EXPECT_TRUE(save(f.env, state));
+    EXPECT_TRUE(Save(f.env, state));
     state.storage.textStorage = kStoreInFiles;
-    state.texts = {bufferFromPaneText(u"верх"), bufferFromPaneText(u"")};
-    EXPECT_TRUE(save(f.env, state));
+    state.texts = {BufferFromPaneText(u"верх"), BufferFromPaneText(u"")};
+    EXPECT_TRUE(Save(f.env, state));
     EXPECT_FALSE(f.store->GetValue(f.App(), "TopText.txt")); // switching to files removes the values
     EXPECT_EQ(ReadBytes(f.work / "BottomText.txt"), std::string("\xFF\xFE\0\0", 4));
     PersistentState back = f.Load();
-    EXPECT_EQ(paneTextFromBuffer(back.texts[0]), u"верх");
-    EXPECT_EQ(paneTextFromBuffer(back.texts[1]), u"");
+    EXPECT_EQ(PaneTextFromBuffer(back.texts[0]), u"верх");
+    EXPECT_EQ(PaneTextFromBuffer(back.texts[1]), u"");
 
     f.dir.Write("work/TopText.txt", "x");
     f.dir.Write("work/BottomText.txt", "abcd");
@@ -592,19 +592,19 @@ TEST(PaneTexts, FileFormHasTheMarkAndTheBytes) {
     state = f.Load();
     state.settings.saveTextOnExit = 0;
     state.texts = {};
-    EXPECT_TRUE(save(f.env, state));
+    EXPECT_TRUE(Save(f.env, state));
     EXPECT_FALSE(fs::exists(f.work / "TopText.txt"));
     EXPECT_FALSE(fs::exists(f.work / "BottomText.txt"));
 
     // Back to registry storage: the files go.
     state.settings.saveTextOnExit = 1;
-    state.texts = {bufferFromPaneText(u"a"), bufferFromPaneText(u"b")};
-    EXPECT_TRUE(save(f.env, state));
+    state.texts = {BufferFromPaneText(u"a"), BufferFromPaneText(u"b")};
+    EXPECT_TRUE(Save(f.env, state));
     state = f.Load();
     state.storage.textStorage = kStoreInRegistry;
-    EXPECT_TRUE(save(f.env, state));
+    EXPECT_TRUE(Save(f.env, state));
     EXPECT_EQ(f.Files(), std::vector<std::string>{});
-    EXPECT_EQ(paneTextFromBuffer(f.Load().texts[1]), u"b");
+    EXPECT_EQ(PaneTextFromBuffer(f.Load().texts[1]), u"b");
 }
 
 TEST(PaneTexts, ANameInAnotherFolder) {
@@ -612,10 +612,10 @@ TEST(PaneTexts, ANameInAnotherFolder) {
     PersistentState state = f.Load();
     state.storage.textStorage = kStoreInFiles;
     state.storage.textNames[0] = (f.dir / "elsewhere.txt").string();
-    state.texts[0] = bufferFromPaneText(u"t");
-    EXPECT_TRUE(save(f.env, state));
+    state.texts[0] = BufferFromPaneText(u"t");
+    EXPECT_TRUE(Save(f.env, state));
     EXPECT_EQ(ReadBytes(f.dir / "elsewhere.txt"), std::string("\xFF\xFEt\0\0\0", 6));
-    EXPECT_EQ(paneTextFromBuffer(f.Load().texts[0]), u"t");
+    EXPECT_EQ(PaneTextFromBuffer(f.Load().texts[0]), u"t");
 }
 
 } // namespace

@@ -15,7 +15,7 @@ std::uint32_t U32At(const std::string& bytes, std::size_t offset) {
 }
 
 TEST(Settings, DefaultImageHasTheDocumentedBytes) {
-    const std::string image = settingsBytes(Settings{});
+    const std::string image = SettingsBytes(Settings{});
     ASSERT_EQ(image.size(), 308u);
     struct Field {
         std::size_t offset;
@@ -72,21 +72,21 @@ TEST(Settings, ImageRoundTripsOnlyAtExactSize) {
     s.windowPlacement.length = 44;
     s.windowPlacement.normalRight = -5;
     s.topFont.italic = 1;
-    s.detailsFont.setFaceName("DejaVu Sans Mono");
+    s.detailsFont.SetFaceName("DejaVu Sans Mono");
     s.hotKeys[kHotKeyShowHide] = {0x70, core::kHotKeyAlt};
     s.loadOnStartUp = kStartUpHidden;
-    const std::string image = settingsBytes(s);
-    EXPECT_EQ(settingsFromBytes(image), s);
+    const std::string image = SettingsBytes(s);
+    EXPECT_EQ(SettingsFromBytes(image), s);
     EXPECT_EQ(image[100 + 20], 1);
     EXPECT_EQ(U32At(image, 292), 0x70u | (1u << 16));
-    EXPECT_FALSE(settingsFromBytes(image.substr(0, 307)));
-    EXPECT_FALSE(settingsFromBytes(image + '\0'));
+    EXPECT_FALSE(SettingsFromBytes(image.substr(0, 307)));
+    EXPECT_FALSE(SettingsFromBytes(image + '\0'));
 }
 
 TEST(Settings, FaceNameIsCutWithoutSplittingACharacter) {
     LogFontA font;
-    font.setFaceName(std::string(30, 'a') + "жж");
-    EXPECT_EQ(font.faceNameText(), std::string(30, 'a')); // 31 bytes would split the first ж
+    font.SetFaceName(std::string(30, 'a') + "жж");
+    EXPECT_EQ(font.FaceNameText(), std::string(30, 'a')); // 31 bytes would split the first ж
     EXPECT_EQ(font.faceName[31], '\0');
 }
 
@@ -99,10 +99,10 @@ TEST(Settings, StorageDefaultsAndLanguages) {
     EXPECT_EQ(s.profileNames[0], "Standard");
     EXPECT_EQ(s.profileNames[6], "KOI8-R-Win");
     EXPECT_EQ(s.profileNames[9], "User2");
-    EXPECT_TRUE(isKnownLanguage(0x0409));
-    EXPECT_TRUE(isKnownLanguage(0x1419));
-    EXPECT_FALSE(isKnownLanguage(0));
-    const SettingsChanges c = SettingsChanges::atLoad();
+    EXPECT_TRUE(IsKnownLanguage(0x0409));
+    EXPECT_TRUE(IsKnownLanguage(0x1419));
+    EXPECT_FALSE(IsKnownLanguage(0));
+    const SettingsChanges c = SettingsChanges::AtLoad();
     EXPECT_FALSE(c.controlsChanged);
     EXPECT_TRUE(c.hotKeysChanged);
     EXPECT_TRUE(c.fontsChanged);

@@ -46,24 +46,24 @@ TEST(Standards, IndexLinesWithoutAllSevenFieldsAreLeftOut) {
                            "\tRussian\tNo id\t2000\tno\tx\ty\n"
                            "b\tBulgarian\tB name\t2009\tno\tWhat\tLaw\r\n"
                            "c\tlast line without its end\t1\t2\tyes\t3\t4");
-    const auto standards = readStandardsIndex(dir.Path());
+    const auto standards = ReadStandardsIndex(dir.Path());
     ASSERT_EQ(standards.size(), 3u);
     EXPECT_EQ(standards[0].name, "A name");
     EXPECT_TRUE(standards[0].reversible);
     EXPECT_EQ(standards[1].source, "Law"); // the CR of a CR LF line is not part of the field
     EXPECT_FALSE(standards[1].reversible);
-    EXPECT_EQ(findStandard(standards, "c")->language, "last line without its end");
-    EXPECT_FALSE(findStandard(standards, "A name"));
-    EXPECT_TRUE(readStandardsIndex(dir / "missing").empty());
+    EXPECT_EQ(FindStandard(standards, "c")->language, "last line without its end");
+    EXPECT_FALSE(FindStandard(standards, "A name"));
+    EXPECT_TRUE(ReadStandardsIndex(dir / "missing").empty());
 }
 
 TEST(Standards, TheEnvironmentNamesTheFolderAndAFolderWithoutIndexIsNone) {
     TempDir dir;
     const EnvironmentOverride system("XDG_DATA_DIRS", kBuildDataDirs);
     const EnvironmentOverride set("ZELVANO_STANDARDS", dir.Path().string());
-    EXPECT_EQ(standardsFolder(), std::filesystem::path()); // no index there, and no other is looked for
+    EXPECT_EQ(StandardsFolder(), std::filesystem::path()); // no index there, and no other is looked for
     dir.Write("index.txt", "");
-    EXPECT_EQ(standardsFolder(), dir.Path());
+    EXPECT_EQ(StandardsFolder(), dir.Path());
 }
 
 // Beyond the program's own share folder (none beside a test executable), the data folders
@@ -89,23 +89,23 @@ TEST(Standards, DataFoldersAreSearchedInOrder) {
     };
     for (const auto& c : cases) {
         const EnvironmentOverride dirs("XDG_DATA_DIRS", c.dirs);
-        EXPECT_EQ(standardsFolder().lexically_normal(), c.expected.lexically_normal()) << c.dirs;
+        EXPECT_EQ(StandardsFolder().lexically_normal(), c.expected.lexically_normal()) << c.dirs;
     }
 }
 
 TEST(Standards, EveryListedStandardIsAWholeProfileFile) {
     const EnvironmentOverride unset("ZELVANO_STANDARDS", "");
     const EnvironmentOverride system("XDG_DATA_DIRS", kBuildDataDirs);
-    const auto folder = standardsFolder();
-    const auto standards = readStandardsIndex(folder);
+    const auto folder = StandardsFolder();
+    const auto standards = ReadStandardsIndex(folder);
     ASSERT_GE(standards.size(), 10u);
     for (const char* id : {"iso9", "gost779b", "icao9303", "bgn-pcgn", "ala-lc", "ala-lc-plain", "scientific", "kmu2010",
                            "bg2009", "sr-latin"})
-        EXPECT_TRUE(findStandard(standards, id)) << id;
+        EXPECT_TRUE(FindStandard(standards, id)) << id;
     for (const auto& s : standards) {
         core::Profile p;
         // Everything is read but the ignore-text list, which is empty.
-        EXPECT_EQ(readProfileFileAt(standardProfilePath(folder, s.id), p), ProfilePart::IgnoreText) << s.id;
+        EXPECT_EQ(ReadProfileFileAt(StandardProfilePath(folder, s.id), p), ProfilePart::IgnoreText) << s.id;
         EXPECT_EQ(p.LangTop, "Cyrillic") << s.id;
         EXPECT_FALSE(p.translation.empty()) << s.id;
     }

@@ -29,7 +29,7 @@ inline storage::PersistentState LoadedState() {
     storage::PersistentState state;
     state.profiles = core::BuiltinProfileSet();
     state.profiles.current = 0;
-    state.changes = storage::SettingsChanges::atLoad();
+    state.changes = storage::SettingsChanges::AtLoad();
     return state;
 }
 

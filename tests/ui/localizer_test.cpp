@@ -173,14 +173,14 @@ TEST(Localizer, SwitchingLanguagesRetextsTheWindowInPlace) {
     const resources::InterfaceStrings translit(resources::kLanguageTranslit, resources::kLanguageEnglish);
     const resources::InterfaceStrings russian(resources::kLanguageRussian, resources::kLanguageEnglish);
 
-    localizeWindow(&w.window, 100, english);
+    LocalizeWindow(&w.window, 100, english);
     ExpectEnglish(w);
     ExpectUntouched(w);
     EXPECT_EQ(w.copyTopToBottom->text(), "") << "a command without a string gets an empty text";
     EXPECT_EQ(w.about->toPlainText().contains('\r'), false);
     EXPECT_TRUE(w.about->toPlainText().contains("\n\n"));
 
-    localizeWindow(&w.window, 100, translit);
+    LocalizeWindow(&w.window, 100, translit);
     EXPECT_EQ(w.apply->text(), "&Primenit'");
     EXPECT_EQ(w.russian->text(), "R&usskiy");
     EXPECT_EQ(Items(w.actions),
@@ -192,7 +192,7 @@ TEST(Localizer, SwitchingLanguagesRetextsTheWindowInPlace) {
     EXPECT_EQ(w.view->count(), 4);
     ExpectUntouched(w);
 
-    localizeWindow(&w.window, 100, russian);
+    LocalizeWindow(&w.window, 100, russian);
     EXPECT_EQ(w.apply->text(), QString::fromUtf8("&Применить"));
     EXPECT_EQ(Tabs(w.pages), QString::fromUtf8("Общие\nВид\nГорячие клавиши\nПрофиль").split('\n'));
     EXPECT_EQ(w.edit->title(), QString::fromUtf8("Правка"));
@@ -200,26 +200,26 @@ TEST(Localizer, SwitchingLanguagesRetextsTheWindowInPlace) {
     EXPECT_EQ(w.insert->text(), QString::fromUtf8("Вставить\tAlt+Shift+I"));
     ExpectUntouched(w);
 
-    localizeWindow(&w.window, 100, english);
+    LocalizeWindow(&w.window, 100, english);
     ExpectEnglish(w);
     ExpectUntouched(w);
 }
 
 TEST(Localizer, LanguageIdOverloadUsesTheBuiltInTables) {
     Window w;
-    localizeWindow(&w.window, 100, resources::kLanguageTranslit);
+    LocalizeWindow(&w.window, 100, resources::kLanguageTranslit);
     EXPECT_EQ(w.apply->text(), "&Primenit'");
-    localizeWindow(&w.window, 100, resources::kLanguageEnglish);
+    LocalizeWindow(&w.window, 100, resources::kLanguageEnglish);
     EXPECT_EQ(w.apply->text(), "&Apply");
 }
 
 TEST(Localizer, PartsAreAppliedSeparately) {
     Window w;
-    localizeWindow(&w.window, 100, resources::kLanguageEnglish, LocalizeParts::Children | LocalizeParts::OwnText);
+    LocalizeWindow(&w.window, 100, resources::kLanguageEnglish, LocalizeParts::Children | LocalizeParts::OwnText);
     EXPECT_EQ(w.apply->text(), "&Apply");
     EXPECT_EQ(w.main->title(), "?");
     EXPECT_EQ(w.exit->text(), "");
-    localizeWindow(&w.window, 100, resources::kLanguageTranslit, LocalizeParts::Menu);
+    LocalizeWindow(&w.window, 100, resources::kLanguageTranslit, LocalizeParts::Menu);
     EXPECT_EQ(w.main->title(), "Glavnaya");
     EXPECT_EQ(w.apply->text(), "&Apply");
 }
@@ -228,22 +228,22 @@ TEST(Localizer, CaptionComesFromTheControlSet) {
     QDialog options;
     options.setWindowTitle(QStringLiteral("untitled"));
     auto* ok = Make<QPushButton>(&options, 1);
-    localizeWindow(&options, 204, resources::kLanguageRussian, LocalizeParts::OwnText);
+    LocalizeWindow(&options, 204, resources::kLanguageRussian, LocalizeParts::OwnText);
     EXPECT_EQ(options.windowTitle(), QString::fromUtf8("Настройки"));
     EXPECT_EQ(ok->text(), "");
-    localizeWindow(&options, 204, resources::kLanguageEnglish);
+    LocalizeWindow(&options, 204, resources::kLanguageEnglish);
     EXPECT_EQ(options.windowTitle(), "Options");
     EXPECT_EQ(ok->text(), "OK");
-    localizeWindow(&options, 4242, resources::kLanguageEnglish, LocalizeParts::OwnText);
+    LocalizeWindow(&options, 4242, resources::kLanguageEnglish, LocalizeParts::OwnText);
     EXPECT_EQ(options.windowTitle(), "Options") << "a window id without a string keeps the caption";
 }
 
 TEST(Localizer, ListsStopAtAnEmptyPieceAndTabsAreNeverAdded) {
     resources::StringTable table;
-    table.set(resources::StringSet::Control, 10, u"a\nb\n\nc");
-    table.set(resources::StringSet::Control, 11, u"one\n\nthree");
-    table.set(resources::StringSet::Control, 12, u"x\ny\nz");
-    table.set(resources::StringSet::Control, 13, u"");
+    table.Set(resources::StringSet::Control, 10, u"a\nb\n\nc");
+    table.Set(resources::StringSet::Control, 11, u"one\n\nthree");
+    table.Set(resources::StringSet::Control, 12, u"x\ny\nz");
+    table.Set(resources::StringSet::Control, 13, u"");
     const resources::InterfaceStrings strings({&table});
 
     QWidget window;
@@ -261,7 +261,7 @@ TEST(Localizer, ListsStopAtAnEmptyPieceAndTabsAreNeverAdded) {
     fewTabs->addTab(new QWidget, QStringLiteral("only"));
     auto* label = Make<QLabel>(&window, 13, QStringLiteral("before"));
 
-    localizeWindow(&window, 1, strings);
+    LocalizeWindow(&window, 1, strings);
     EXPECT_EQ(Items(combo), QStringList({"a", "b"}));
     EXPECT_EQ(Items(list), QStringList({"a", "b"}));
     EXPECT_EQ(noString->count(), 0) << "a list without a string is emptied";
@@ -280,11 +280,11 @@ TEST(Localizer, NestedWindowsAreLeftToTheirOwnLocalisation) {
     auto* pageLabel = Make<QLabel>(page, 1043, QStringLiteral("page's"));
     const resources::InterfaceStrings english(resources::kLanguageEnglish, resources::kLanguageEnglish);
 
-    localizeWindow(&options, 204, english);
+    LocalizeWindow(&options, 204, english);
     EXPECT_EQ(apply->text(), "&Apply");
     EXPECT_EQ(pageLabel->text(), "page's");
     EXPECT_EQ(WindowId(page), 205);
-    localizeWindow(page, 205, english);
+    LocalizeWindow(page, 205, english);
     EXPECT_EQ(pageLabel->text(), "Language");
 }
 
@@ -297,7 +297,7 @@ TEST(Localizer, StandaloneMenuIsItsOwnOuterPopup) {
         profileItems.push_back(Command(profile, id, QStringLiteral("Standard")));
     QAction* exit = Command(&tray, 57665);
 
-    localizeMenu(&tray, 221, resources::InterfaceStrings(resources::kLanguageRussian, resources::kLanguageEnglish));
+    LocalizeMenu(&tray, 221, resources::InterfaceStrings(resources::kLanguageRussian, resources::kLanguageEnglish));
     EXPECT_EQ(tray.title(), "1");
     EXPECT_EQ(profile->title(), QString::fromUtf8("Профиль"));
     EXPECT_EQ(show->text(), QString::fromUtf8("Показать окно"));
@@ -308,14 +308,14 @@ TEST(Localizer, StandaloneMenuIsItsOwnOuterPopup) {
 
 TEST(Localizer, MenuTextsAndTitlesAreCut) {
     resources::StringTable table;
-    table.set(resources::StringSet::Control, 500, std::u16string(200, u'm'));
-    table.set(resources::StringSet::Popup, 7, std::u16string(80, u't') + u"\nsecond");
+    table.Set(resources::StringSet::Control, 500, std::u16string(200, u'm'));
+    table.Set(resources::StringSet::Popup, 7, std::u16string(80, u't') + u"\nsecond");
     QMenu menu;
     QAction* item = Command(&menu, 500);
     QMenu* inner = menu.addMenu(QStringLiteral("?"));
     QMenu* third = inner->addMenu(QStringLiteral("untitled"));
 
-    localizeMenu(&menu, 7, resources::InterfaceStrings({&table}));
+    LocalizeMenu(&menu, 7, resources::InterfaceStrings({&table}));
     EXPECT_EQ(item->text(), QString(126, 'm'));
     EXPECT_EQ(menu.title(), QString(51, 't'));
     EXPECT_EQ(inner->title(), "second");

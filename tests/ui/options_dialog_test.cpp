@@ -53,11 +53,11 @@ storage::PersistentState FreshState() {
 // Records what the dialog hands the page in the "Profile" slot.
 class RecordingPage : public OptionsPage {
 public:
-    void fill(const OptionsWorkingCopy& working) override {
+    void Fill(const OptionsWorkingCopy& working) override {
         ++fills;
         filledLanguage = working.interfaceLanguage;
     }
-    void store(OptionsWorkingCopy& working, storage::SettingsChanges& changes) override {
+    void Store(OptionsWorkingCopy& working, storage::SettingsChanges& changes) override {
         ++stores;
         languageAtStore = working.interfaceLanguage;
         wrapAtStore = working.settings.wrapWords;
@@ -66,7 +66,7 @@ public:
         changes.profileChanged[3] = true;
         working.profiles.profiles[4].LangTop = "Edited without a flag";
     }
-    void relocalize(storage::LanguageId language) override { relocalizedIn = language; }
+    void Relocalize(storage::LanguageId language) override { relocalizedIn = language; }
 
     int fills = 0;
     int stores = 0;
@@ -89,8 +89,8 @@ protected:
     QPushButton* Button(int id) { return Find<QPushButton>(id); }
     QCheckBox* Check(int id) { return Find<QCheckBox>(id); }
     QRadioButton* Radio(int id) { return Find<QRadioButton>(id); }
-    HotKeysPage& HotKeys() { return dialog->hotKeysPage(); }
-    ViewPage& View() { return static_cast<ViewPage&>(dialog->page(kViewPage)); }
+    HotKeysPage& HotKeys() { return dialog->HotKeys(); }
+    ViewPage& View() { return static_cast<ViewPage&>(dialog->Page(kViewPage)); }
 
     // Clicks near the left edge, where a check box or radio button has its mark: a button
     // stretched by its layout takes clicks only on its mark and its text.
@@ -107,11 +107,11 @@ TEST_F(OptionsDialogTest, ThePageListChoosesThePageShown) {
     ASSERT_EQ(list->count(), 4);
     EXPECT_EQ(list->item(2)->text(), "Hot Keys");
     EXPECT_EQ(dialog->windowTitle(), "Options");
-    EXPECT_EQ(dialog->currentPage(), kGeneralPage);
+    EXPECT_EQ(dialog->CurrentPage(), kGeneralPage);
     for (int row : {kViewPage, kProfilePage, kHotKeysPage, kGeneralPage}) {
         list->setCurrentRow(row);
-        EXPECT_EQ(dialog->currentPage(), row);
-        EXPECT_TRUE(dialog->page(row).isVisible());
+        EXPECT_EQ(dialog->CurrentPage(), row);
+        EXPECT_TRUE(dialog->Page(row).isVisible());
     }
     EXPECT_FALSE(dialog->isModal());
 }
@@ -119,14 +119,14 @@ TEST_F(OptionsDialogTest, ThePageListChoosesThePageShown) {
 // Tab goes from the page list through the shown page's controls, then OK, Cancel, Apply:
 // the buttons are last, also after the profile editor is put in.
 TEST_F(OptionsDialogTest, TabGoesThroughThePageThenOkCancelApply) {
-    dialog->setProfilePage(new ProfileEditorPage(state.interfaceLanguage));
+    dialog->SetProfilePage(new ProfileEditorPage(state.interfaceLanguage));
     dialog->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
     auto* list = Find<QListWidget>(kPageListId);
     const std::vector<QWidget*> buttons = {Button(kOkId), Button(kCancelId), Button(kApplyId)};
     for (int page : {kGeneralPage, kViewPage, kHotKeysPage, kProfilePage}) {
         SCOPED_TRACE(page);
-        dialog->showPage(page);
+        dialog->ShowPage(page);
         list->setFocus();
         std::vector<QWidget*> order;
         for (int i = 0; i < 100; ++i) {
@@ -140,18 +140,18 @@ TEST_F(OptionsDialogTest, TabGoesThroughThePageThenOkCancelApply) {
         const std::vector<QWidget*> tail(order.end() - static_cast<std::ptrdiff_t>(buttons.size()), order.end());
         EXPECT_EQ(tail, buttons);
         for (std::size_t i = 0; i + buttons.size() < order.size(); ++i) {
-            EXPECT_TRUE(dialog->page(page).isAncestorOf(order[i]))
+            EXPECT_TRUE(dialog->Page(page).isAncestorOf(order[i]))
                 << i << ": " << order[i]->metaObject()->className() << " is not on the page";
         }
     }
 }
 
 TEST_F(OptionsDialogTest, TheProfilePagePlugsInAndStoresLastOnApply) {
-    dialog->showPage(kProfilePage);
+    dialog->ShowPage(kProfilePage);
     auto* profilePage = new RecordingPage;
-    dialog->setProfilePage(profilePage);
-    EXPECT_EQ(&dialog->page(kProfilePage), profilePage);
-    EXPECT_EQ(dialog->currentPage(), kProfilePage) << "the slot shown stays shown";
+    dialog->SetProfilePage(profilePage);
+    EXPECT_EQ(&dialog->Page(kProfilePage), profilePage);
+    EXPECT_EQ(dialog->CurrentPage(), kProfilePage) << "the slot shown stays shown";
     EXPECT_EQ(profilePage->fills, 1);
     EXPECT_EQ(profilePage->relocalizedIn, storage::kLanguageEnglish);
     EXPECT_EQ(profilePage->parent() != nullptr, true);
@@ -159,11 +159,11 @@ TEST_F(OptionsDialogTest, TheProfilePagePlugsInAndStoresLastOnApply) {
     // Edits on the first three pages are in the working copy before the Profile page stores.
     Click(Radio(1045)); // Russian
     Click(Check(1070)); // Wrap words off
-    dialog->showPage(kHotKeysPage);
+    dialog->ShowPage(kHotKeysPage);
     HotKeys().actions().setCurrentIndex(storage::kHotKeyShowHide);
-    HotKeys().hotKeyField().setKeySequence(QKeySequence(Qt::CTRL | Qt::Key_F5));
+    HotKeys().KeyField().setKeySequence(QKeySequence(Qt::CTRL | Qt::Key_F5));
 
-    QSignalSpy applied(dialog.get(), &OptionsDialog::settingsApplied);
+    QSignalSpy applied(dialog.get(), &OptionsDialog::SettingsApplied);
     Click(Button(kApplyId));
     EXPECT_EQ(profilePage->stores, 1);
     EXPECT_EQ(profilePage->languageAtStore, storage::kLanguageRussian);
@@ -184,8 +184,8 @@ TEST_F(OptionsDialogTest, TheProfilePagePlugsInAndStoresLastOnApply) {
 }
 
 TEST_F(OptionsDialogTest, CancelAndHidingDropUnappliedEdits) {
-    QSignalSpy applied(dialog.get(), &OptionsDialog::settingsApplied);
-    dialog->showPage(kViewPage);
+    QSignalSpy applied(dialog.get(), &OptionsDialog::SettingsApplied);
+    dialog->ShowPage(kViewPage);
     Click(Check(1070)); // Wrap words off
     Click(Radio(1067)); // On Top
     Click(Button(kCancelId));
@@ -209,8 +209,8 @@ TEST_F(OptionsDialogTest, CancelAndHidingDropUnappliedEdits) {
 }
 
 TEST_F(OptionsDialogTest, OkAppliesAndHides) {
-    QSignalSpy applied(dialog.get(), &OptionsDialog::settingsApplied);
-    dialog->showPage(kViewPage);
+    QSignalSpy applied(dialog.get(), &OptionsDialog::SettingsApplied);
+    dialog->ShowPage(kViewPage);
     Click(Check(1062)); // tray icon on
     Click(Check(1071)); // Scroll text off
     Click(Button(kOkId));
@@ -224,7 +224,7 @@ TEST_F(OptionsDialogTest, OkAppliesAndHides) {
     EXPECT_FALSE(state.changes.languageChanged);
 
     // Applying the same values again flags nothing.
-    state.changes.clear();
+    state.changes.Clear();
     dialog->show();
     Click(Button(kApplyId));
     EXPECT_EQ(state.changes, storage::SettingsChanges{});
@@ -286,12 +286,12 @@ TEST_F(OptionsDialogTest, TheLanguageRadioShowsAndStoresOneOfTheFour) {
 }
 
 TEST_F(OptionsDialogTest, RussianRetextsEveryPageAndKeepsThePageShown) {
-    dialog->showPage(kHotKeysPage);
+    dialog->ShowPage(kHotKeysPage);
     HotKeys().actions().setCurrentIndex(storage::kHotKeyCopyIgnore);
     state.interfaceLanguage = storage::kLanguageRussian;
-    dialog->relocalize();
+    dialog->Relocalize();
 
-    EXPECT_EQ(dialog->currentPage(), kHotKeysPage);
+    EXPECT_EQ(dialog->CurrentPage(), kHotKeysPage);
     EXPECT_EQ(Find<QListWidget>(kPageListId)->currentRow(), kHotKeysPage);
     EXPECT_EQ(Find<QListWidget>(kPageListId)->item(0)->text(), QString::fromUtf8("Общие"));
     EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Настройки"));
@@ -309,7 +309,7 @@ TEST_F(OptionsDialogTest, RussianRetextsEveryPageAndKeepsThePageShown) {
     EXPECT_EQ(actions.currentIndex(), static_cast<int>(storage::kHotKeyCopyIgnore));
     EXPECT_EQ(actions.itemText(0), "Translit -> Cyrillic");
     EXPECT_EQ(actions.itemText(2), QString::fromUtf8("Авто Транслитерация"));
-    EXPECT_EQ(HotKeys().hotKeyField().keySequence(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+    EXPECT_EQ(HotKeys().KeyField().keySequence(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
 }
 
 TEST_F(OptionsDialogTest, SaveTextOnExitGovernsItsGroup) {
@@ -388,9 +388,9 @@ TEST_F(OptionsDialogTest, GeneralRadiosStoreTheStorageAndStartUpChoices) {
 }
 
 TEST_F(OptionsDialogTest, HotKeyOfAnActionIsStoredWhenAnotherActionIsSelected) {
-    dialog->showPage(kHotKeysPage);
+    dialog->ShowPage(kHotKeysPage);
     QComboBox& actions = HotKeys().actions();
-    QKeySequenceEdit& field = HotKeys().hotKeyField();
+    QKeySequenceEdit& field = HotKeys().KeyField();
     ASSERT_EQ(actions.count(), 5);
     EXPECT_EQ(actions.currentIndex(), -1) << "at first no action is selected";
     EXPECT_FALSE(field.isEnabled());
@@ -450,9 +450,9 @@ QString ShownNote(HotKeysPage& page) {
 }
 
 TEST_F(OptionsDialogTest, TheFieldShowsTheKeyAsItWillBeStored) {
-    dialog->showPage(kHotKeysPage);
+    dialog->ShowPage(kHotKeysPage);
     HotKeys().actions().setCurrentIndex(0);
-    QKeySequenceEdit& field = HotKeys().hotKeyField();
+    QKeySequenceEdit& field = HotKeys().KeyField();
     // Shift+1 arrives as "!": shown and stored as Shift+1.
     Type(field, Qt::Key_Exclam, Qt::ShiftModifier | Qt::ControlModifier);
     EXPECT_EQ(field.keySequence(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_1))
@@ -469,9 +469,9 @@ TEST_F(OptionsDialogTest, TheFieldShowsTheKeyAsItWillBeStored) {
 // Qt's own field waits a second for up to three more chords ("Ctrl+Alt+Q, ...") and keeps
 // a sequence, of which only one chord could be stored.
 TEST_F(OptionsDialogTest, TheFieldTakesOneChordAtOnceAndANextOneReplacesIt) {
-    dialog->showPage(kHotKeysPage);
+    dialog->ShowPage(kHotKeysPage);
     HotKeys().actions().setCurrentIndex(2);
-    QKeySequenceEdit& field = HotKeys().hotKeyField();
+    QKeySequenceEdit& field = HotKeys().KeyField();
     Type(field, Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(FieldText(field), "Ctrl+Alt+Q");
     Type(field, Qt::Key_W, Qt::ControlModifier | Qt::AltModifier);
@@ -482,10 +482,10 @@ TEST_F(OptionsDialogTest, TheFieldTakesOneChordAtOnceAndANextOneReplacesIt) {
 }
 
 TEST_F(OptionsDialogTest, TheFieldsPromptIsInTheInterfaceLanguage) {
-    dialog->showPage(kHotKeysPage);
-    auto* line = HotKeys().hotKeyField().findChild<QLineEdit*>();
+    dialog->ShowPage(kHotKeysPage);
+    auto* line = HotKeys().KeyField().findChild<QLineEdit*>();
     ASSERT_NE(line, nullptr);
-    const auto translit = resources::loadStringUtf16(storage::kLanguageTranslit, resources::StringSet::Message, 62510);
+    const auto translit = resources::LoadStringUtf16(storage::kLanguageTranslit, resources::StringSet::Message, 62510);
     ASSERT_TRUE(translit.has_value());
     const std::pair<storage::LanguageId, QString> cases[] = {
         {storage::kLanguageRussian, QString::fromUtf8("Нажмите сочетание клавиш")},
@@ -494,16 +494,16 @@ TEST_F(OptionsDialogTest, TheFieldsPromptIsInTheInterfaceLanguage) {
     };
     for (const auto& [language, prompt] : cases) {
         state.interfaceLanguage = language;
-        dialog->relocalize();
+        dialog->Relocalize();
         EXPECT_EQ(line->placeholderText(), prompt) << language;
     }
 }
 
 // Taken for the whole desktop, a bare key (Esc, a letter) would be lost to every program.
 TEST_F(OptionsDialogTest, AChordWithoutCtrlAltOrSuperIsRefusedWithANote) {
-    dialog->showPage(kHotKeysPage);
+    dialog->ShowPage(kHotKeysPage);
     HotKeys().actions().setCurrentIndex(1);
-    QKeySequenceEdit& field = HotKeys().hotKeyField();
+    QKeySequenceEdit& field = HotKeys().KeyField();
     const QKeySequence before(Qt::CTRL | Qt::ALT | Qt::Key_K);
     struct Case {
         Qt::Key key;
@@ -550,10 +550,10 @@ TEST_F(OptionsDialogTest, AChordWithoutCtrlAltOrSuperIsRefusedWithANote) {
 TEST_F(OptionsDialogTest, EscLeavesTheFieldWithTheChordItHadBefore) {
     dialog->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
-    dialog->showPage(kHotKeysPage);
+    dialog->ShowPage(kHotKeysPage);
     QComboBox& actions = HotKeys().actions();
     actions.setCurrentIndex(0);
-    QKeySequenceEdit& field = HotKeys().hotKeyField();
+    QKeySequenceEdit& field = HotKeys().KeyField();
     field.setFocus();
     ASSERT_TRUE(field.hasFocus());
     QTest::keyClick(&field, Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier);
@@ -570,9 +570,9 @@ TEST_F(OptionsDialogTest, EscLeavesTheFieldWithTheChordItHadBefore) {
 // The usual key-binding editor's way: the chord moves to the action being edited, and the
 // note says which action loses it, so Apply never leaves one chord on two actions.
 TEST_F(OptionsDialogTest, AChordAnotherActionHasMovesHereWithANote) {
-    dialog->showPage(kHotKeysPage);
+    dialog->ShowPage(kHotKeysPage);
     QComboBox& actions = HotKeys().actions();
-    QKeySequenceEdit& field = HotKeys().hotKeyField();
+    QKeySequenceEdit& field = HotKeys().KeyField();
     actions.setCurrentIndex(storage::kHotKeyShowHide);
     Type(field, Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(field.keySequence(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X));
@@ -592,7 +592,7 @@ TEST_F(OptionsDialogTest, AChordAnotherActionHasMovesHereWithANote) {
 
     // Moved back by selecting another action, in Russian.
     state.interfaceLanguage = storage::kLanguageRussian;
-    dialog->relocalize();
+    dialog->Relocalize();
     Type(field, Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier);
     const QString showHide = actions.itemText(storage::kHotKeyShowHide);
     EXPECT_TRUE(ShownNote(HotKeys()).contains(QString::fromUtf8("сочетание действия «") + showHide + "»"))
@@ -611,18 +611,18 @@ TEST_F(OptionsDialogTest, AChordAnotherActionHasMovesHereWithANote) {
 // While the field takes keys, the main window releases its own system-wide keys.
 TEST_F(OptionsDialogTest, TheFieldSaysWhenItTakesKeys) {
     std::vector<bool> told;
-    HotKeys().setEditingHandler([&told](bool editing) { told.push_back(editing); });
+    HotKeys().SetEditingHandler([&told](bool editing) { told.push_back(editing); });
     dialog->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
-    dialog->showPage(kHotKeysPage);
+    dialog->ShowPage(kHotKeysPage);
     QComboBox& actions = HotKeys().actions();
-    QKeySequenceEdit& field = HotKeys().hotKeyField();
+    QKeySequenceEdit& field = HotKeys().KeyField();
     actions.setCurrentIndex(0);
     actions.setFocus();
     EXPECT_TRUE(told.empty());
     field.setFocus();
     EXPECT_EQ(told, std::vector<bool>{true});
-    EXPECT_TRUE(HotKeys().editing());
+    EXPECT_TRUE(HotKeys().Editing());
     actions.setFocus();
     EXPECT_EQ(told, (std::vector<bool>{true, false}));
     field.setFocus();
@@ -631,7 +631,7 @@ TEST_F(OptionsDialogTest, TheFieldSaysWhenItTakesKeys) {
     field.setFocus();
     dialog->hide();
     EXPECT_EQ(told, (std::vector<bool>{true, false, true, false, true, false}));
-    EXPECT_FALSE(HotKeys().editing());
+    EXPECT_FALSE(HotKeys().Editing());
 }
 
 // Runs `act` on the font chooser once it is open.
@@ -653,7 +653,7 @@ void WhenFontChooserOpens(std::function<void(QFontDialog&)> act) {
 }
 
 TEST_F(OptionsDialogTest, TheFontChooserChangesAFontOnlyWhenConfirmedWithAnotherFont) {
-    dialog->showPage(kViewPage);
+    dialog->ShowPage(kViewPage);
     auto* topDescription = Find<QLineEdit>(1073);
     EXPECT_EQ(topDescription->text(), "Verdana - 11");
     EXPECT_EQ(Button(1076)->text(), "Translit");
@@ -663,7 +663,7 @@ TEST_F(OptionsDialogTest, TheFontChooserChangesAFontOnlyWhenConfirmedWithAnother
         chooser.setCurrentFont(QFont(QStringLiteral("Courier"), 30));
         chooser.reject();
     });
-    View().chooseFont(ViewPage::kTopFont);
+    View().ChooseFont(ViewPage::kTopFont);
     EXPECT_FALSE(state.changes.fontsChanged);
     EXPECT_EQ(topDescription->text(), "Verdana - 11");
 
@@ -675,21 +675,21 @@ TEST_F(OptionsDialogTest, TheFontChooserChangesAFontOnlyWhenConfirmedWithAnother
         chooser.setCurrentFont(chosen);
         chooser.accept();
     });
-    View().chooseFont(ViewPage::kBottomFont);
+    View().ChooseFont(ViewPage::kBottomFont);
     EXPECT_TRUE(state.changes.fontsChanged) << "set at once, before Apply";
     const QString description = Find<QLineEdit>(1074)->text();
     EXPECT_TRUE(description.endsWith(" - 18 - Bold - Underline")) << description.toStdString();
-    EXPECT_EQ(state.settings.bottomFont, storage::defaultPaneFont()) << "nothing is live before Apply";
+    EXPECT_EQ(state.settings.bottomFont, storage::DefaultPaneFont()) << "nothing is live before Apply";
     Click(Button(kApplyId));
     EXPECT_EQ(state.settings.bottomFont.height, -24);
     EXPECT_EQ(state.settings.bottomFont.weight, 700);
     EXPECT_EQ(state.settings.bottomFont.underline, 1);
-    EXPECT_EQ(state.settings.topFont, storage::defaultPaneFont());
+    EXPECT_EQ(state.settings.topFont, storage::DefaultPaneFont());
 
     // Confirming the font as it is flags nothing.
-    state.changes.clear();
+    state.changes.Clear();
     WhenFontChooserOpens([](QFontDialog& chooser) { chooser.accept(); });
-    View().chooseFont(ViewPage::kBottomFont);
+    View().ChooseFont(ViewPage::kBottomFont);
     EXPECT_FALSE(state.changes.fontsChanged);
 }
 
@@ -702,7 +702,7 @@ TEST_F(OptionsDialogTest, FontDescriptionsUseTheStyleWordsOfTheLanguage) {
     dialog->show();
     EXPECT_EQ(Find<QLineEdit>(1075)->text(), "Verdana - 12 - Bold - Italic - StrikeOut");
     state.interfaceLanguage = storage::kLanguageRussian;
-    dialog->relocalize();
+    dialog->Relocalize();
     EXPECT_EQ(Find<QLineEdit>(1075)->text(), QString::fromUtf8("Verdana - 12 - Жирный - Курсив - Зачёркнутый"));
 }
 
@@ -731,14 +731,14 @@ TEST_F(OptionsDialogTest, ViewPageFlagsControlsOnlyForWrapAndScroll) {
         SCOPED_TRACE(c.box);
         state = FreshState();
         Create();
-        dialog->showPage(kViewPage);
+        dialog->ShowPage(kViewPage);
         const bool before = Check(c.box)->isChecked();
         Click(Check(c.box));
         Click(Button(kApplyId));
         EXPECT_EQ(state.changes.controlsChanged, c.controlsChanged);
         // Every box reaches its field: apply once more with the box as it was.
         Click(Check(c.box));
-        state.changes.clear();
+        state.changes.Clear();
         Click(Button(kApplyId));
         EXPECT_EQ(Check(c.box)->isChecked(), before);
         EXPECT_EQ(state.changes.controlsChanged, c.controlsChanged) << "back to the value of the live record";
@@ -747,14 +747,14 @@ TEST_F(OptionsDialogTest, ViewPageFlagsControlsOnlyForWrapAndScroll) {
 }
 
 TEST_F(OptionsDialogTest, OnTopAndOnBottomAreDisabledWhereTheWindowSystemCannotHonourThem) {
-    EXPECT_TRUE(ViewPage::windowSystemHonoursStacking("xcb"));
-    EXPECT_TRUE(ViewPage::windowSystemHonoursStacking("offscreen"));
-    EXPECT_FALSE(ViewPage::windowSystemHonoursStacking("wayland"));
-    EXPECT_FALSE(ViewPage::windowSystemHonoursStacking("wayland-egl"));
+    EXPECT_TRUE(ViewPage::WindowSystemHonoursStacking("xcb"));
+    EXPECT_TRUE(ViewPage::WindowSystemHonoursStacking("offscreen"));
+    EXPECT_FALSE(ViewPage::WindowSystemHonoursStacking("wayland"));
+    EXPECT_FALSE(ViewPage::WindowSystemHonoursStacking("wayland-egl"));
 
-    dialog->showPage(kViewPage);
+    dialog->ShowPage(kViewPage);
     EXPECT_TRUE(Radio(1067)->isEnabled());
-    View().setStackingAvailable(false);
+    View().SetStackingAvailable(false);
     EXPECT_FALSE(Radio(1067)->isEnabled());
     EXPECT_FALSE(Radio(1068)->isEnabled());
     EXPECT_TRUE(Radio(1066)->isEnabled());
@@ -767,10 +767,10 @@ TEST_F(OptionsDialogTest, OnTopAndOnBottomAreDisabledWhereTheWindowSystemCannotH
 
 TEST_F(OptionsDialogTest, EveryControlHasAnAccessibleName) {
     // With the profile editor in its slot, as the main window builds the dialog.
-    dialog->setProfilePage(new ProfileEditorPage(state.interfaceLanguage));
+    dialog->SetProfilePage(new ProfileEditorPage(state.interfaceLanguage));
     for (const storage::LanguageId language : {storage::kLanguageEnglish, storage::kLanguageRussian}) {
         state.interfaceLanguage = language;
-        dialog->relocalize();
+        dialog->Relocalize();
         HotKeys().actions().setCurrentIndex(1);
         const auto widgets = dialog->findChildren<QWidget*>();
         int checked = 0;

@@ -51,7 +51,7 @@ constexpr std::size_t kUser1 = 8;
 class ModalAnswerer {
 public:
     ModalAnswerer() {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { answer(); });
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Answer(); });
         timer_.start(5);
     }
     QStringList texts;
@@ -63,7 +63,7 @@ public:
     QString fileToChoose; // empty: the file dialog is cancelled
 
 private:
-    void answer() {
+    void Answer() {
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             texts << box->text();
@@ -96,13 +96,13 @@ protected:
         live_.profiles = core::BuiltinProfileSet();
         dialog_ = std::make_unique<OptionsDialog>(live_);
         page_ = new ProfileEditorPage(live_.interfaceLanguage);
-        dialog_->setProfilePage(page_);
+        dialog_->SetProfilePage(page_);
         dialog_->resize(800, 520);
-        dialog_->showPage(kProfilePage);
+        dialog_->ShowPage(kProfilePage);
         dialog_->show();
     }
 
-    void Choose(std::size_t slot) { page_->profileBox().setCurrentIndex(static_cast<int>(slot)); }
+    void Choose(std::size_t slot) { page_->ProfileBox().setCurrentIndex(static_cast<int>(slot)); }
     // Hides and shows the dialog, which takes a fresh working copy of the live state.
     void Reopen() {
         dialog_->hide();
@@ -114,9 +114,9 @@ protected:
         Reopen();
         Choose(slot);
     }
-    QWidget* TabPage(Tab tab) { return page_->tabs().widget(tab); }
+    QWidget* TabPage(Tab tab) { return page_->Tabs().widget(tab); }
     void Click(Tab tab, int buttonId) {
-        page_->tabs().setCurrentIndex(tab);
+        page_->Tabs().setCurrentIndex(tab);
         QTest::mouseClick(Control<QPushButton>(TabPage(tab), buttonId), Qt::LeftButton);
     }
     void ClickDialog(int buttonId) { QTest::mouseClick(Control<QPushButton>(dialog_.get(), buttonId), Qt::LeftButton); }
@@ -131,20 +131,18 @@ protected:
     // Presses Apply and returns the change flags it set, clearing them as the main window
     // does when it applies them.
     storage::SettingsChanges Apply() {
-        live_.changes.clear();
+        live_.changes.Clear();
         ClickDialog(kApplyId);
         const storage::SettingsChanges changes = live_.changes;
-        live_.changes.clear();
+        live_.changes.Clear();
         return changes;
     }
     QString Cell(int row, int column) {
-        const auto& model = page_->translationTab().model();
+        const auto& model = page_->Translation().Model();
         return model.data(model.index(row, column), Qt::DisplayRole).toString();
     }
-    int CurrentRow() { return page_->translationTab().list().selectionModel()->currentIndex().row(); }
-    int MarkedRows() {
-        return static_cast<int>(page_->translationTab().list().selectionModel()->selectedRows().size());
-    }
+    int CurrentRow() { return page_->Translation().List().selectionModel()->currentIndex().row(); }
+    int MarkedRows() { return static_cast<int>(page_->Translation().List().selectionModel()->selectedRows().size()); }
 
     storage::PersistentState live_;
     std::unique_ptr<OptionsDialog> dialog_;
@@ -180,12 +178,12 @@ TEST_F(ProfileEditorPageTest, AddAppendsOrUpdatesTheDirectionsOfAnEqualPair) {
         Check(kTranslation, 1112)->setChecked(step.topToBottom);
         Check(kTranslation, 1113)->setChecked(step.bottomToTop);
         Click(kTranslation, 1108);
-        EXPECT_EQ(page_->translationTab().model().rowCount(), step.rows);
-        EXPECT_EQ(page_->translationTab().selectionIndex(), step.selected);
+        EXPECT_EQ(page_->Translation().Model().rowCount(), step.rows);
+        EXPECT_EQ(page_->Translation().SelectionIndex(), step.selected);
         EXPECT_EQ(CurrentRow(), step.selected);
         EXPECT_EQ(Cell(step.selected, 1) + u'|' + Cell(step.selected, 2), step.arrows);
         if (step.focusesList) {
-            EXPECT_EQ(page_->focusWidget(), &page_->translationTab().list());
+            EXPECT_EQ(page_->focusWidget(), &page_->Translation().List());
         }
     }
     EXPECT_EQ(Cell(0, 0), u"ж"_qs);
@@ -203,10 +201,10 @@ TEST_F(ProfileEditorPageTest, AddAppendsOrUpdatesTheDirectionsOfAnEqualPair) {
 
 TEST_F(ProfileEditorPageTest, DeleteOfTheLastRowSelectsTheNewLastRow) {
     StartWith(kUser1, {Pair(u"a", u"а", 3), Pair(u"b", u"б", 3), Pair(u"c", u"ц", 1)});
-    QTest::keyClick(&page_->translationTab().list(), Qt::Key_End);
+    QTest::keyClick(&page_->Translation().List(), Qt::Key_End);
     Click(kTranslation, 1109);
-    EXPECT_EQ(page_->translationTab().model().rowCount(), 2);
-    EXPECT_EQ(page_->translationTab().selectionIndex(), 1);
+    EXPECT_EQ(page_->Translation().Model().rowCount(), 2);
+    EXPECT_EQ(page_->Translation().SelectionIndex(), 1);
     EXPECT_EQ(CurrentRow(), 1);
     EXPECT_EQ(Box(kTranslation, 1000)->text(), u"b"_qs);
     EXPECT_EQ(Box(kTranslation, 1001)->text(), u"б"_qs);
@@ -216,10 +214,10 @@ TEST_F(ProfileEditorPageTest, DeleteOfTheLastRowSelectsTheNewLastRow) {
 
 TEST_F(ProfileEditorPageTest, DeleteOfTheOnlyRowEmptiesTheListAndKeepsTheBoxes) {
     StartWith(kUser1, {Pair(u"a", u"а", 3)});
-    QTest::keyClick(&page_->translationTab().list(), Qt::Key_Home);
+    QTest::keyClick(&page_->Translation().List(), Qt::Key_Home);
     Click(kTranslation, 1109);
-    EXPECT_EQ(page_->translationTab().model().rowCount(), 0);
-    EXPECT_EQ(page_->translationTab().selectionIndex(), -1);
+    EXPECT_EQ(page_->Translation().Model().rowCount(), 0);
+    EXPECT_EQ(page_->Translation().SelectionIndex(), -1);
     EXPECT_EQ(MarkedRows(), 0);
     EXPECT_EQ(Box(kTranslation, 1000)->text(), u"a"_qs);
     EXPECT_EQ(Box(kTranslation, 1001)->text(), u"а"_qs);
@@ -259,7 +257,7 @@ TEST_F(ProfileEditorPageTest, TypingSelectsTheFirstRowWithTheLongestMatchingPref
             else
                 QTest::keyClicks(c.box, QString(QChar(*k)));
         }
-        EXPECT_EQ(page_->translationTab().selectionIndex(), c.selected);
+        EXPECT_EQ(page_->Translation().SelectionIndex(), c.selected);
         EXPECT_EQ(CurrentRow(), c.selected);
     }
     // The search selects; it never fills the other box or the check boxes.
@@ -268,9 +266,9 @@ TEST_F(ProfileEditorPageTest, TypingSelectsTheFirstRowWithTheLongestMatchingPref
 
     bottom->clear();
     QTest::keyClicks(bottom, QStringLiteral("a"));
-    EXPECT_EQ(page_->translationTab().selectionIndex(), 3); // the Cyrillic "а" is not "a": no match
+    EXPECT_EQ(page_->Translation().SelectionIndex(), 3); // the Cyrillic "а" is not "a": no match
     bottom->setText(u"ш"_qs);
-    EXPECT_EQ(page_->translationTab().selectionIndex(), 1);
+    EXPECT_EQ(page_->Translation().SelectionIndex(), 1);
 }
 
 TEST(ProfileListTabSearch, LongestPrefixAgainstAPlainReference) {
@@ -319,14 +317,14 @@ TEST_F(ProfileEditorPageTest, KeysMoveTheSelectionAndTheHighlightTogether) {
         for (int i = 0; i < c.rows; ++i)
             rows.push_back(Pair(u"k" + std::u16string(1, static_cast<char16_t>(u'A' + i)), u"v", 3));
         StartWith(kUser1, rows);
-        auto& list = page_->translationTab().list();
+        auto& list = page_->Translation().List();
         if (c.start >= 0)
             QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.model()->index(0, 0)).center());
         for (int i = 0; i < c.start; ++i)
             QTest::keyClick(&list, Qt::Key_Down);
-        ASSERT_EQ(page_->translationTab().selectionIndex(), c.start);
+        ASSERT_EQ(page_->Translation().SelectionIndex(), c.start);
         QTest::keyClick(&list, c.key);
-        EXPECT_EQ(page_->translationTab().selectionIndex(), c.expected);
+        EXPECT_EQ(page_->Translation().SelectionIndex(), c.expected);
         EXPECT_EQ(MarkedRows(), c.expected < 0 ? 0 : 1);
         if (c.expected >= 0) {
             EXPECT_EQ(CurrentRow(), c.expected);
@@ -338,14 +336,14 @@ TEST_F(ProfileEditorPageTest, KeysMoveTheSelectionAndTheHighlightTogether) {
 
 TEST_F(ProfileEditorPageTest, AClickShowsTheRowAndAClickOutsideTheRowsChangesNothing) {
     StartWith(kUser1, {Pair(u"a", u"а", 1), Pair(u"b", u"б", 2)});
-    auto& list = page_->translationTab().list();
+    auto& list = page_->Translation().List();
     QTest::mouseClick(list.viewport(), Qt::RightButton, {}, list.visualRect(list.model()->index(1, 3)).center());
-    EXPECT_EQ(page_->translationTab().selectionIndex(), 1);
+    EXPECT_EQ(page_->Translation().SelectionIndex(), 1);
     EXPECT_EQ(Box(kTranslation, 1001)->text(), u"б"_qs);
     EXPECT_FALSE(Check(kTranslation, 1112)->isChecked());
     EXPECT_TRUE(Check(kTranslation, 1113)->isChecked());
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(5, list.viewport()->height() - 3));
-    EXPECT_EQ(page_->translationTab().selectionIndex(), 1);
+    EXPECT_EQ(page_->Translation().SelectionIndex(), 1);
     EXPECT_EQ(MarkedRows(), 1);
 }
 
@@ -353,7 +351,7 @@ TEST_F(ProfileEditorPageTest, AClickShowsTheRowAndAClickOutsideTheRowsChangesNot
 
 TEST_F(ProfileEditorPageTest, IgnoreTextAddNeedsTextAndUpdatesAnEqualEntry) {
     Choose(kUser1);
-    page_->tabs().setCurrentIndex(kIgnore);
+    page_->Tabs().setCurrentIndex(kIgnore);
     struct Step {
         QString text;
         bool topToBottom, bottomToTop;
@@ -368,17 +366,17 @@ TEST_F(ProfileEditorPageTest, IgnoreTextAddNeedsTextAndUpdatesAnEqualEntry) {
         Check(kIgnore, 1112)->setChecked(step.topToBottom);
         Check(kIgnore, 1113)->setChecked(step.bottomToTop);
         Click(kIgnore, 1108);
-        EXPECT_EQ(page_->ignoreTab().model().rowCount(), step.rows);
+        EXPECT_EQ(page_->Ignore().Model().rowCount(), step.rows);
     }
     SetText(kIgnore, 1116, u"h"_qs);
-    EXPECT_EQ(page_->ignoreTab().selectionIndex(), 0);
+    EXPECT_EQ(page_->Ignore().SelectionIndex(), 0);
     Apply();
     const std::vector<core::IgnoreTextEntry> expected = {{u"http://", 2}, {u"HTTP://", 1}};
     EXPECT_EQ(live_.profiles.profiles[kUser1].ignoreText, expected);
 }
 
 TEST_F(ProfileEditorPageTest, AMarkerEditStaysWithItsProfileAndIsApplied) {
-    page_->tabs().setCurrentIndex(kIgnore);
+    page_->Tabs().setCurrentIndex(kIgnore);
     SetText(kIgnore, 1104, u"<<"_qs);
     Choose(1);
     EXPECT_EQ(Box(kIgnore, 1104)->text(), u"**"_qs);
@@ -394,9 +392,9 @@ TEST_F(ProfileEditorPageTest, AMarkerEditStaysWithItsProfileAndIsApplied) {
 
 TEST_F(ProfileEditorPageTest, AMarkerEditIsNotUndoneByAResetOfAnotherPartNorMissedByExport) {
     TempDir dir;
-    page_->tabs().setCurrentIndex(kIgnore);
+    page_->Tabs().setCurrentIndex(kIgnore);
     SetText(kIgnore, 1107, u"]]"_qs);
-    page_->tabs().setCurrentIndex(kReset);
+    page_->Tabs().setCurrentIndex(kReset);
     Check(kReset, 1126)->setChecked(true);
     Click(kReset, 1130);
     EXPECT_EQ(Box(kIgnore, 1107)->text(), u"]]"_qs);
@@ -405,7 +403,7 @@ TEST_F(ProfileEditorPageTest, AMarkerEditIsNotUndoneByAResetOfAnotherPartNorMiss
     ModalAnswerer answers;
     Click(kExportImport, 1135);
     const std::string bytes = ReadBytes(dir / "p.ini");
-    EXPECT_NE(storage::unitsFromUtf16Le(bytes).find(u"EndBottom=]]\r\n"), std::u16string::npos);
+    EXPECT_NE(storage::UnitsFromUtf16Le(bytes).find(u"EndBottom=]]\r\n"), std::u16string::npos);
 }
 
 // Markers set as a whole, as an input method, an accessibility tool or a hot key over the
@@ -413,7 +411,7 @@ TEST_F(ProfileEditorPageTest, AMarkerEditIsNotUndoneByAResetOfAnotherPartNorMiss
 // publishes: what the boxes show.
 TEST_F(ProfileEditorPageTest, ExportAndCopyTakeTheMarkersTheBoxesShow) {
     TempDir dir;
-    page_->tabs().setCurrentIndex(kIgnore);
+    page_->Tabs().setCurrentIndex(kIgnore);
     QAccessibleInterface* box = QAccessible::queryAccessibleInterface(Box(kIgnore, 1104));
     ASSERT_NE(box, nullptr);
     box->setText(QAccessible::Value, u"[["_qs);
@@ -424,9 +422,9 @@ TEST_F(ProfileEditorPageTest, ExportAndCopyTakeTheMarkersTheBoxesShow) {
         ModalAnswerer answers;
         Click(kExportImport, 1135);
     }
-    EXPECT_NE(storage::unitsFromUtf16Le(ReadBytes(dir / "p.ini")).find(u"BeginTop=[[\r\n"), std::u16string::npos);
+    EXPECT_NE(storage::UnitsFromUtf16Le(ReadBytes(dir / "p.ini")).find(u"BeginTop=[[\r\n"), std::u16string::npos);
 
-    page_->tabs().setCurrentIndex(kCopy);
+    page_->Tabs().setCurrentIndex(kCopy);
     Control<QComboBox>(TabPage(kCopy), 1123)->setCurrentIndex(kUser1);
     Click(kCopy, 1124);
     const auto changes = Apply();
@@ -440,10 +438,10 @@ TEST_F(ProfileEditorPageTest, ExportAndCopyTakeTheMarkersTheBoxesShow) {
 
 TEST_F(ProfileEditorPageTest, CancelLeavesTheLiveProfilesAsTheyWere) {
     const std::array<core::Profile, core::kProfileSlotCount> before = live_.profiles.profiles;
-    QTest::keyClick(&page_->translationTab().list(), Qt::Key_Home);
+    QTest::keyClick(&page_->Translation().List(), Qt::Key_Home);
     Check(kTranslation, 1113)->setChecked(false);
     Click(kTranslation, 1108); // the first pair now converts top to bottom only
-    page_->tabs().setCurrentIndex(kName);
+    page_->Tabs().setCurrentIndex(kName);
     SetText(kName, 1096, u"Renamed"_qs);
     Click(kName, 1097);
     ASSERT_EQ(Cell(0, 2), QString());
@@ -457,7 +455,7 @@ TEST_F(ProfileEditorPageTest, CancelLeavesTheLiveProfilesAsTheyWere) {
     // Shown again, the page holds the live state, and an Apply publishes nothing.
     dialog_->show();
     EXPECT_EQ(Cell(0, 2), u" <- "_qs);
-    EXPECT_EQ(page_->profileBox().itemText(0), u"Standard"_qs);
+    EXPECT_EQ(page_->ProfileBox().itemText(0), u"Standard"_qs);
     EXPECT_EQ(Apply(), storage::SettingsChanges{});
     EXPECT_EQ(live_.profiles.profiles, before);
 }
@@ -480,10 +478,10 @@ TEST_F(ProfileEditorPageTest, ApplyAndOkPublishExactlyTheEditedSlotsAndAllNames)
     EXPECT_EQ(Apply().profileChanged, (std::array<bool, core::kProfileSlotCount>{}));
 
     Choose(2);
-    page_->tabs().setCurrentIndex(kName);
+    page_->Tabs().setCurrentIndex(kName);
     SetText(kName, 1096, u"ГОСТ"_qs);
     Click(kName, 1097);
-    live_.changes.clear();
+    live_.changes.Clear();
     ClickDialog(kOkId);
     EXPECT_FALSE(dialog_->isVisible());
     expected = {};
@@ -493,16 +491,16 @@ TEST_F(ProfileEditorPageTest, ApplyAndOkPublishExactlyTheEditedSlotsAndAllNames)
     EXPECT_EQ(live_.storage.profileNames[kUser1], "User1");
     // The edited slot and the tab shown survive hiding and showing.
     dialog_->show();
-    EXPECT_EQ(page_->editedSlot(), 2u);
-    EXPECT_EQ(page_->tabs().currentIndex(), kName);
-    EXPECT_EQ(page_->profileBox().itemText(2), u"ГОСТ"_qs);
+    EXPECT_EQ(page_->EditedSlot(), 2u);
+    EXPECT_EQ(page_->Tabs().currentIndex(), kName);
+    EXPECT_EQ(page_->ProfileBox().itemText(2), u"ГОСТ"_qs);
 }
 
 // ---- Copy Profile --------------------------------------------------------------------------
 
 TEST_F(ProfileEditorPageTest, CopyProfile) {
     auto copy = [&](int from, int to) {
-        page_->tabs().setCurrentIndex(kCopy);
+        page_->Tabs().setCurrentIndex(kCopy);
         Control<QComboBox>(TabPage(kCopy), 1122)->setCurrentIndex(from);
         Control<QComboBox>(TabPage(kCopy), 1123)->setCurrentIndex(to);
         Click(kCopy, 1124);
@@ -524,8 +522,8 @@ TEST_F(ProfileEditorPageTest, CopyProfile) {
     // Onto the edited slot: the list tabs show the copy at once.
     Choose(kUser1);
     copy(1, static_cast<int>(kUser1));
-    EXPECT_EQ(page_->translationTab().model().rowCount(), static_cast<int>(core::BuiltinProfile(1).translation.size()));
-    EXPECT_EQ(page_->ignoreTab().model().rowCount(), 1);
+    EXPECT_EQ(page_->Translation().Model().rowCount(), static_cast<int>(core::BuiltinProfile(1).translation.size()));
+    EXPECT_EQ(page_->Ignore().Model().rowCount(), 1);
     EXPECT_EQ(Box(kIgnore, 1105)->text(), u"!!"_qs);
     EXPECT_EQ(Control<QLabel>(TabPage(kTranslation), 1100)->text(), u"Translit"_qs);
     EXPECT_TRUE(Apply().profileChanged[kUser1]);
@@ -535,17 +533,17 @@ TEST_F(ProfileEditorPageTest, CopyProfile) {
 
 TEST_F(ProfileEditorPageTest, SetTakesAnyStorableNameAndEveryListShowsIt) {
     Choose(2);
-    page_->tabs().setCurrentIndex(kName);
+    page_->Tabs().setCurrentIndex(kName);
     SetText(kName, 1096, u"<Мой> R&B *?"_qs);
     SetText(kName, 1093, u"Латиница"_qs);
     SetText(kName, 1094, u"R&B"_qs);
     Click(kName, 1097);
-    EXPECT_EQ(page_->profileBox().itemText(2), u"<Мой> R&B *?"_qs);
-    EXPECT_EQ(page_->profileBox().currentIndex(), 2);
+    EXPECT_EQ(page_->ProfileBox().itemText(2), u"<Мой> R&B *?"_qs);
+    EXPECT_EQ(page_->ProfileBox().currentIndex(), 2);
     EXPECT_EQ(Control<QComboBox>(TabPage(kCopy), 1123)->itemText(2), u"<Мой> R&B *?"_qs);
     EXPECT_EQ(Control<QLabel>(TabPage(kTranslation), 1100)->text(), u"Латиница"_qs);
     EXPECT_EQ(Check(kTranslation, 1113)->text(), u"R&&B -> Латиница"_qs); // '&' shown, not a mnemonic
-    EXPECT_EQ(page_->translationTab().model().headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), u"R&B"_qs);
+    EXPECT_EQ(page_->Translation().Model().headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), u"R&B"_qs);
     EXPECT_EQ(Box(kTranslation, 1001)->accessibleName(), u"R&B"_qs);
 
     const auto changes = Apply();
@@ -572,8 +570,8 @@ TEST_F(ProfileEditorPageTest, SetRefusesANameThatWouldLoseAProfile) {
         {QString::fromStdString(otherName).toLower(), "Another profile already has this name."},
     };
     Choose(2);
-    page_->tabs().setCurrentIndex(kName);
-    const QString before = page_->profileBox().itemText(2);
+    page_->Tabs().setCurrentIndex(kName);
+    const QString before = page_->ProfileBox().itemText(2);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         ModalAnswerer answerer;
@@ -582,14 +580,14 @@ TEST_F(ProfileEditorPageTest, SetRefusesANameThatWouldLoseAProfile) {
         Click(kName, 1097);
         ASSERT_EQ(answerer.texts.size(), 1);
         EXPECT_TRUE(answerer.texts[0].startsWith(QString::fromUtf8(c.expectedText))) << answerer.texts[0].toStdString();
-        EXPECT_EQ(page_->profileBox().itemText(2), before);
+        EXPECT_EQ(page_->ProfileBox().itemText(2), before);
         EXPECT_NE(Control<QLabel>(TabPage(kTranslation), 1100)->text(), u"Changed"_qs);
         EXPECT_EQ(Box(kName, 1096)->text(), c.name); // kept for mending
     }
     // The slot's own name in another letter case is its own, not another's.
     SetText(kName, 1096, before.toUpper());
     Click(kName, 1097);
-    EXPECT_EQ(page_->profileBox().itemText(2), before.toUpper());
+    EXPECT_EQ(page_->ProfileBox().itemText(2), before.toUpper());
 
     Apply();
     EXPECT_EQ(live_.storage.profileNames[2], before.toUpper().toStdString());
@@ -598,36 +596,36 @@ TEST_F(ProfileEditorPageTest, SetRefusesANameThatWouldLoseAProfile) {
 
 TEST_F(ProfileEditorPageTest, ResetOfANameAnotherSlotTookMeanwhileIsRefused) {
     Choose(kUser1);
-    page_->tabs().setCurrentIndex(kName);
+    page_->Tabs().setCurrentIndex(kName);
     SetText(kName, 1096, u"Mine"_qs);
     Click(kName, 1097);
     Choose(kUser1 + 1);
     SetText(kName, 1096, u"User1"_qs); // free now
     Click(kName, 1097);
     Choose(kUser1);
-    page_->tabs().setCurrentIndex(kReset);
+    page_->Tabs().setCurrentIndex(kReset);
     Check(kReset, 1129)->setChecked(true);
     ModalAnswerer answerer;
     Click(kReset, 1130);
     ASSERT_EQ(answerer.texts.size(), 1);
     EXPECT_EQ(answerer.texts[0], u"Another profile already has this name."_qs);
-    EXPECT_EQ(page_->profileBox().itemText(kUser1), u"Mine"_qs);
-    EXPECT_EQ(page_->profileBox().itemText(kUser1 + 1), u"User1"_qs);
+    EXPECT_EQ(page_->ProfileBox().itemText(kUser1), u"Mine"_qs);
+    EXPECT_EQ(page_->ProfileBox().itemText(kUser1 + 1), u"User1"_qs);
 }
 
 // ---- Reset ---------------------------------------------------------------------------------
 
 TEST_F(ProfileEditorPageTest, ResetNameOnlyRestoresNameAndLanguagesAndKeepsTheTable) {
     StartWith(kUser1, {Pair(u"q", u"щ", 1)});
-    page_->tabs().setCurrentIndex(kName);
+    page_->Tabs().setCurrentIndex(kName);
     SetText(kName, 1096, u"Mine"_qs);
     SetText(kName, 1093, u"Top"_qs);
     Click(kName, 1097);
-    page_->tabs().setCurrentIndex(kReset);
+    page_->Tabs().setCurrentIndex(kReset);
     Check(kReset, 1129)->setChecked(true);
     Click(kReset, 1130);
 
-    EXPECT_EQ(page_->profileBox().itemText(kUser1), u"User1"_qs);
+    EXPECT_EQ(page_->ProfileBox().itemText(kUser1), u"User1"_qs);
     EXPECT_EQ(Box(kName, 1096)->text(), u"User1"_qs);
     EXPECT_EQ(Control<QComboBox>(TabPage(kCopy), 1122)->itemText(kUser1), u"User1"_qs);
     EXPECT_TRUE(Check(kReset, 1129)->isChecked()); // the boxes keep their states
@@ -644,7 +642,7 @@ TEST_F(ProfileEditorPageTest, ResetOfEachPartAndOfNothing) {
     edited.markers = {};
     edited.ignoreText = {{u"t", 3}};
     Reopen();
-    page_->tabs().setCurrentIndex(kReset);
+    page_->Tabs().setCurrentIndex(kReset);
     Click(kReset, 1130);
     EXPECT_EQ(Apply(), storage::SettingsChanges{});
     EXPECT_EQ(live_.profiles.profiles[0].translation.size(), 1u);
@@ -665,12 +663,12 @@ TEST_F(ProfileEditorPageTest, ResetOfEachPartAndOfNothing) {
 
 TEST_F(ProfileEditorPageTest, ImportOfATranslationSectionAloneResetsTheOtherParts) {
     TempDir dir;
-    dir.Write("only.ini", "\xFF\xFE" + storage::utf16LeBytes(std::u16string(u"[Translation]\r\nq -> щ\r\nw <- в\r\n")));
+    dir.Write("only.ini", "\xFF\xFE" + storage::Utf16LeBytes(std::u16string(u"[Translation]\r\nq -> щ\r\nw <- в\r\n")));
     StartWith(kUser1, {Pair(u"a", u"b", 3)});
     live_.profiles.profiles[kUser1].LangTop = "Mine";
     Reopen();
     Choose(kUser1);
-    page_->tabs().setCurrentIndex(kIgnore);
+    page_->Tabs().setCurrentIndex(kIgnore);
     SetText(kIgnore, 1104, u"<<"_qs);
 
     ModalAnswerer answers;
@@ -678,7 +676,7 @@ TEST_F(ProfileEditorPageTest, ImportOfATranslationSectionAloneResetsTheOtherPart
     Click(kExportImport, 1136);
     EXPECT_EQ(answers.texts, QStringList{u"Done"_qs});
     EXPECT_EQ(answers.captions, QStringList{u"Zelvano"_qs});
-    EXPECT_EQ(page_->translationTab().model().rowCount(), 2);
+    EXPECT_EQ(page_->Translation().Model().rowCount(), 2);
     EXPECT_EQ(Cell(0, 3), u"щ"_qs);
     EXPECT_EQ(Box(kIgnore, 1104)->text(), u"**"_qs);
     EXPECT_EQ(Control<QLabel>(TabPage(kTranslation), 1100)->text(), u"LangTop"_qs);
@@ -717,8 +715,8 @@ TEST_F(ProfileEditorPageTest, ExportWithAndWithoutUnicode) {
     qunsetenv("ZELVANO_CODEPAGE");
 
     EXPECT_EQ(answers.texts, (QStringList{u"Done"_qs, u"Done"_qs}));
-    const std::u16string text = storage::formatProfileText(live_.profiles.profiles[kUser1]);
-    EXPECT_EQ(ReadBytes(dir / "u.ini"), "\xFF\xFE" + storage::utf16LeBytes(text));
+    const std::u16string text = storage::FormatProfileText(live_.profiles.profiles[kUser1]);
+    EXPECT_EQ(ReadBytes(dir / "u.ini"), "\xFF\xFE" + storage::Utf16LeBytes(text));
     const std::string ansi = ReadBytes(dir / "ansi"); // no extension is added
     ASSERT_FALSE(ansi.empty());
     EXPECT_NE(ansi.substr(0, 2), "\xFF\xFE");
@@ -727,7 +725,7 @@ TEST_F(ProfileEditorPageTest, ExportWithAndWithoutUnicode) {
 }
 
 TEST_F(ProfileEditorPageTest, BrowseSetsTheKeptPathThatTheTextsStepRestores) {
-    page_->tabs().setCurrentIndex(kExportImport);
+    page_->Tabs().setCurrentIndex(kExportImport);
     ModalAnswerer answers;
     answers.fileToChoose = QStringLiteral("/tmp/chosen-profile.ini");
     Click(kExportImport, 1018);
@@ -737,11 +735,11 @@ TEST_F(ProfileEditorPageTest, BrowseSetsTheKeptPathThatTheTextsStepRestores) {
 
     answers.fileToChoose.clear();
     Click(kExportImport, 1018); // cancelled: nothing changes
-    EXPECT_EQ(page_->exportImportTab().keptPath(), u"/tmp/chosen-profile.ini"_qs);
+    EXPECT_EQ(page_->ExportImport().KeptPath(), u"/tmp/chosen-profile.ini"_qs);
 
     Box(kExportImport, 1134)->setText(u"/typed/but/unused"_qs);
     live_.interfaceLanguage = storage::kLanguageRussian;
-    dialog_->relocalize();
+    dialog_->Relocalize();
     EXPECT_EQ(Box(kExportImport, 1134)->text(), u"/tmp/chosen-profile.ini"_qs);
 }
 
@@ -752,7 +750,7 @@ TEST_F(ProfileEditorPageTest, BrowseOpensInTheStandardsFolderUntilAPathIsKept) {
     ASSERT_TRUE(index.open(QIODevice::WriteOnly));
     index.close();
     qputenv("ZELVANO_STANDARDS", standards.path().toLocal8Bit());
-    page_->tabs().setCurrentIndex(kExportImport);
+    page_->Tabs().setCurrentIndex(kExportImport);
     ModalAnswerer answers;
     Click(kExportImport, 1018);
     EXPECT_EQ(answers.fileDialogFolder, standards.path());
@@ -773,17 +771,17 @@ TEST_F(ProfileEditorPageTest, BrowseOpensInTheStandardsFolderUntilAPathIsKept) {
 
 TEST_F(ProfileEditorPageTest, ALanguageChangeRetextsEveryTabAndKeepsTheSelections) {
     Choose(3);
-    page_->tabs().setCurrentIndex(kReset);
+    page_->Tabs().setCurrentIndex(kReset);
     live_.interfaceLanguage = storage::kLanguageRussian;
-    dialog_->relocalize();
-    EXPECT_EQ(page_->profileBox().currentIndex(), 3);
-    EXPECT_EQ(page_->tabs().currentIndex(), kReset);
-    EXPECT_NE(page_->tabs().tabText(kTranslation), u"Translation"_qs);
+    dialog_->Relocalize();
+    EXPECT_EQ(page_->ProfileBox().currentIndex(), 3);
+    EXPECT_EQ(page_->Tabs().currentIndex(), kReset);
+    EXPECT_NE(page_->Tabs().tabText(kTranslation), u"Translation"_qs);
     EXPECT_NE(Control<QPushButton>(TabPage(kReset), 1130)->text(), u"Reset"_qs);
     // Language names are the profile's, whatever the interface language.
     EXPECT_EQ(Control<QLabel>(TabPage(kTranslation), 1100)->text(), u"Symbols"_qs);
-    EXPECT_EQ(page_->translationTab().model().headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), u" -> "_qs);
-    EXPECT_EQ(page_->profileBox().itemText(0), u"Standard"_qs);
+    EXPECT_EQ(page_->Translation().Model().headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), u" -> "_qs);
+    EXPECT_EQ(page_->ProfileBox().itemText(0), u"Standard"_qs);
 }
 
 TEST_F(ProfileEditorPageTest, EveryControlHasAnIdAndAnAccessibleName) {

@@ -43,7 +43,7 @@ using namespace Qt::Literals::StringLiterals;
 constexpr const char* kHistoryKey = "Software\\Orlaso\\Zelvano\\Path";
 
 storage::PersistentState TestState() {
-    storage::PersistentState state = storage::defaultState();
+    storage::PersistentState state = storage::DefaultState();
     state.profiles = files::testing::TestProfileSet();
     state.storage.profileNames[0] = "Test";
     return state;

@@ -83,7 +83,7 @@ TEST(VirtualKeys, KeysAndTheirCodes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.key));
-        const auto key = virtualKeyOfQtKey(c.key, c.keypad);
+        const auto key = VirtualKeyOfQtKey(c.key, c.keypad);
         ASSERT_TRUE(key.has_value());
         EXPECT_EQ(key->code, c.code);
         EXPECT_EQ(key->impliesShift, c.impliesShift);
@@ -93,20 +93,20 @@ TEST(VirtualKeys, KeysAndTheirCodes) {
 TEST(VirtualKeys, KeysWithoutACode) {
     for (const Qt::Key key : {Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt, Qt::Key_Meta, Qt::Key_unknown,
                               Qt::Key_Hangul, static_cast<Qt::Key>(0x00E9)}) {
-        EXPECT_FALSE(virtualKeyOfQtKey(key, false).has_value()) << static_cast<int>(key);
+        EXPECT_FALSE(VirtualKeyOfQtKey(key, false).has_value()) << static_cast<int>(key);
     }
     for (const int code : {0x00, 0x01, 0x10, 0x11, 0x12, 0x5B, 0x88, 0xFF, 0x1234})
-        EXPECT_FALSE(qtKeyOfVirtualKey(static_cast<std::uint16_t>(code)).has_value()) << code;
+        EXPECT_FALSE(QtKeyOfVirtualKey(static_cast<std::uint16_t>(code)).has_value()) << code;
 }
 
 TEST(VirtualKeys, EveryCodeWithAKeyReadsBackToItself) {
     int codes = 0;
     for (std::uint32_t code = 0; code <= 0xFF; ++code) {
-        const auto key = qtKeyOfVirtualKey(static_cast<std::uint16_t>(code));
+        const auto key = QtKeyOfVirtualKey(static_cast<std::uint16_t>(code));
         if (!key)
             continue;
         ++codes;
-        const auto back = virtualKeyOfQtKey(key->key(), key->keyboardModifiers().testFlag(Qt::KeypadModifier));
+        const auto back = VirtualKeyOfQtKey(key->key(), key->keyboardModifiers().testFlag(Qt::KeypadModifier));
         ASSERT_TRUE(back.has_value()) << code;
         EXPECT_EQ(back->code, code);
         EXPECT_FALSE(back->impliesShift) << code;
@@ -133,24 +133,24 @@ TEST(VirtualKeys, ModifiersMapToTheStoredMask) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QKeySequence(c.combination).toString().toStdString());
-        EXPECT_EQ(hotKeyOfCombination(c.combination), c.binding);
+        EXPECT_EQ(HotKeyOfCombination(c.combination), c.binding);
     }
-    EXPECT_FALSE(hotKeyOfCombination(Qt::CTRL | Qt::Key_Hangul).has_value());
+    EXPECT_FALSE(HotKeyOfCombination(Qt::CTRL | Qt::Key_Hangul).has_value());
 }
 
 TEST(VirtualKeys, KeySequencesOfStoredBindings) {
-    EXPECT_EQ(keySequenceOfHotKey({'Q', 3}), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Q));
-    EXPECT_EQ(keySequenceOfHotKey({'X', 6}), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X));
-    EXPECT_EQ(keySequenceOfHotKey({0x60, 1}),
+    EXPECT_EQ(KeySequenceOfHotKey({'Q', 3}), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Q));
+    EXPECT_EQ(KeySequenceOfHotKey({'X', 6}), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X));
+    EXPECT_EQ(KeySequenceOfHotKey({0x60, 1}),
               QKeySequence(QKeyCombination(Qt::KeypadModifier | Qt::AltModifier, Qt::Key_0)));
-    EXPECT_EQ(keySequenceOfHotKey({0x70, 0}), QKeySequence(Qt::Key_F1));
-    EXPECT_TRUE(keySequenceOfHotKey({0, 0}).isEmpty());
-    EXPECT_TRUE(keySequenceOfHotKey({0, 3}).isEmpty());
-    EXPECT_TRUE(keySequenceOfHotKey({0xFF, 3}).isEmpty());
-    EXPECT_EQ(keySequenceOfHotKey({'Q', core::kHotKeyWin | core::kHotKeyControl}),
+    EXPECT_EQ(KeySequenceOfHotKey({0x70, 0}), QKeySequence(Qt::Key_F1));
+    EXPECT_TRUE(KeySequenceOfHotKey({0, 0}).isEmpty());
+    EXPECT_TRUE(KeySequenceOfHotKey({0, 3}).isEmpty());
+    EXPECT_TRUE(KeySequenceOfHotKey({0xFF, 3}).isEmpty());
+    EXPECT_EQ(KeySequenceOfHotKey({'Q', core::kHotKeyWin | core::kHotKeyControl}),
               QKeySequence(Qt::META | Qt::CTRL | Qt::Key_Q));
     // Mask bits above Super are not modifiers of any key.
-    EXPECT_EQ(keySequenceOfHotKey({'A', 0xFFF0 | core::kHotKeyAlt}), QKeySequence(Qt::ALT | Qt::Key_A));
+    EXPECT_EQ(KeySequenceOfHotKey({'A', 0xFFF0 | core::kHotKeyAlt}), QKeySequence(Qt::ALT | Qt::Key_A));
 }
 
 } // namespace

@@ -35,7 +35,7 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 
 storage::PersistentState FreshState() {
-    storage::PersistentState state = storage::defaultState();
+    storage::PersistentState state = storage::DefaultState();
     state.profiles = core::BuiltinProfileSet();
     return state;
 }
@@ -58,7 +58,7 @@ std::map<int, const QWidget*> Windows(const OptionsDialog& options, const Transl
 TEST(WindowIds, EveryControlOfEveryWindowIsDeclaredForThatWindow) {
     storage::PersistentState state = FreshState();
     OptionsDialog options(state);
-    options.setProfilePage(new ProfileEditorPage(state.interfaceLanguage));
+    options.SetProfilePage(new ProfileEditorPage(state.interfaceLanguage));
     TranslateFilesDialog translate(state, nullptr, nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the page the editor replaced
 
@@ -84,7 +84,7 @@ TEST(WindowIds, EveryControlOfEveryWindowIsDeclaredForThatWindow) {
          {resources::kLanguageEnglish, resources::kLanguageRussian, resources::kLanguageTranslit}) {
         SCOPED_TRACE(language);
         state.interfaceLanguage = language;
-        options.relocalize();
+        options.Relocalize();
         translate.Localize();
         const resources::InterfaceStrings strings(language);
         for (const auto& [windowId, window] : windows) {
@@ -97,13 +97,13 @@ TEST(WindowIds, EveryControlOfEveryWindowIsDeclaredForThatWindow) {
                 ASSERT_NE(at, declared[windowId].end())
                     << "window " << windowId << ": control " << control.id << " (" << control.className.toStdString()
                     << ") is not in the table of ids for this window"
-                    << (strings.loadString(resources::StringSet::Control, static_cast<std::uint16_t>(control.id))
+                    << (strings.LoadString(resources::StringSet::Control, static_cast<std::uint16_t>(control.id))
                             ? ", and shows the string meant for another control"
                             : "");
                 if (!at->second->field)
                     continue;
                 // A field's text is its owner's: no table has a string for it.
-                EXPECT_FALSE(strings.loadString(resources::StringSet::Control, static_cast<std::uint16_t>(control.id)))
+                EXPECT_FALSE(strings.LoadString(resources::StringSet::Control, static_cast<std::uint16_t>(control.id)))
                     << at->second->name;
             }
             for (const auto& [id, control] : declared[windowId])
@@ -144,7 +144,7 @@ TEST(WindowTexts, MnemonicsAreUniqueWithinEveryPage) {
     storage::PersistentState state = FreshState();
     OptionsDialog options(state);
     auto* profilePage = new ProfileEditorPage(state.interfaceLanguage);
-    options.setProfilePage(profilePage);
+    options.SetProfilePage(profilePage);
     TranslateFilesDialog translate(state, nullptr, nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -154,7 +154,7 @@ TEST(WindowTexts, MnemonicsAreUniqueWithinEveryPage) {
     };
     std::vector<Page> pages = {{"Translate Files", {&translate}}};
     for (int page : {kGeneralPage, kViewPage, kHotKeysPage})
-        pages.push_back({"options page " + std::to_string(page), {&options, &options.page(page)}});
+        pages.push_back({"options page " + std::to_string(page), {&options, &options.Page(page)}});
     for (const QWidget* tab : profilePage->findChildren<const QWidget*>()) {
         if (const auto id = WindowId(tab); id && tab != profilePage)
             pages.push_back({"profile tab " + std::to_string(*id), {&options, profilePage, tab}});
@@ -164,7 +164,7 @@ TEST(WindowTexts, MnemonicsAreUniqueWithinEveryPage) {
     for (const resources::LanguageId language :
          {resources::kLanguageEnglish, resources::kLanguageRussian, resources::kLanguageTranslit}) {
         state.interfaceLanguage = language;
-        options.relocalize();
+        options.Relocalize();
         translate.Localize();
         const resources::InterfaceStrings strings(language);
         for (const Page& page : pages) {
@@ -197,7 +197,7 @@ TEST(WindowTexts, MnemonicsAreUniqueWithinEveryPage) {
                 if (!id || *id == ids::options::kOk || *id == ids::options::kCancel ||
                     *id == ids::general_page::kBelarusian)
                     continue;
-                const auto own = strings.loadString(resources::StringSet::Control, static_cast<std::uint16_t>(*id));
+                const auto own = strings.LoadString(resources::StringSet::Control, static_cast<std::uint16_t>(*id));
                 if (own && QString::fromStdString(*own) == text && text.contains(QRegularExpression(u"\\w"_qs)))
                     ADD_FAILURE() << "no Alt+letter in \"" << text.toStdString() << "\" (control " << *id << ")";
             }

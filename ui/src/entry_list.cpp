@@ -15,21 +15,21 @@ const QString kBottomToTopArrow = QStringLiteral(" <- ");
 
 EntryListModel::EntryListModel(int columns, QObject* parent) : QAbstractTableModel(parent), columns_(columns) {}
 
-void EntryListModel::showPairs(const std::vector<core::TranslationPair>* pairs) {
+void EntryListModel::ShowPairs(const std::vector<core::TranslationPair>* pairs) {
     beginResetModel();
     pairs_ = pairs;
     ignoreTexts_ = nullptr;
     endResetModel();
 }
 
-void EntryListModel::showIgnoreTexts(const std::vector<core::IgnoreTextEntry>* entries) {
+void EntryListModel::ShowIgnoreTexts(const std::vector<core::IgnoreTextEntry>* entries) {
     beginResetModel();
     ignoreTexts_ = entries;
     pairs_ = nullptr;
     endResetModel();
 }
 
-void EntryListModel::setHeaders(const QStringList& headers) {
+void EntryListModel::SetHeaders(const QStringList& headers) {
     headers_ = headers;
     emit headerDataChanged(Qt::Horizontal, 0, columns_ - 1);
 }
@@ -48,7 +48,7 @@ int EntryListModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : columns_;
 }
 
-QString EntryListModel::cellText(int row, int column) const {
+QString EntryListModel::CellText(int row, int column) const {
     const auto index = static_cast<std::size_t>(row);
     std::uint32_t directions = 0;
     if (pairs_ != nullptr) {
@@ -73,7 +73,7 @@ QVariant EntryListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columns_)
         return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return cellText(index.row(), index.column());
+        return CellText(index.row(), index.column());
     if (role == Qt::TextAlignmentRole && (index.column() == 1 || index.column() == 2))
         return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
     return {};
@@ -123,7 +123,7 @@ void EntryListView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_End:
     case Qt::Key_Up:
     case Qt::Key_Down:
-        emit navigationKey(event->key());
+        emit NavigationKey(event->key());
         event->accept();
         return;
     case Qt::Key_Left:
@@ -145,7 +145,7 @@ void EntryListView::mousePressEvent(QMouseEvent* event) {
     setFocus(Qt::MouseFocusReason);
     const QModelIndex index = indexAt(event->position().toPoint());
     if (index.isValid() && (event->button() == Qt::LeftButton || event->button() == Qt::RightButton))
-        emit rowPressed(index.row());
+        emit RowPressed(index.row());
     event->accept();
 }
 

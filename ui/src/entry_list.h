@@ -23,10 +23,10 @@ class EntryListModel : public QAbstractTableModel {
 public:
     EntryListModel(int columns, QObject* parent);
 
-    void showPairs(const std::vector<core::TranslationPair>* pairs);
-    void showIgnoreTexts(const std::vector<core::IgnoreTextEntry>* entries);
+    void ShowPairs(const std::vector<core::TranslationPair>* pairs);
+    void ShowIgnoreTexts(const std::vector<core::IgnoreTextEntry>* entries);
     // Header texts by column.
-    void setHeaders(const QStringList& headers);
+    void SetHeaders(const QStringList& headers);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -35,7 +35,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    QString cellText(int row, int column) const;
+    QString CellText(int row, int column) const;
 
     int columns_;
     const std::vector<core::TranslationPair>* pairs_ = nullptr;
@@ -52,9 +52,9 @@ public:
 
 signals:
     // Page Up, Page Down, Home, End, Up or Down.
-    void navigationKey(int key);
+    void NavigationKey(int key);
     // A left or right press on a row.
-    void rowPressed(int row);
+    void RowPressed(int row);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -89,7 +89,7 @@ void FileTranslationJob::Collect() {
     result_ = std::move(work_->result);
     thread_->deleteLater();
     thread_ = nullptr;
-    emit finished();
+    emit Finished();
 }
 
 void FileTranslationJob::Run(Work& work) {

@@ -18,7 +18,7 @@ using ids::kStrikeOutText;
 using ids::kUnderlineText;
 
 QString StyleWord(const resources::InterfaceStrings& strings, std::uint16_t id, const char* fallback) {
-    const auto text = strings.loadStringUtf16(resources::StringSet::Message, id);
+    const auto text = strings.LoadStringUtf16(resources::StringSet::Message, id);
     return text ? QString::fromStdU16String(*text) : QString::fromLatin1(fallback);
 }
 
@@ -26,7 +26,7 @@ QString StyleWord(const resources::InterfaceStrings& strings, std::uint16_t id, 
 
 QFont FontFromLogFont(const storage::LogFontA& font, const QFont& base) {
     QFont result(base);
-    const std::string face = font.faceNameText();
+    const std::string face = font.FaceNameText();
     if (!face.empty())
         result.setFamilies({QString::fromStdString(face)});
     // A damaged record must not ask for a font larger than any screen.
@@ -55,7 +55,7 @@ storage::LogFontA LogFontFromFont(const QFont& font, const storage::LogFontA& re
     out.italic = font.italic() ? 1 : 0;
     out.underline = font.underline() ? 1 : 0;
     out.strikeOut = font.strikeOut() ? 1 : 0;
-    out.setFaceName(font.family().toStdString());
+    out.SetFaceName(font.family().toStdString());
     return out;
 }
 
@@ -71,7 +71,7 @@ int PointSizeOfHeight(std::int32_t height, int pixelsPerInch) {
 
 QString FontDescription(const storage::LogFontA& font, const resources::InterfaceStrings& strings) {
     QString text =
-        QStringLiteral("%1 - %2").arg(QString::fromStdString(font.faceNameText())).arg(PointSizeOfHeight(font.height));
+        QStringLiteral("%1 - %2").arg(QString::fromStdString(font.FaceNameText())).arg(PointSizeOfHeight(font.height));
     const QString separator = QStringLiteral(" - ");
     if (font.weight >= 700)
         text += separator + StyleWord(strings, kBoldText, "Bold");

@@ -95,43 +95,43 @@ GeneralPage::GeneralPage(const storage::PersistentState& live, storage::Settings
     layout->addWidget(storageGroup, 1);
     layout->addLayout(right, 1);
 
-    connect(saveText_, &QCheckBox::toggled, this, &GeneralPage::updateTextGroup);
+    connect(saveText_, &QCheckBox::toggled, this, &GeneralPage::UpdateTextGroup);
 
-    bindings_.check(
+    bindings_.Check(
         saveText_, [](auto& w) -> auto& { return w.settings.saveTextOnExit; });
-    bindings_.indexRadios(
+    bindings_.IndexRadios(
         {textInRegistry_, textInFile_}, [](auto& w) -> auto& { return w.storage.textStorage; });
-    bindings_.indexRadios(
+    bindings_.IndexRadios(
         {profilesInRegistry, profilesInFile}, [](auto& w) -> auto& { return w.storage.profilesStorage; });
-    bindings_.indexRadios(
+    bindings_.IndexRadios(
         {startNo, startShown, startHidden}, [](auto& w) -> auto& { return w.settings.loadOnStartUp; });
     // A language none of the four shows as English, and storing then selects English.
-    bindings_.radios<>(
+    bindings_.Radios<>(
         {english, russian, belarusian, translit},
         std::vector<storage::LanguageId>{storage::kLanguageEnglish, storage::kLanguageRussian,
                                          storage::kLanguageBelarusian, storage::kLanguageTranslit},
         [](auto& w) -> auto& { return w.interfaceLanguage; }, 0);
 }
 
-bool GeneralPage::isValidTextName(const std::string& name) {
+bool GeneralPage::IsValidTextName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
            name.find('\0') == std::string::npos && name.size() <= NAME_MAX;
 }
 
-void GeneralPage::fill(const OptionsWorkingCopy& working) {
-    bindings_.fill(working);
+void GeneralPage::Fill(const OptionsWorkingCopy& working) {
+    bindings_.Fill(working);
     topName_->setText(QString::fromStdString(working.storage.textNames[0]));
     bottomName_->setText(QString::fromStdString(working.storage.textNames[1]));
-    updateTextGroup();
+    UpdateTextGroup();
 }
 
-void GeneralPage::store(OptionsWorkingCopy& working, storage::SettingsChanges& changes) {
-    bindings_.store(working);
+void GeneralPage::Store(OptionsWorkingCopy& working, storage::SettingsChanges& changes) {
+    bindings_.Store(working);
     // The names are stored together: an unusable name, or one name for both panes (the
     // bottom text would overwrite the top one), keeps the names as they were.
     const std::string top = topName_->text().toStdString();
     const std::string bottom = bottomName_->text().toStdString();
-    if (isValidTextName(top) && isValidTextName(bottom) && top != bottom) {
+    if (IsValidTextName(top) && IsValidTextName(bottom) && top != bottom) {
         working.storage.textNames = {top, bottom};
     } else {
         topName_->setText(QString::fromStdString(working.storage.textNames[0]));
@@ -141,12 +141,12 @@ void GeneralPage::store(OptionsWorkingCopy& working, storage::SettingsChanges& c
         changes.languageChanged = true;
 }
 
-void GeneralPage::relocalize(storage::LanguageId language) {
-    localizeWindow(this, kGeneralPageId, language);
-    OptionBindings::nameControlsAfterLabels(this);
+void GeneralPage::Relocalize(storage::LanguageId language) {
+    LocalizeWindow(this, kGeneralPageId, language);
+    OptionBindings::NameControlsAfterLabels(this);
 }
 
-void GeneralPage::updateTextGroup() {
+void GeneralPage::UpdateTextGroup() {
     const bool enabled = saveText_->isChecked();
     for (QWidget* widget : std::initializer_list<QWidget*>{textInRegistry_, textInFile_, topName_, bottomName_})
         widget->setEnabled(enabled);

@@ -149,34 +149,34 @@ HotKeysPage::HotKeysPage(const storage::PersistentState& live, storage::Settings
     layout->addWidget(autoGroup);
     layout->addStretch(1);
 
-    bindings_.indexRadios(
+    bindings_.IndexRadios(
         {topToBottom_, bottomToTop_}, [](auto& w) -> auto& { return w.settings.autoDirection; });
 
     connect(actions_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!refilling_)
-            selectAction(index);
+            SelectAction(index);
     });
-    field->onChord = [this](QKeyCombination combination) { chordTyped(combination); };
-    field->onCancel = [this] { cancelEditing(); };
+    field->onChord = [this](QKeyCombination combination) { ChordTyped(combination); };
+    field->onCancel = [this] { CancelEditing(); };
     // As in the system's hot-key fields, Backspace or Delete alone clears the field.
     field->onClear = [this] {
         field_->clear();
-        showNote({});
+        ShowNote({});
     };
     field->onFocus = [this](bool focused) {
         if (focused && !editing_)
             atFocusIn_ = field_->keySequence();
         // Focus events come only to a widget of the active window.
-        setEditing(focused && field_->isVisible() && field_->isEnabled());
+        SetEditing(focused && field_->isVisible() && field_->isEnabled());
     };
     field_->setEnabled(false);
 }
 
-void HotKeysPage::setEditingHandler(std::function<void(bool)> handler) {
+void HotKeysPage::SetEditingHandler(std::function<void(bool)> handler) {
     editingHandler_ = std::move(handler);
 }
 
-void HotKeysPage::setEditing(bool editing) {
+void HotKeysPage::SetEditing(bool editing) {
     if (editing == editing_)
         return;
     editing_ = editing;
@@ -184,53 +184,53 @@ void HotKeysPage::setEditing(bool editing) {
         editingHandler_(editing);
 }
 
-QString HotKeysPage::message(std::uint16_t id, const char* fallback) const {
-    const auto text = resources::loadStringUtf16(language_, resources::StringSet::Message, id);
+QString HotKeysPage::Message(std::uint16_t id, const char* fallback) const {
+    const auto text = resources::LoadStringUtf16(language_, resources::StringSet::Message, id);
     return text ? QString::fromStdU16String(*text) : QString::fromUtf8(fallback);
 }
 
-void HotKeysPage::showNote(const QString& text) {
+void HotKeysPage::ShowNote(const QString& text) {
     note_->setText(text);
     note_->setVisible(!text.isEmpty());
     field_->setAccessibleDescription(text);
 }
 
-void HotKeysPage::setGlobalKeysAvailable(bool available) {
+void HotKeysPage::SetGlobalKeysAvailable(bool available) {
     globalKeysNote_->setVisible(!available);
 }
 
-void HotKeysPage::fill(const OptionsWorkingCopy& working) {
+void HotKeysPage::Fill(const OptionsWorkingCopy& working) {
     entries_ = working.settings.hotKeys;
-    bindings_.fill(working);
-    showNote({});
-    showEntry();
+    bindings_.Fill(working);
+    ShowNote({});
+    ShowEntry();
 }
 
-void HotKeysPage::store(OptionsWorkingCopy& working, storage::SettingsChanges&) {
-    storeField();
+void HotKeysPage::Store(OptionsWorkingCopy& working, storage::SettingsChanges&) {
+    StoreField();
     working.settings.hotKeys = entries_;
-    bindings_.store(working);
+    bindings_.Store(working);
 }
 
-void HotKeysPage::relocalize(storage::LanguageId language) {
+void HotKeysPage::Relocalize(storage::LanguageId language) {
     language_ = language;
     if (auto* line = field_->findChild<QLineEdit*>())
-        line->setPlaceholderText(message(kFieldPrompt, "Press a hot key"));
-    showNote({});
+        line->setPlaceholderText(Message(kFieldPrompt, "Press a hot key"));
+    ShowNote({});
     refilling_ = true;
-    localizeWindow(this, kHotKeysPageId, language);
+    LocalizeWindow(this, kHotKeysPageId, language);
     refilling_ = false;
-    initialise();
-    OptionBindings::nameControlsAfterLabels(this);
+    Initialise();
+    OptionBindings::NameControlsAfterLabels(this);
 }
 
-void HotKeysPage::activationChanged(bool active) {
+void HotKeysPage::ActivationChanged(bool active) {
     // The current profile may have changed in the main window since the page was filled.
     if (active)
-        initialise();
+        Initialise();
 }
 
-void HotKeysPage::initialise() {
+void HotKeysPage::Initialise() {
     const core::Profile& profile = live_.profiles.profiles.at(live_.profiles.current);
     const QString forward = Label(profile.LangTop + " -> " + profile.LangBottom);
     const QString backward = Label(profile.LangBottom + " -> " + profile.LangTop);
@@ -245,25 +245,25 @@ void HotKeysPage::initialise() {
     bottomToTop_->setText(QString(backward).replace(QLatin1Char('&'), QStringLiteral("&&")));
 }
 
-void HotKeysPage::selectAction(int index) {
+void HotKeysPage::SelectAction(int index) {
     if (selected_ >= 0)
-        storeField();
+        StoreField();
     selected_ = index >= 0 && index < static_cast<int>(storage::kHotKeyCount) ? index : -1;
-    showNote({});
-    showEntry();
+    ShowNote({});
+    ShowEntry();
 }
 
-void HotKeysPage::storeField() {
+void HotKeysPage::StoreField() {
     if (selected_ < 0)
         return;
     auto& entry = entries_[static_cast<std::size_t>(selected_)];
     const QKeySequence typed = field_->keySequence();
     // Untouched, the field shows the entry (as far as a key sequence can): leave it.
-    if (typed == keySequenceOfHotKey(entry))
+    if (typed == KeySequenceOfHotKey(entry))
         return;
     storage::HotKeyBinding binding;
     if (!typed.isEmpty()) {
-        const auto converted = hotKeyOfCombination(typed[static_cast<uint>(typed.count() - 1)]);
+        const auto converted = HotKeyOfCombination(typed[static_cast<uint>(typed.count() - 1)]);
         // The field only takes such chords from the keyboard; one set otherwise (say,
         // through the accessibility bus) is not stored either.
         if (!converted || !core::IsSystemWideChord(*converted))
@@ -272,7 +272,7 @@ void HotKeysPage::storeField() {
     }
     if (binding == entry)
         return;
-    if (binding.isSet()) {
+    if (binding.IsSet()) {
         for (std::size_t other = 0; other < entries_.size(); ++other) {
             if (other != static_cast<std::size_t>(selected_) && entries_[other] == binding)
                 entries_[other] = {};
@@ -282,24 +282,24 @@ void HotKeysPage::storeField() {
     changes_.hotKeysChanged = true;
 }
 
-void HotKeysPage::showEntry() {
+void HotKeysPage::ShowEntry() {
     refilling_ = true;
-    field_->setKeySequence(selected_ >= 0 ? keySequenceOfHotKey(entries_[static_cast<std::size_t>(selected_)])
+    field_->setKeySequence(selected_ >= 0 ? KeySequenceOfHotKey(entries_[static_cast<std::size_t>(selected_)])
                                           : QKeySequence());
     refilling_ = false;
     field_->setEnabled(selected_ >= 0);
 }
 
-void HotKeysPage::chordTyped(QKeyCombination combination) {
+void HotKeysPage::ChordTyped(QKeyCombination combination) {
     if (selected_ < 0)
         return;
-    const auto binding = hotKeyOfCombination(combination);
+    const auto binding = HotKeyOfCombination(combination);
     // A key without a virtual-key code (most media keys) cannot be kept: nothing changes.
     if (!binding)
         return;
-    const QKeySequence shown = keySequenceOfHotKey(*binding);
+    const QKeySequence shown = KeySequenceOfHotKey(*binding);
     if (!core::IsSystemWideChord(*binding)) {
-        showNote(message(kBareKeyRefused, "A hot key needs Ctrl, Alt or Super; only F1 to F12 may be used alone."));
+        ShowNote(Message(kBareKeyRefused, "A hot key needs Ctrl, Alt or Super; only F1 to F12 may be used alone."));
         return;
     }
     field_->setKeySequence(shown);
@@ -307,18 +307,18 @@ void HotKeysPage::chordTyped(QKeyCombination combination) {
     QString note;
     for (std::size_t other = 0; other < entries_.size(); ++other) {
         if (static_cast<int>(other) != selected_ && entries_[other] == *binding) {
-            note = message(kChordMoves, "%1 is the hot key of \"%2\": it moves to this action, and \"%2\" will have "
+            note = Message(kChordMoves, "%1 is the hot key of \"%2\": it moves to this action, and \"%2\" will have "
                                         "no hot key.")
                        .arg(shown.toString(QKeySequence::NativeText), actions_->itemText(static_cast<int>(other)));
             break;
         }
     }
-    showNote(note);
+    ShowNote(note);
 }
 
-void HotKeysPage::cancelEditing() {
+void HotKeysPage::CancelEditing() {
     field_->setKeySequence(atFocusIn_);
-    showNote({});
+    ShowNote({});
     actions_->setFocus(Qt::OtherFocusReason);
 }
 

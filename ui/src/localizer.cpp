@@ -48,7 +48,7 @@ std::optional<int> IdProperty(const QObject* object, const char* name) {
 std::optional<std::u16string> Lookup(const resources::InterfaceStrings& strings, resources::StringSet set, int id) {
     if (id < 0 || id > std::numeric_limits<std::uint16_t>::max())
         return std::nullopt;
-    return strings.loadStringUtf16(set, static_cast<std::uint16_t>(id));
+    return strings.LoadStringUtf16(set, static_cast<std::uint16_t>(id));
 }
 
 QString ToQString(std::u16string_view text) {
@@ -75,23 +75,23 @@ void LocalizeControl(QWidget* widget, const std::optional<std::u16string>& text)
     if (auto* combo = qobject_cast<QComboBox*>(widget)) {
         combo->clear();
         if (text)
-            combo->addItems(ToQStringList(resources::splitListString(*text)));
+            combo->addItems(ToQStringList(resources::SplitListString(*text)));
         return;
     }
     if (auto* list = qobject_cast<QListWidget*>(widget)) {
         list->clear();
         if (text)
-            list->addItems(ToQStringList(resources::splitListString(*text)));
+            list->addItems(ToQStringList(resources::SplitListString(*text)));
         return;
     }
     if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
         if (text)
-            SetTabTexts(tabs->tabBar(), resources::splitListString(*text));
+            SetTabTexts(tabs->tabBar(), resources::SplitListString(*text));
         return;
     }
     if (auto* tabBar = qobject_cast<QTabBar*>(widget)) {
         if (text)
-            SetTabTexts(tabBar, resources::splitListString(*text));
+            SetTabTexts(tabBar, resources::SplitListString(*text));
         return;
     }
     if (!text)
@@ -127,7 +127,7 @@ class PopupTitler {
 public:
     PopupTitler(const resources::InterfaceStrings& strings, int menuId) : strings_(strings) {
         if (const auto text = Lookup(strings, resources::StringSet::Popup, menuId))
-            titles_ = resources::splitPopupTitles(*text);
+            titles_ = resources::SplitPopupTitles(*text);
     }
 
     // A popup takes the next title, then its items and inner popups follow.
@@ -143,7 +143,7 @@ public:
                 Popup(inner);
             } else if (const auto id = CommandId(action)) {
                 const auto text = Lookup(strings_, resources::StringSet::Control, *id);
-                action->setText(text ? ToQString(resources::menuItemText(*text)) : QString());
+                action->setText(text ? ToQString(resources::MenuItemText(*text)) : QString());
             }
         }
     }
@@ -188,7 +188,7 @@ std::optional<int> WindowId(const QObject* widget) {
     return IdProperty(widget, kWindowIdProperty);
 }
 
-void localizeWindow(QWidget* window, int windowId, const resources::InterfaceStrings& strings, LocalizeParts parts) {
+void LocalizeWindow(QWidget* window, int windowId, const resources::InterfaceStrings& strings, LocalizeParts parts) {
     if (window == nullptr)
         return;
     if (HasPart(parts, LocalizeParts::Children))
@@ -196,7 +196,7 @@ void localizeWindow(QWidget* window, int windowId, const resources::InterfaceStr
     if (HasPart(parts, LocalizeParts::Menu)) {
         if (auto* mainWindow = qobject_cast<QMainWindow*>(window)) {
             if (auto* bar = qobject_cast<QMenuBar*>(mainWindow->menuWidget()))
-                localizeMenuBar(bar, windowId, strings);
+                LocalizeMenuBar(bar, windowId, strings);
         }
     }
     if (HasPart(parts, LocalizeParts::OwnText)) {
@@ -205,17 +205,17 @@ void localizeWindow(QWidget* window, int windowId, const resources::InterfaceStr
     }
 }
 
-void localizeWindow(QWidget* window, int windowId, resources::LanguageId language, LocalizeParts parts) {
-    localizeWindow(window, windowId, resources::InterfaceStrings(language), parts);
+void LocalizeWindow(QWidget* window, int windowId, resources::LanguageId language, LocalizeParts parts) {
+    LocalizeWindow(window, windowId, resources::InterfaceStrings(language), parts);
 }
 
-void localizeMenuBar(QMenuBar* bar, int menuId, const resources::InterfaceStrings& strings) {
+void LocalizeMenuBar(QMenuBar* bar, int menuId, const resources::InterfaceStrings& strings) {
     if (bar == nullptr)
         return;
     PopupTitler(strings, menuId).Items(bar->actions());
 }
 
-void localizeMenu(QMenu* menu, int menuId, const resources::InterfaceStrings& strings) {
+void LocalizeMenu(QMenu* menu, int menuId, const resources::InterfaceStrings& strings) {
     if (menu == nullptr)
         return;
     PopupTitler(strings, menuId).Popup(menu);

@@ -11,7 +11,7 @@
 
 namespace zelvano::ui {
 
-void OptionBindings::checkOnly(const std::vector<QAbstractButton*>& buttons, int index) {
+void OptionBindings::CheckOnly(const std::vector<QAbstractButton*>& buttons, int index) {
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         QAbstractButton* button = buttons[i];
         // An exclusive radio button cannot be unchecked by itself.
@@ -22,7 +22,7 @@ void OptionBindings::checkOnly(const std::vector<QAbstractButton*>& buttons, int
     }
 }
 
-void OptionBindings::nameControlsAfterLabels(QWidget* page) {
+void OptionBindings::NameControlsAfterLabels(QWidget* page) {
     const auto labels = page->findChildren<QLabel*>();
     for (QLabel* label : labels) {
         QWidget* buddy = label->buddy();

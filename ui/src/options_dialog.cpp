@@ -24,9 +24,9 @@ namespace {
 class EmptyOptionsPage : public OptionsPage {
 public:
     using OptionsPage::OptionsPage;
-    void fill(const OptionsWorkingCopy&) override {}
-    void store(OptionsWorkingCopy&, storage::SettingsChanges&) override {}
-    void relocalize(storage::LanguageId) override {}
+    void Fill(const OptionsWorkingCopy&) override {}
+    void Store(OptionsWorkingCopy&, storage::SettingsChanges&) override {}
+    void Relocalize(storage::LanguageId) override {}
 };
 
 constexpr std::array<int, kOptionsPageCount> kPageWindowIds = {kGeneralPageId, kViewPageId, kHotKeysPageId,
@@ -34,7 +34,7 @@ constexpr std::array<int, kOptionsPageCount> kPageWindowIds = {kGeneralPageId, k
 
 } // namespace
 
-OptionsWorkingCopy workingCopyOf(const storage::PersistentState& live) {
+OptionsWorkingCopy WorkingCopyOf(const storage::PersistentState& live) {
     OptionsWorkingCopy working;
     working.interfaceLanguage = live.interfaceLanguage;
     working.settings = live.settings;
@@ -44,7 +44,7 @@ OptionsWorkingCopy workingCopyOf(const storage::PersistentState& live) {
 }
 
 OptionsDialog::OptionsDialog(storage::PersistentState& live, QWidget* parent)
-    : QDialog(parent), live_(live), working_(workingCopyOf(live)) {
+    : QDialog(parent), live_(live), working_(WorkingCopyOf(live)) {
     setObjectName(QStringLiteral("OptionsDialog"));
     setModal(false);
 
@@ -69,32 +69,32 @@ OptionsDialog::OptionsDialog(storage::PersistentState& live, QWidget* parent)
     layout->addWidget(pageArea_, 0, 1);
     layout->setColumnStretch(1, 1);
 
-    setPage(kGeneralPage, new GeneralPage(live_, live_.changes));
-    setPage(kViewPage, new ViewPage(live_, live_.changes));
+    SetPage(kGeneralPage, new GeneralPage(live_, live_.changes));
+    SetPage(kViewPage, new ViewPage(live_, live_.changes));
     hotKeysPage_ = new HotKeysPage(live_, live_.changes);
-    setPage(kHotKeysPage, hotKeysPage_);
-    setPage(kProfilePage, new EmptyOptionsPage);
+    SetPage(kHotKeysPage, hotKeysPage_);
+    SetPage(kProfilePage, new EmptyOptionsPage);
 
     connect(pageList_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0 && row < kOptionsPageCount)
             pageArea_->setCurrentIndex(row);
     });
     connect(ok_, &QPushButton::clicked, this, [this] {
-        apply();
+        Apply();
         hide();
     });
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(apply_, &QPushButton::clicked, this, &OptionsDialog::apply);
+    connect(apply_, &QPushButton::clicked, this, &OptionsDialog::Apply);
 
-    relocalize();
+    Relocalize();
     for (OptionsPage* page : pages_)
-        page->fill(working_);
-    showPage(kGeneralPage);
+        page->Fill(working_);
+    ShowPage(kGeneralPage);
 }
 
 OptionsDialog::~OptionsDialog() = default;
 
-void OptionsDialog::setPage(int index, OptionsPage* page) {
+void OptionsDialog::SetPage(int index, OptionsPage* page) {
     SetWindowId(page, kPageWindowIds.at(static_cast<std::size_t>(index)));
     OptionsPage*& slot = pages_.at(static_cast<std::size_t>(index));
     const bool shown = slot != nullptr && pageArea_->currentIndex() == index;
@@ -106,10 +106,10 @@ void OptionsDialog::setPage(int index, OptionsPage* page) {
     pageArea_->insertWidget(index, page);
     if (shown)
         pageArea_->setCurrentIndex(index);
-    orderButtonsLast();
+    OrderButtonsLast();
 }
 
-void OptionsDialog::orderButtonsLast() {
+void OptionsDialog::OrderButtonsLast() {
     // Tab goes from the page list through the page's controls, then to OK, Cancel and
     // Apply. A page put in later adds its controls at the end of the chain: the buttons
     // move behind the last control of any page.
@@ -123,30 +123,30 @@ void OptionsDialog::orderButtonsLast() {
     QWidget::setTabOrder(cancel_, apply_);
 }
 
-void OptionsDialog::setProfilePage(OptionsPage* page) {
+void OptionsDialog::SetProfilePage(OptionsPage* page) {
     if (page == nullptr)
         return;
-    setPage(kProfilePage, page);
-    page->relocalize(live_.interfaceLanguage);
-    page->fill(working_);
+    SetPage(kProfilePage, page);
+    page->Relocalize(live_.interfaceLanguage);
+    page->Fill(working_);
 }
 
-int OptionsDialog::currentPage() const {
+int OptionsDialog::CurrentPage() const {
     return pageArea_->currentIndex();
 }
 
-void OptionsDialog::showPage(int index) {
+void OptionsDialog::ShowPage(int index) {
     if (index < 0 || index >= kOptionsPageCount)
         return;
     pageList_->setCurrentRow(index);
     pageArea_->setCurrentIndex(index);
 }
 
-void OptionsDialog::localizePageList() {
+void OptionsDialog::LocalizePageList() {
     const int shown = pageArea_->currentIndex();
     {
         const QSignalBlocker blocker(pageList_);
-        localizeWindow(this, kOptionsDialogId, live_.interfaceLanguage);
+        LocalizeWindow(this, kOptionsDialogId, live_.interfaceLanguage);
         pageList_->setCurrentRow(shown);
     }
     pageList_->setAccessibleName(windowTitle());
@@ -155,14 +155,14 @@ void OptionsDialog::localizePageList() {
     pageList_->setFixedWidth(pageList_->sizeHintForColumn(0) + 4 * pageList_->frameWidth() + 16);
 }
 
-void OptionsDialog::relocalize() {
-    localizePageList();
+void OptionsDialog::Relocalize() {
+    LocalizePageList();
     for (OptionsPage* page : pages_)
-        page->relocalize(live_.interfaceLanguage);
-    nameDropDownLists();
+        page->Relocalize(live_.interfaceLanguage);
+    NameDropDownLists();
 }
 
-void OptionsDialog::nameDropDownLists() {
+void OptionsDialog::NameDropDownLists() {
     // A screen reader meets the list of an open drop-down as a control of its own.
     const auto combos = findChildren<QComboBox*>();
     for (QComboBox* combo : combos) {
@@ -176,10 +176,10 @@ void OptionsDialog::nameDropDownLists() {
     }
 }
 
-void OptionsDialog::apply() {
+void OptionsDialog::Apply() {
     storage::SettingsChanges& changes = live_.changes;
     for (OptionsPage* page : pages_)
-        page->store(working_, changes);
+        page->Store(working_, changes);
     for (std::size_t slot = 0; slot < core::kProfileSlotCount; ++slot) {
         if (changes.profileChanged[slot])
             live_.profiles.profiles[slot] = working_.profiles.profiles[slot];
@@ -199,20 +199,20 @@ void OptionsDialog::apply() {
     published.copyIgnore = current.copyIgnore;
     live_.settings = published;
     live_.storage = working_.storage;
-    emit settingsApplied();
+    emit SettingsApplied();
 }
 
-void OptionsDialog::reloadWorkingCopy() {
-    working_ = workingCopyOf(live_);
+void OptionsDialog::ReloadWorkingCopy() {
+    working_ = WorkingCopyOf(live_);
     for (OptionsPage* page : pages_)
-        page->fill(working_);
+        page->Fill(working_);
 }
 
 void OptionsDialog::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
     // A window manager's minimising is not a hiding of the dialog.
     if (!event->spontaneous())
-        reloadWorkingCopy();
+        ReloadWorkingCopy();
 }
 
 void OptionsDialog::changeEvent(QEvent* event) {
@@ -220,7 +220,7 @@ void OptionsDialog::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange) {
         const bool active = isActiveWindow();
         for (OptionsPage* page : pages_)
-            page->activationChanged(active);
+            page->ActivationChanged(active);
     }
 }
 

@@ -106,7 +106,7 @@ void NameLabelledControls(const QWidget* tab) {
 }
 
 QString MessageString(storage::LanguageId language, std::uint16_t id, const char* fallback) {
-    const auto text = resources::loadStringUtf16(language, resources::StringSet::Message, id);
+    const auto text = resources::LoadStringUtf16(language, resources::StringSet::Message, id);
     return text ? FromUtf16(*text) : QString::fromUtf8(fallback);
 }
 
@@ -158,12 +158,12 @@ ExportImportTab::ExportImportTab(QWidget* parent) : ProfileEditorTab(kExportImpo
     outer->addWidget(group);
     outer->addStretch(1);
 
-    connect(browse, &QPushButton::clicked, this, &ExportImportTab::browse);
-    connect(exportButton, &QPushButton::clicked, this, &ExportImportTab::exportProfile);
-    connect(importButton, &QPushButton::clicked, this, &ExportImportTab::importProfile);
+    connect(browse, &QPushButton::clicked, this, &ExportImportTab::Browse);
+    connect(exportButton, &QPushButton::clicked, this, &ExportImportTab::ExportProfile);
+    connect(importButton, &QPushButton::clicked, this, &ExportImportTab::ImportProfile);
 }
 
-void ExportImportTab::runTextsStep() {
+void ExportImportTab::RunTextsStep() {
     path_->setText(keptPath_);
     NameLabelledControls(this);
 }
@@ -177,7 +177,7 @@ void ExportImportTab::SetUpFileDialog(QFileDialog& dialog) {
     dialog.selectFile(QString());
     // The installed standard transliterations come first in the side bar, and the chooser
     // opens there until the user has picked a path of their own.
-    const std::filesystem::path standards = storage::standardsFolder();
+    const std::filesystem::path standards = storage::StandardsFolder();
     if (!standards.empty()) {
         const QString folder = QString::fromStdString(standards.string());
         QList<QUrl> places = dialog.sidebarUrls();
@@ -187,7 +187,7 @@ void ExportImportTab::SetUpFileDialog(QFileDialog& dialog) {
     }
 }
 
-void ExportImportTab::browse() {
+void ExportImportTab::Browse() {
     QFileDialog dialog(window());
     SetUpFileDialog(dialog);
     if (!keptPath_.isEmpty())
@@ -198,32 +198,32 @@ void ExportImportTab::browse() {
     path_->setText(keptPath_);
 }
 
-void ExportImportTab::exportProfile() {
+void ExportImportTab::ExportProfile() {
     keptPath_ = path_->text();
-    switch (storage::exportProfile(profile(), LocalPath(keptPath_), unicode_->isChecked())) {
+    switch (storage::ExportProfile(Profile(), LocalPath(keptPath_), unicode_->isChecked())) {
     case storage::ExportResult::Done:
-        tell(false, kDoneText, "Done");
+        Tell(false, kDoneText, "Done");
         break;
     case storage::ExportResult::NotCreated:
     case storage::ExportResult::CannotExport:
         // A file that could not be written is a failed export too, and the user is told.
-        tell(true, kCannotExportText, "Cannot export");
+        Tell(true, kCannotExportText, "Cannot export");
         break;
     }
 }
 
-void ExportImportTab::importProfile() {
+void ExportImportTab::ImportProfile() {
     keptPath_ = path_->text();
-    if (storage::importProfile(LocalPath(keptPath_), slot(), profile()) == storage::ImportResult::CannotImport) {
-        tell(true, kCannotImportText, "Cannot import");
+    if (storage::ImportProfile(LocalPath(keptPath_), Slot(), Profile()) == storage::ImportResult::CannotImport) {
+        Tell(true, kCannotImportText, "Cannot import");
         return;
     }
-    emit reloadProfile();
-    tell(false, kDoneText, "Done");
+    emit ReloadProfile();
+    Tell(false, kDoneText, "Done");
 }
 
-void ExportImportTab::tell(bool error, int textId, const char* fallback) {
-    Tell(this, language(), error, static_cast<std::uint16_t>(textId), fallback);
+void ExportImportTab::Tell(bool error, int textId, const char* fallback) {
+    ui::Tell(this, Language(), error, static_cast<std::uint16_t>(textId), fallback);
 }
 
 // ---- CopyProfileTab ------------------------------------------------------------------------
@@ -255,21 +255,21 @@ CopyProfileTab::CopyProfileTab(QWidget* parent) : ProfileEditorTab(kCopyProfileT
         if (!refilling_ && index >= 0)
             targetSlot_ = static_cast<std::size_t>(index);
     });
-    connect(copy, &QPushButton::clicked, this, &CopyProfileTab::copy);
+    connect(copy, &QPushButton::clicked, this, &CopyProfileTab::Copy);
 }
 
-void CopyProfileTab::runTextsStep() {
+void CopyProfileTab::RunTextsStep() {
     refilling_ = true;
-    FillWithSlotNames(*source_, names(), sourceSlot_);
-    FillWithSlotNames(*target_, names(), targetSlot_);
+    FillWithSlotNames(*source_, Names(), sourceSlot_);
+    FillWithSlotNames(*target_, Names(), targetSlot_);
     refilling_ = false;
     NameLabelledControls(this);
 }
 
-void CopyProfileTab::copy() {
+void CopyProfileTab::Copy() {
     if (sourceSlot_ == targetSlot_)
         return;
-    emit copyProfile(sourceSlot_, targetSlot_);
+    emit CopyProfile(sourceSlot_, targetSlot_);
     update();
 }
 
@@ -296,39 +296,39 @@ NameTab::NameTab(QWidget* parent) : ProfileEditorTab(kNameTabId, parent) {
     outer->addWidget(group);
     outer->addStretch(1);
 
-    connect(set, &QPushButton::clicked, this, &NameTab::set);
+    connect(set, &QPushButton::clicked, this, &NameTab::Set);
 }
 
-void NameTab::load() {
-    name_->setText(FromUtf8(names()[slot()]));
-    top_->setText(FromUtf8(profile().LangTop));
-    bottom_->setText(FromUtf8(profile().LangBottom));
+void NameTab::Load() {
+    name_->setText(FromUtf8(Names()[Slot()]));
+    top_->setText(FromUtf8(Profile().LangTop));
+    bottom_->setText(FromUtf8(Profile().LangBottom));
 }
 
-void NameTab::runTextsStep() {
-    load();
+void NameTab::RunTextsStep() {
+    Load();
     NameLabelledControls(this);
 }
 
-void NameTab::set() {
+void NameTab::Set() {
     // A name that cannot be stored, or that another slot has, would lose a profile at the
     // next save; the boxes keep what was typed so that it can be mended.
     std::string name = name_->text().toStdString();
-    switch (storage::profileNameFault(names(), slot(), name)) {
+    switch (storage::FindProfileNameFault(Names(), Slot(), name)) {
     case storage::ProfileNameFault::Unstorable:
-        Tell(this, language(), true, kUnstorableNameText, "This name cannot be stored.");
+        Tell(this, Language(), true, kUnstorableNameText, "This name cannot be stored.");
         return;
     case storage::ProfileNameFault::Taken:
-        Tell(this, language(), true, kTakenNameText, "Another profile already has this name.");
+        Tell(this, Language(), true, kTakenNameText, "Another profile already has this name.");
         return;
     case storage::ProfileNameFault::None:
         break;
     }
-    names()[slot()] = std::move(name);
-    profile().LangTop = top_->text().toStdString();
-    profile().LangBottom = bottom_->text().toStdString();
-    emit textsChanged();
-    emit profileChanged();
+    Names()[Slot()] = std::move(name);
+    Profile().LangTop = top_->text().toStdString();
+    Profile().LangBottom = bottom_->text().toStdString();
+    emit TextsChanged();
+    emit ProfileChanged();
     update();
 }
 
@@ -352,10 +352,10 @@ ResetTab::ResetTab(QWidget* parent) : ProfileEditorTab(kResetTabId, parent) {
     outer->addWidget(group);
     outer->addStretch(1);
 
-    connect(reset, &QPushButton::clicked, this, &ResetTab::reset);
+    connect(reset, &QPushButton::clicked, this, &ResetTab::Reset);
 }
 
-void ResetTab::reset() {
+void ResetTab::Reset() {
     const std::uint32_t parts = (translation_->isChecked() ? ResetPart::Translation : 0u) |
                                 (markers_->isChecked() ? ResetPart::IgnoreMarkers : 0u) |
                                 (ignoreText_->isChecked() ? ResetPart::IgnoreText : 0u) |
@@ -365,12 +365,12 @@ void ResetTab::reset() {
     // The built-in name may have been given to another slot meanwhile; two slots of one
     // name would lose one of them at the next save.
     if ((parts & ResetPart::Name) != 0 &&
-        storage::profileNameFault(names(), slot(), storage::StorageSettings::defaultProfileNames()[slot()]) !=
+        storage::FindProfileNameFault(Names(), Slot(), storage::StorageSettings::DefaultProfileNames()[Slot()]) !=
             storage::ProfileNameFault::None) {
-        Tell(this, language(), true, kTakenNameText, "Another profile already has this name.");
+        Tell(this, Language(), true, kTakenNameText, "Another profile already has this name.");
         return;
     }
-    emit resetParts(parts);
+    emit ResetParts(parts);
     update();
 }
 

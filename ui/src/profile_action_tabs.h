@@ -20,19 +20,19 @@ class ExportImportTab : public ProfileEditorTab {
 public:
     explicit ExportImportTab(QWidget* parent);
 
-    void runTextsStep() override;
+    void RunTextsStep() override;
 
-    const QString& keptPath() const { return keptPath_; }
-    QLineEdit& pathBox() { return *path_; }
+    const QString& KeptPath() const { return keptPath_; }
+    QLineEdit& PathBox() { return *path_; }
 
     // The file chooser behind "...", set up and not yet shown.
     static void SetUpFileDialog(QFileDialog& dialog);
 
 private:
-    void browse();
-    void exportProfile();
-    void importProfile();
-    void tell(bool error, int textId, const char* fallback);
+    void Browse();
+    void ExportProfile();
+    void ImportProfile();
+    void Tell(bool error, int textId, const char* fallback);
 
     QLineEdit* path_ = nullptr;
     QCheckBox* unicode_ = nullptr;
@@ -44,10 +44,10 @@ class CopyProfileTab : public ProfileEditorTab {
 public:
     explicit CopyProfileTab(QWidget* parent);
 
-    void runTextsStep() override;
+    void RunTextsStep() override;
 
 private:
-    void copy();
+    void Copy();
 
     QComboBox* source_ = nullptr;
     QComboBox* target_ = nullptr;
@@ -61,11 +61,11 @@ class NameTab : public ProfileEditorTab {
 public:
     explicit NameTab(QWidget* parent);
 
-    void load() override;
-    void runTextsStep() override;
+    void Load() override;
+    void RunTextsStep() override;
 
 private:
-    void set();
+    void Set();
 
     QLineEdit* name_ = nullptr;
     QLineEdit* top_ = nullptr;
@@ -78,7 +78,7 @@ public:
     explicit ResetTab(QWidget* parent);
 
 private:
-    void reset();
+    void Reset();
 
     QCheckBox* translation_ = nullptr;
     QCheckBox* markers_ = nullptr;

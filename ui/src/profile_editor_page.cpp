@@ -26,7 +26,7 @@ constexpr int kTabControl = ids::profile_page::kTabs;
 
 ProfileEditorPage::ProfileEditorPage(storage::LanguageId language, QWidget* parent)
     : OptionsPage(parent), language_(language), profiles_(core::BuiltinProfileSet()),
-      names_(storage::StorageSettings::defaultProfileNames()) {
+      names_(storage::StorageSettings::DefaultProfileNames()) {
     SetWindowId(this, kPageId);
     profileGroup_ = new QGroupBox(this);
     SetControlId(profileGroup_, kProfileGroup);
@@ -48,13 +48,13 @@ ProfileEditorPage::ProfileEditorPage(storage::LanguageId language, QWidget* pare
     reset_ = new ResetTab(tabs_);
     allTabs_ = {translation_, ignore_, exportImport_, copyProfile_, name_, reset_};
     for (ProfileEditorTab* tab : allTabs_) {
-        SetWindowId(tab, tab->windowIdentifier());
+        SetWindowId(tab, tab->WindowIdentifier());
         tabs_->addTab(tab, QString());
-        connect(tab, &ProfileEditorTab::textsChanged, this, &ProfileEditorPage::onTextsChanged);
-        connect(tab, &ProfileEditorTab::reloadProfile, this, &ProfileEditorPage::onReloadProfile);
-        connect(tab, &ProfileEditorTab::profileChanged, this, &ProfileEditorPage::onProfileChanged);
-        connect(tab, &ProfileEditorTab::copyProfile, this, &ProfileEditorPage::onCopyProfile);
-        connect(tab, &ProfileEditorTab::resetParts, this, &ProfileEditorPage::onResetParts);
+        connect(tab, &ProfileEditorTab::TextsChanged, this, &ProfileEditorPage::OnTextsChanged);
+        connect(tab, &ProfileEditorTab::ReloadProfile, this, &ProfileEditorPage::OnReloadProfile);
+        connect(tab, &ProfileEditorTab::ProfileChanged, this, &ProfileEditorPage::OnProfileChanged);
+        connect(tab, &ProfileEditorTab::CopyProfile, this, &ProfileEditorPage::OnCopyProfile);
+        connect(tab, &ProfileEditorTab::ResetParts, this, &ProfileEditorPage::OnResetParts);
     }
     connect(tabs_, &QTabWidget::currentChanged, this,
             [this](int index) { tabs_->setAccessibleName(tabs_->tabText(index)); });
@@ -67,11 +67,11 @@ ProfileEditorPage::ProfileEditorPage(storage::LanguageId language, QWidget* pare
     layout->addLayout(profileRow);
     layout->addWidget(tabs_, 1);
 
-    connect(profileBox_, &QComboBox::currentIndexChanged, this, &ProfileEditorPage::chooseProfile);
+    connect(profileBox_, &QComboBox::currentIndexChanged, this, &ProfileEditorPage::ChooseProfile);
 
-    giveTabsTheTarget();
-    relocalize(language_);
-    loadTabs();
+    GiveTabsTheTarget();
+    Relocalize(language_);
+    LoadTabs();
     tabs_->setCurrentIndex(0);
 }
 
@@ -80,17 +80,17 @@ ProfileEditorPage::~ProfileEditorPage() {
     delete tabs_;
 }
 
-void ProfileEditorPage::fill(const OptionsWorkingCopy& working) {
+void ProfileEditorPage::Fill(const OptionsWorkingCopy& working) {
     profiles_ = working.profiles;
     names_ = working.storage.profileNames;
     changed_ = {};
-    giveTabsTheTarget();
-    onTextsChanged();
-    loadTabs();
+    GiveTabsTheTarget();
+    OnTextsChanged();
+    LoadTabs();
 }
 
-void ProfileEditorPage::store(OptionsWorkingCopy& working, storage::SettingsChanges& changes) {
-    saveTabs();
+void ProfileEditorPage::Store(OptionsWorkingCopy& working, storage::SettingsChanges& changes) {
+    SaveTabs();
     for (std::size_t i = 0; i < core::kProfileSlotCount; ++i) {
         if (!changed_[i])
             continue;
@@ -102,60 +102,60 @@ void ProfileEditorPage::store(OptionsWorkingCopy& working, storage::SettingsChan
     changed_ = {};
 }
 
-void ProfileEditorPage::relocalize(storage::LanguageId language) {
+void ProfileEditorPage::Relocalize(storage::LanguageId language) {
     language_ = language;
     const resources::InterfaceStrings strings(language);
-    localizeWindow(this, kPageId, strings, LocalizeParts::Children);
+    LocalizeWindow(this, kPageId, strings, LocalizeParts::Children);
     for (ProfileEditorTab* tab : allTabs_) {
-        tab->setLanguage(language);
-        localizeWindow(tab, tab->windowIdentifier(), strings, LocalizeParts::Children);
+        tab->SetLanguage(language);
+        LocalizeWindow(tab, tab->WindowIdentifier(), strings, LocalizeParts::Children);
     }
-    onTextsChanged();
+    OnTextsChanged();
 }
 
-void ProfileEditorPage::activationChanged(bool active) {
+void ProfileEditorPage::ActivationChanged(bool active) {
     for (ProfileEditorTab* tab : allTabs_)
-        tab->setActive(active);
+        tab->SetActive(active);
 }
 
-void ProfileEditorPage::chooseProfile(int index) {
+void ProfileEditorPage::ChooseProfile(int index) {
     if (refilling_ || index < 0 || static_cast<std::size_t>(index) >= core::kProfileSlotCount)
         return;
-    saveTabs();
+    SaveTabs();
     slot_ = static_cast<std::size_t>(index);
-    giveTabsTheTarget();
-    loadTabs();
+    GiveTabsTheTarget();
+    LoadTabs();
 }
 
-void ProfileEditorPage::onTextsChanged() {
-    fillProfileBox();
+void ProfileEditorPage::OnTextsChanged() {
+    FillProfileBox();
     tabs_->setAccessibleName(tabs_->tabText(tabs_->currentIndex()));
     profileBox_->setAccessibleName(profileGroup_->title());
-    translation_->list().setAccessibleName(tabs_->tabText(tabs_->indexOf(translation_)));
+    translation_->List().setAccessibleName(tabs_->tabText(tabs_->indexOf(translation_)));
     for (ProfileEditorTab* tab : allTabs_)
-        tab->runTextsStep();
+        tab->RunTextsStep();
 }
 
-void ProfileEditorPage::onReloadProfile() {
-    loadTabs();
-    onTextsChanged();
-    onProfileChanged();
+void ProfileEditorPage::OnReloadProfile() {
+    LoadTabs();
+    OnTextsChanged();
+    OnProfileChanged();
 }
 
-void ProfileEditorPage::onProfileChanged() {
+void ProfileEditorPage::OnProfileChanged() {
     changed_[slot_] = true;
 }
 
-void ProfileEditorPage::onCopyProfile(std::size_t source, std::size_t target) {
+void ProfileEditorPage::OnCopyProfile(std::size_t source, std::size_t target) {
     if (source >= core::kProfileSlotCount || target >= core::kProfileSlotCount || source == target)
         return;
     profiles_.profiles[target] = profiles_.profiles[source];
-    onTextsChanged();
-    loadTabs();
+    OnTextsChanged();
+    LoadTabs();
     changed_[target] = true;
 }
 
-void ProfileEditorPage::onResetParts(std::uint32_t parts) {
+void ProfileEditorPage::OnResetParts(std::uint32_t parts) {
     core::Profile& profile = profiles_.profiles[slot_];
     if ((parts & ResetPart::Translation) != 0)
         core::ResetTranslation(slot_, profile);
@@ -168,30 +168,30 @@ void ProfileEditorPage::onResetParts(std::uint32_t parts) {
         names_[slot_] = std::string(core::BuiltinProfileName(slot_));
     }
     // All texts, not only the profile box: a reset name also shows in the Copy Profile lists.
-    onTextsChanged();
-    loadTabs();
+    OnTextsChanged();
+    LoadTabs();
     changed_[slot_] = true;
 }
 
-void ProfileEditorPage::giveTabsTheTarget() {
+void ProfileEditorPage::GiveTabsTheTarget() {
     const ProfileEditTarget target{&profiles_.profiles[slot_], &names_, slot_};
     for (ProfileEditorTab* tab : allTabs_)
-        tab->setTarget(target);
+        tab->SetTarget(target);
 }
 
-void ProfileEditorPage::loadTabs() {
-    giveTabsTheTarget();
+void ProfileEditorPage::LoadTabs() {
+    GiveTabsTheTarget();
     for (ProfileEditorTab* tab : allTabs_)
-        tab->load();
+        tab->Load();
 }
 
-void ProfileEditorPage::saveTabs() {
-    giveTabsTheTarget();
+void ProfileEditorPage::SaveTabs() {
+    GiveTabsTheTarget();
     for (ProfileEditorTab* tab : allTabs_)
-        tab->save();
+        tab->Save();
 }
 
-void ProfileEditorPage::fillProfileBox() {
+void ProfileEditorPage::FillProfileBox() {
     refilling_ = true;
     profileBox_->clear();
     for (const std::string& name : names_)

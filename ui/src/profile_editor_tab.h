@@ -41,30 +41,30 @@ public:
     // `windowId` is the tab's own id for localisation (its template number).
     ProfileEditorTab(int windowId, QWidget* parent);
 
-    int windowIdentifier() const { return windowId_; }
-    void setTarget(const ProfileEditTarget& target) { target_ = target; }
-    void setLanguage(storage::LanguageId language) { language_ = language; }
+    int WindowIdentifier() const { return windowId_; }
+    void SetTarget(const ProfileEditTarget& target) { target_ = target; }
+    void SetLanguage(storage::LanguageId language) { language_ = language; }
 
     // Working profile to controls.
-    virtual void load() {}
+    virtual void Load() {}
     // Controls to working profile.
-    virtual void save() {}
+    virtual void Save() {}
     // Texts that follow the profile and the interface language.
-    virtual void runTextsStep() {}
-    virtual void setActive(bool /*active*/) {}
+    virtual void RunTextsStep() {}
+    virtual void SetActive(bool /*active*/) {}
 
 signals:
-    void textsChanged();
-    void reloadProfile();
-    void profileChanged();
-    void copyProfile(std::size_t source, std::size_t target);
-    void resetParts(std::uint32_t parts);
+    void TextsChanged();
+    void ReloadProfile();
+    void ProfileChanged();
+    void CopyProfile(std::size_t source, std::size_t target);
+    void ResetParts(std::uint32_t parts);
 
 protected:
-    core::Profile& profile() const { return *target_.profile; }
-    SlotNames& names() const { return *target_.names; }
-    std::size_t slot() const { return target_.slot; }
-    storage::LanguageId language() const { return language_; }
+    core::Profile& Profile() const { return *target_.profile; }
+    SlotNames& Names() const { return *target_.names; }
+    std::size_t Slot() const { return target_.slot; }
+    storage::LanguageId Language() const { return language_; }
 
 private:
     int windowId_;

@@ -72,11 +72,11 @@ ProfileListTab::ProfileListTab(int windowId, int listId, int columns, QWidget* p
     delete_ = NewControl<QPushButton>(this, kDeleteButton);
     add_->setAutoDefault(false);
     delete_->setAutoDefault(false);
-    connect(list_, &EntryListView::navigationKey, this, &ProfileListTab::onNavigationKey);
-    connect(list_, &EntryListView::rowPressed, this, &ProfileListTab::onRowPressed);
+    connect(list_, &EntryListView::NavigationKey, this, &ProfileListTab::OnNavigationKey);
+    connect(list_, &EntryListView::RowPressed, this, &ProfileListTab::OnRowPressed);
 }
 
-void ProfileListTab::setActive(bool /*active*/) {
+void ProfileListTab::SetActive(bool /*active*/) {
     list_->viewport()->update();
 }
 
@@ -127,18 +127,18 @@ ProfileListTab::SearchLongestPrefix(std::u16string_view typed, std::size_t count
     return found;
 }
 
-void ProfileListTab::fillList() {
-    pointModelAtProfile();
-    const int count = entryCount();
+void ProfileListTab::FillList() {
+    PointModelAtProfile();
+    const int count = EntryCount();
     if (count == 0)
         selection_ = -1;
     else if (selection_ >= count)
         selection_ = count - 1;
-    selectRow(selection_);
-    showSelected();
+    SelectRow(selection_);
+    ShowSelected();
 }
 
-void ProfileListTab::selectRow(int index) {
+void ProfileListTab::SelectRow(int index) {
     selection_ = index;
     QItemSelectionModel* marks = list_->selectionModel();
     if (index < 0) {
@@ -150,29 +150,29 @@ void ProfileListTab::selectRow(int index) {
     list_->scrollTo(row);
 }
 
-void ProfileListTab::showSelected() {
+void ProfileListTab::ShowSelected() {
     if (selection_ < 0)
         return;
     typingSearch_ = false;
-    showEntry(static_cast<std::size_t>(selection_));
+    ShowEntry(static_cast<std::size_t>(selection_));
     typingSearch_ = true;
 }
 
-void ProfileListTab::searchTyped(const QString& typed, const std::function<std::u16string_view(std::size_t)>& keyOf) {
+void ProfileListTab::SearchTyped(const QString& typed, const std::function<std::u16string_view(std::size_t)>& keyOf) {
     if (!typingSearch_)
         return;
     const std::u16string text = ToUtf16(typed);
-    if (const auto found = SearchLongestPrefix(text, static_cast<std::size_t>(entryCount()), keyOf))
-        selectRow(static_cast<int>(*found));
+    if (const auto found = SearchLongestPrefix(text, static_cast<std::size_t>(EntryCount()), keyOf))
+        SelectRow(static_cast<int>(*found));
 }
 
-void ProfileListTab::refreshAfterEdit() {
-    fillList();
+void ProfileListTab::RefreshAfterEdit() {
+    FillList();
     list_->setFocus(Qt::OtherFocusReason);
 }
 
 template <typename Entry, typename Same>
-void ProfileListTab::addEntry(std::vector<Entry>& entries, Entry entry, bool empty, Same same) {
+void ProfileListTab::AddEntry(std::vector<Entry>& entries, Entry entry, bool empty, Same same) {
     if (entry.directions != 0 && !empty) {
         auto found = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return same(e, entry); });
         if (found != entries.end()) {
@@ -182,43 +182,43 @@ void ProfileListTab::addEntry(std::vector<Entry>& entries, Entry entry, bool emp
             found = entries.end() - 1;
         }
         selection_ = static_cast<int>(found - entries.begin());
-        refreshAfterEdit();
+        RefreshAfterEdit();
     }
-    emit profileChanged();
+    emit ProfileChanged();
 }
 
-template <typename Entry> void ProfileListTab::removeSelected(std::vector<Entry>& entries) {
+template <typename Entry> void ProfileListTab::RemoveSelected(std::vector<Entry>& entries) {
     if (selection_ < 0)
         return;
     entries.erase(entries.begin() + selection_);
     if (entries.empty())
         selection_ = -1;
-    refreshAfterEdit();
-    emit profileChanged();
+    RefreshAfterEdit();
+    emit ProfileChanged();
 }
 
-std::uint32_t ProfileListTab::checkedDirections() const {
+std::uint32_t ProfileListTab::CheckedDirections() const {
     return (topToBottom_->isChecked() ? core::kTopToBottomBit : 0u) |
            (bottomToTop_->isChecked() ? core::kBottomToTopBit : 0u);
 }
 
-void ProfileListTab::setDirectionTexts() {
-    topToBottom_->setText(ShownAsText(DirectionLabelText(profile(), core::Direction::TopToBottom)));
-    bottomToTop_->setText(ShownAsText(DirectionLabelText(profile(), core::Direction::BottomToTop)));
+void ProfileListTab::SetDirectionTexts() {
+    topToBottom_->setText(ShownAsText(DirectionLabelText(Profile(), core::Direction::TopToBottom)));
+    bottomToTop_->setText(ShownAsText(DirectionLabelText(Profile(), core::Direction::BottomToTop)));
 }
 
-void ProfileListTab::onNavigationKey(int key) {
-    if (const auto index = IndexAfterKey(key, selection_, entryCount())) {
-        selectRow(*index);
-        showSelected();
+void ProfileListTab::OnNavigationKey(int key) {
+    if (const auto index = IndexAfterKey(key, selection_, EntryCount())) {
+        SelectRow(*index);
+        ShowSelected();
     }
 }
 
-void ProfileListTab::onRowPressed(int row) {
-    if (row < 0 || row >= entryCount())
+void ProfileListTab::OnRowPressed(int row) {
+    if (row < 0 || row >= EntryCount())
         return;
-    selectRow(row);
-    showSelected();
+    SelectRow(row);
+    ShowSelected();
 }
 
 // ---- TranslationTab ------------------------------------------------------------------------
@@ -261,57 +261,57 @@ TranslationTab::TranslationTab(QWidget* parent) : ProfileListTab(kTranslationTab
     setTabOrder(bottomToTop_, add_);
     setTabOrder(add_, delete_);
 
-    connect(add_, &QPushButton::clicked, this, &TranslationTab::add);
-    connect(delete_, &QPushButton::clicked, this, &TranslationTab::remove);
+    connect(add_, &QPushButton::clicked, this, &TranslationTab::Add);
+    connect(delete_, &QPushButton::clicked, this, &TranslationTab::Remove);
     connect(top_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        searchTyped(text, [this](std::size_t i) { return std::u16string_view(profile().translation[i].top); });
+        SearchTyped(text, [this](std::size_t i) { return std::u16string_view(Profile().translation[i].top); });
     });
     connect(bottom_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        searchTyped(text, [this](std::size_t i) { return std::u16string_view(profile().translation[i].bottom); });
+        SearchTyped(text, [this](std::size_t i) { return std::u16string_view(Profile().translation[i].bottom); });
     });
 }
 
-void TranslationTab::load() {
-    runTextsStep();
-    fillList();
+void TranslationTab::Load() {
+    RunTextsStep();
+    FillList();
 }
 
-void TranslationTab::runTextsStep() {
-    const QString topName = FromUtf8(profile().LangTop);
-    const QString bottomName = FromUtf8(profile().LangBottom);
+void TranslationTab::RunTextsStep() {
+    const QString topName = FromUtf8(Profile().LangTop);
+    const QString bottomName = FromUtf8(Profile().LangBottom);
     topLabel_->setText(ShownAsText(topName));
     bottomLabel_->setText(ShownAsText(bottomName));
-    setDirectionTexts();
-    model_->setHeaders({topName, kTopToBottomArrow, kBottomToTopArrow, bottomName});
+    SetDirectionTexts();
+    model_->SetHeaders({topName, kTopToBottomArrow, kBottomToTopArrow, bottomName});
     top_->setAccessibleName(topName);
     bottom_->setAccessibleName(bottomName);
 }
 
-int TranslationTab::entryCount() const {
-    return static_cast<int>(profile().translation.size());
+int TranslationTab::EntryCount() const {
+    return static_cast<int>(Profile().translation.size());
 }
 
-void TranslationTab::pointModelAtProfile() {
-    model_->showPairs(&profile().translation);
+void TranslationTab::PointModelAtProfile() {
+    model_->ShowPairs(&Profile().translation);
 }
 
-void TranslationTab::showEntry(std::size_t index) {
-    const core::TranslationPair& pair = profile().translation[index];
+void TranslationTab::ShowEntry(std::size_t index) {
+    const core::TranslationPair& pair = Profile().translation[index];
     top_->setText(FromUtf16(pair.top));
     bottom_->setText(FromUtf16(pair.bottom));
     topToBottom_->setChecked((pair.directions & core::kTopToBottomBit) != 0);
     bottomToTop_->setChecked((pair.directions & core::kBottomToTopBit) != 0);
 }
 
-void TranslationTab::add() {
-    core::TranslationPair pair{ToUtf16(top_->text()), ToUtf16(bottom_->text()), checkedDirections()};
+void TranslationTab::Add() {
+    core::TranslationPair pair{ToUtf16(top_->text()), ToUtf16(bottom_->text()), CheckedDirections()};
     const bool empty = pair.top.empty() && pair.bottom.empty();
-    addEntry(profile().translation, std::move(pair), empty,
+    AddEntry(Profile().translation, std::move(pair), empty,
              [](const core::TranslationPair& a, const core::TranslationPair& b) { return core::PairsEqual(a, b); });
 }
 
-void TranslationTab::remove() {
-    removeSelected(profile().translation);
+void TranslationTab::Remove() {
+    RemoveSelected(Profile().translation);
 }
 
 // ---- IgnoreTab -----------------------------------------------------------------------------
@@ -326,7 +326,7 @@ IgnoreTab::IgnoreTab(QWidget* parent) : ProfileListTab(kIgnoreTabId, kIgnoreText
         markers_[i] = NewTextBox(markerGroup, kMarkerBoxes[i]);
         // Every change of the text, not only typing: an input method, an accessibility tool
         // or the program's own hot key over the accessibility bus sets the text as a whole.
-        connect(markers_[i], &QLineEdit::textChanged, this, [this, i] { markerEdited(i); });
+        connect(markers_[i], &QLineEdit::textChanged, this, [this, i] { MarkerEdited(i); });
     }
     auto* markerLayout = new QGridLayout(markerGroup);
     markerLayout->addWidget(beginLabel_, 0, 1);
@@ -377,32 +377,32 @@ IgnoreTab::IgnoreTab(QWidget* parent) : ProfileListTab(kIgnoreTabId, kIgnoreText
     setTabOrder(bottomToTop_, add_);
     setTabOrder(add_, delete_);
 
-    connect(add_, &QPushButton::clicked, this, &IgnoreTab::add);
-    connect(delete_, &QPushButton::clicked, this, &IgnoreTab::remove);
+    connect(add_, &QPushButton::clicked, this, &IgnoreTab::Add);
+    connect(delete_, &QPushButton::clicked, this, &IgnoreTab::Remove);
     connect(text_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        searchTyped(text, [this](std::size_t i) { return std::u16string_view(profile().ignoreText[i].text); });
+        SearchTyped(text, [this](std::size_t i) { return std::u16string_view(Profile().ignoreText[i].text); });
     });
 }
 
-void IgnoreTab::load() {
+void IgnoreTab::Load() {
     for (std::size_t i = 0; i < markers_.size(); ++i)
-        markers_[i]->setText(FromUtf16(profile().markers[i]));
-    runTextsStep();
-    fillList();
+        markers_[i]->setText(FromUtf16(Profile().markers[i]));
+    RunTextsStep();
+    FillList();
 }
 
-void IgnoreTab::save() {
+void IgnoreTab::Save() {
     for (std::size_t i = 0; i < markers_.size(); ++i)
-        profile().markers[i] = ToUtf16(markers_[i]->text());
+        Profile().markers[i] = ToUtf16(markers_[i]->text());
 }
 
-void IgnoreTab::runTextsStep() {
-    const QString topName = FromUtf8(profile().LangTop);
-    const QString bottomName = FromUtf8(profile().LangBottom);
+void IgnoreTab::RunTextsStep() {
+    const QString topName = FromUtf8(Profile().LangTop);
+    const QString bottomName = FromUtf8(Profile().LangBottom);
     topLabel_->setText(ShownAsText(topName));
     bottomLabel_->setText(ShownAsText(bottomName));
-    setDirectionTexts();
-    model_->setHeaders({WithoutMnemonic(textLabel_->text()), kTopToBottomArrow, kBottomToTopArrow});
+    SetDirectionTexts();
+    model_->SetHeaders({WithoutMnemonic(textLabel_->text()), kTopToBottomArrow, kBottomToTopArrow});
     const QString begin = AccessibleNameOf(beginLabel_->text());
     const QString end = AccessibleNameOf(endLabel_->text());
     markers_[core::BeginTop]->setAccessibleName(begin + u' ' + topName);
@@ -414,43 +414,43 @@ void IgnoreTab::runTextsStep() {
         list_->setAccessibleName(AccessibleNameOf(group->title()));
 }
 
-int IgnoreTab::entryCount() const {
-    return static_cast<int>(profile().ignoreText.size());
+int IgnoreTab::EntryCount() const {
+    return static_cast<int>(Profile().ignoreText.size());
 }
 
-void IgnoreTab::pointModelAtProfile() {
-    model_->showIgnoreTexts(&profile().ignoreText);
+void IgnoreTab::PointModelAtProfile() {
+    model_->ShowIgnoreTexts(&Profile().ignoreText);
 }
 
-void IgnoreTab::showEntry(std::size_t index) {
-    const core::IgnoreTextEntry& entry = profile().ignoreText[index];
+void IgnoreTab::ShowEntry(std::size_t index) {
+    const core::IgnoreTextEntry& entry = Profile().ignoreText[index];
     text_->setText(FromUtf16(entry.text));
     topToBottom_->setChecked((entry.directions & core::kTopToBottomBit) != 0);
     bottomToTop_->setChecked((entry.directions & core::kBottomToTopBit) != 0);
 }
 
-void IgnoreTab::add() {
-    core::IgnoreTextEntry entry{ToUtf16(text_->text()), checkedDirections()};
+void IgnoreTab::Add() {
+    core::IgnoreTextEntry entry{ToUtf16(text_->text()), CheckedDirections()};
     const bool empty = entry.text.empty();
-    addEntry(profile().ignoreText, std::move(entry), empty,
+    AddEntry(Profile().ignoreText, std::move(entry), empty,
              [](const core::IgnoreTextEntry& a, const core::IgnoreTextEntry& b) {
                  return core::CompareStrings(a.text, b.text) == 0;
              });
 }
 
-void IgnoreTab::remove() {
-    removeSelected(profile().ignoreText);
+void IgnoreTab::Remove() {
+    RemoveSelected(Profile().ignoreText);
 }
 
-void IgnoreTab::markerEdited(std::size_t index) {
+void IgnoreTab::MarkerEdited(std::size_t index) {
     // A marker edit goes into the working profile at once, like every other edit, so that
     // Export, Copy Profile, a Reset of other parts and Apply all see what the boxes show.
     // Loading the boxes from the profile changes nothing.
     std::u16string text = ToUtf16(markers_[index]->text());
-    if (profile().markers[index] == text)
+    if (Profile().markers[index] == text)
         return;
-    profile().markers[index] = std::move(text);
-    emit profileChanged();
+    Profile().markers[index] = std::move(text);
+    emit ProfileChanged();
 }
 
 } // namespace zelvano::ui

@@ -26,11 +26,11 @@ class ProfileListTab : public ProfileEditorTab {
 public:
     ProfileListTab(int windowId, int listId, int columns, QWidget* parent);
 
-    int selectionIndex() const { return selection_; }
-    EntryListView& list() { return *list_; }
-    EntryListModel& model() { return *model_; }
+    int SelectionIndex() const { return selection_; }
+    EntryListView& List() { return *list_; }
+    EntryListModel& Model() { return *model_; }
 
-    void setActive(bool active) override;
+    void SetActive(bool active) override;
 
     // The new selection index after a navigation key, or nothing when the key changes
     // nothing (-1 for no selection).
@@ -41,31 +41,31 @@ public:
                                                           const std::function<std::u16string_view(std::size_t)>& keyOf);
 
 protected:
-    virtual int entryCount() const = 0;
+    virtual int EntryCount() const = 0;
     // Puts entry `index` into the edit boxes and check boxes.
-    virtual void showEntry(std::size_t index) = 0;
-    virtual void pointModelAtProfile() = 0;
+    virtual void ShowEntry(std::size_t index) = 0;
+    virtual void PointModelAtProfile() = 0;
 
     // Removes all rows and adds one per entry; keeps the selection index in range and shows
     // the selected entry.
-    void fillList();
+    void FillList();
     // Makes `index` the selection index, marks its row and scrolls to it.
-    void selectRow(int index);
-    void showSelected();
+    void SelectRow(int index);
+    void ShowSelected();
     // Runs the incremental search over `keyOf` for the text typed into a box.
-    void searchTyped(const QString& typed, const std::function<std::u16string_view(std::size_t)>& keyOf);
+    void SearchTyped(const QString& typed, const std::function<std::u16string_view(std::size_t)>& keyOf);
     // After an Add or a Delete: fill, mark the selected row and focus the list.
-    void refreshAfterEdit();
+    void RefreshAfterEdit();
     // Add, in either list: an entry the same as `entry` by `same` takes its directions, or
     // `entry` is appended; either becomes the selection. Without a direction, or when the
     // boxes are `empty`, nothing is added. The profile is reported changed either way.
     template <typename Entry, typename Same>
-    void addEntry(std::vector<Entry>& entries, Entry entry, bool empty, Same same);
+    void AddEntry(std::vector<Entry>& entries, Entry entry, bool empty, Same same);
     // Delete, in either list: removes the selected entry, if there is one.
-    template <typename Entry> void removeSelected(std::vector<Entry>& entries);
+    template <typename Entry> void RemoveSelected(std::vector<Entry>& entries);
     // The directions word of the two direction check boxes.
-    std::uint32_t checkedDirections() const;
-    void setDirectionTexts();
+    std::uint32_t CheckedDirections() const;
+    void SetDirectionTexts();
 
     EntryListView* list_ = nullptr;
     EntryListModel* model_ = nullptr;
@@ -78,8 +78,8 @@ protected:
     bool typingSearch_ = true;
 
 private:
-    void onNavigationKey(int key);
-    void onRowPressed(int row);
+    void OnNavigationKey(int key);
+    void OnRowPressed(int row);
 };
 
 class TranslationTab : public ProfileListTab {
@@ -87,20 +87,20 @@ class TranslationTab : public ProfileListTab {
 public:
     explicit TranslationTab(QWidget* parent);
 
-    void load() override;
-    void runTextsStep() override;
+    void Load() override;
+    void RunTextsStep() override;
 
-    QLineEdit& topBox() { return *top_; }
-    QLineEdit& bottomBox() { return *bottom_; }
+    QLineEdit& TopBox() { return *top_; }
+    QLineEdit& BottomBox() { return *bottom_; }
 
 protected:
-    int entryCount() const override;
-    void showEntry(std::size_t index) override;
-    void pointModelAtProfile() override;
+    int EntryCount() const override;
+    void ShowEntry(std::size_t index) override;
+    void PointModelAtProfile() override;
 
 private:
-    void add();
-    void remove();
+    void Add();
+    void Remove();
 
     QLabel* topLabel_ = nullptr;
     QLabel* bottomLabel_ = nullptr;
@@ -113,22 +113,22 @@ class IgnoreTab : public ProfileListTab {
 public:
     explicit IgnoreTab(QWidget* parent);
 
-    void load() override;
-    void save() override;
-    void runTextsStep() override;
+    void Load() override;
+    void Save() override;
+    void RunTextsStep() override;
 
-    QLineEdit& markerBox(std::size_t index) { return *markers_[index]; }
-    QLineEdit& textBox() { return *text_; }
+    QLineEdit& MarkerBox(std::size_t index) { return *markers_[index]; }
+    QLineEdit& TextBox() { return *text_; }
 
 protected:
-    int entryCount() const override;
-    void showEntry(std::size_t index) override;
-    void pointModelAtProfile() override;
+    int EntryCount() const override;
+    void ShowEntry(std::size_t index) override;
+    void PointModelAtProfile() override;
 
 private:
-    void add();
-    void remove();
-    void markerEdited(std::size_t index);
+    void Add();
+    void Remove();
+    void MarkerEdited(std::size_t index);
 
     QLabel* topLabel_ = nullptr;
     QLabel* bottomLabel_ = nullptr;

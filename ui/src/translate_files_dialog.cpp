@@ -59,7 +59,7 @@ TranslateFilesDialog::TranslateFilesDialog(const storage::PersistentState& state
     // path, which on a slow disk would otherwise add up to a noticeable share of the run.
     progressTimer_->setInterval(200);
     connect(progressTimer_, &QTimer::timeout, this, &TranslateFilesDialog::ShowProgress);
-    connect(&job_, &FileTranslationJob::finished, this, &TranslateFilesDialog::RunEnded);
+    connect(&job_, &FileTranslationJob::Finished, this, &TranslateFilesDialog::RunEnded);
 
     Localize();
     // A fresh dialog: every option off and disabled until an existing path is given.
@@ -246,13 +246,13 @@ void TranslateFilesDialog::BuildControls() {
 
 QString TranslateFilesDialog::MessageText(int id, const char* fallback) const {
     const auto text =
-        resources::loadString(state_.interfaceLanguage, resources::StringSet::Message, static_cast<std::uint16_t>(id));
+        resources::LoadString(state_.interfaceLanguage, resources::StringSet::Message, static_cast<std::uint16_t>(id));
     return text ? ToQt(*text) : QString::fromUtf8(fallback);
 }
 
 void TranslateFilesDialog::Localize() {
     refilling_ = true;
-    localizeWindow(this, kWindowId, state_.interfaceLanguage);
+    LocalizeWindow(this, kWindowId, state_.interfaceLanguage);
     profile_->clear();
     for (const std::string& name : state_.storage.profileNames)
         profile_->addItem(ToQt(name));

@@ -47,7 +47,7 @@ void TranslateFilesDialog::StartRun(bool dryRun) {
         if (codePage == "locale")
             codePage = platform::LegacyCodePageName();
     }
-    if (!job_.Start(request_, state_.profiles, state_.settings.switches(), codePage, dryRun, std::move(plan),
+    if (!job_.Start(request_, state_.profiles, state_.settings.Switches(), codePage, dryRun, std::move(plan),
                     std::move(hooks))) {
         return;
     }

@@ -81,7 +81,7 @@ ViewPage::ViewPage(const storage::PersistentState& live, storage::SettingsChange
         fontButtons_[i]->setAutoDefault(false);
         fontsLayout->addWidget(descriptions_[i], static_cast<int>(i), 0);
         fontsLayout->addWidget(fontButtons_[i], static_cast<int>(i), 1);
-        connect(fontButtons_[i], &QPushButton::clicked, this, [this, i] { chooseFont(static_cast<FontSlot>(i)); });
+        connect(fontButtons_[i], &QPushButton::clicked, this, [this, i] { ChooseFont(static_cast<FontSlot>(i)); });
     }
     fontsLayout->setColumnStretch(0, 1);
     static_cast<QVBoxLayout*>(fontsGroup->layout())->addLayout(fontsLayout);
@@ -102,45 +102,45 @@ ViewPage::ViewPage(const storage::PersistentState& live, storage::SettingsChange
     layout->addLayout(left, 2);
     layout->addLayout(right, 3);
 
-    bindings_.check(
+    bindings_.Check(
         captionProfile, [](auto& w) -> auto& { return w.settings.captionProfile; });
-    bindings_.check(
+    bindings_.Check(
         captionCount, [](auto& w) -> auto& { return w.settings.captionSymbolCount; });
-    bindings_.check(
+    bindings_.Check(
         statusCount, [](auto& w) -> auto& { return w.settings.statusSymbolCount; });
-    bindings_.check(
+    bindings_.Check(
         trayIcon, [](auto& w) -> auto& { return w.settings.showTrayIcon; });
-    bindings_.check(
+    bindings_.Check(
         taskBar, [](auto& w) -> auto& { return w.settings.showTaskBarButton; });
-    bindings_.check(
+    bindings_.Check(
         wrap, [](auto& w) -> auto& { return w.settings.wrapWords; });
-    bindings_.check(
+    bindings_.Check(
         scroll, [](auto& w) -> auto& { return w.settings.scrollText; });
-    bindings_.indexRadios(
+    bindings_.IndexRadios(
         {normal, onTop_, onBottom_}, [](auto& w) -> auto& { return w.settings.placementMode; });
 
-    setStackingAvailable(windowSystemHonoursStacking(QGuiApplication::platformName()));
+    SetStackingAvailable(WindowSystemHonoursStacking(QGuiApplication::platformName()));
 }
 
-bool ViewPage::windowSystemHonoursStacking(const QString& platformName) {
+bool ViewPage::WindowSystemHonoursStacking(const QString& platformName) {
     return !platformName.startsWith(QStringLiteral("wayland"));
 }
 
-void ViewPage::setStackingAvailable(bool available) {
+void ViewPage::SetStackingAvailable(bool available) {
     onTop_->setEnabled(available);
     onBottom_->setEnabled(available);
     stackingNote_->setVisible(!available);
 }
 
-void ViewPage::fill(const OptionsWorkingCopy& working) {
-    bindings_.fill(working);
+void ViewPage::Fill(const OptionsWorkingCopy& working) {
+    bindings_.Fill(working);
     fonts_ = {working.settings.topFont, working.settings.bottomFont, working.settings.detailsFont};
-    writeDescriptions();
-    labelFontButtons();
+    WriteDescriptions();
+    LabelFontButtons();
 }
 
-void ViewPage::store(OptionsWorkingCopy& working, storage::SettingsChanges& changes) {
-    bindings_.store(working);
+void ViewPage::Store(OptionsWorkingCopy& working, storage::SettingsChanges& changes) {
+    bindings_.Store(working);
     for (int i = 0; i < 3; ++i)
         FontOf(working, i) = fonts_[static_cast<std::size_t>(i)];
     if (working.settings.wrapWords != live_.settings.wrapWords ||
@@ -149,21 +149,21 @@ void ViewPage::store(OptionsWorkingCopy& working, storage::SettingsChanges& chan
     }
 }
 
-void ViewPage::relocalize(storage::LanguageId language) {
+void ViewPage::Relocalize(storage::LanguageId language) {
     language_ = language;
-    localizeWindow(this, kViewPageId, language);
-    OptionBindings::nameControlsAfterLabels(this);
-    writeDescriptions();
-    labelFontButtons();
+    LocalizeWindow(this, kViewPageId, language);
+    OptionBindings::NameControlsAfterLabels(this);
+    WriteDescriptions();
+    LabelFontButtons();
 }
 
-void ViewPage::activationChanged(bool active) {
+void ViewPage::ActivationChanged(bool active) {
     // The current profile may have changed in the main window since the page was filled.
     if (active)
-        labelFontButtons();
+        LabelFontButtons();
 }
 
-void ViewPage::chooseFont(FontSlot slot) {
+void ViewPage::ChooseFont(FontSlot slot) {
     const auto index = static_cast<std::size_t>(slot);
     QFont initial = FontFromLogFont(fonts_[index], QApplication::font());
     // The chooser works in points; the record's pixels are at 96 per inch.
@@ -180,10 +180,10 @@ void ViewPage::chooseFont(FontSlot slot) {
         return;
     fonts_[index] = chosen;
     changes_.fontsChanged = true;
-    writeDescriptions();
+    WriteDescriptions();
 }
 
-void ViewPage::writeDescriptions() {
+void ViewPage::WriteDescriptions() {
     const resources::InterfaceStrings strings(language_);
     for (std::size_t i = 0; i < 3; ++i) {
         descriptions_[i]->setText(FontDescription(fonts_[i], strings));
@@ -191,7 +191,7 @@ void ViewPage::writeDescriptions() {
     }
 }
 
-void ViewPage::labelFontButtons() {
+void ViewPage::LabelFontButtons() {
     const core::Profile& profile = live_.profiles.profiles.at(live_.profiles.current);
     fontButtons_[0]->setText(ButtonText(profile.LangTop));
     fontButtons_[1]->setText(ButtonText(profile.LangBottom));

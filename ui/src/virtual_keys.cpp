@@ -68,7 +68,7 @@ template <typename Table> std::optional<Qt::Key> KeyIn(const Table& table, std::
 
 } // namespace
 
-std::optional<VirtualKey> virtualKeyOfQtKey(Qt::Key key, bool keypad) {
+std::optional<VirtualKey> VirtualKeyOfQtKey(Qt::Key key, bool keypad) {
     const int k = static_cast<int>(key);
     if (keypad) {
         if (k >= Qt::Key_0 && k <= Qt::Key_9)
@@ -100,7 +100,7 @@ std::optional<VirtualKey> virtualKeyOfQtKey(Qt::Key key, bool keypad) {
     return std::nullopt;
 }
 
-std::optional<QKeyCombination> qtKeyOfVirtualKey(std::uint16_t code) {
+std::optional<QKeyCombination> QtKeyOfVirtualKey(std::uint16_t code) {
     if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9'))
         return QKeyCombination(static_cast<Qt::Key>(code));
     if (code >= core::kFirstKeypadDigit && code < core::kFirstKeypadDigit + 10)
@@ -114,9 +114,9 @@ std::optional<QKeyCombination> qtKeyOfVirtualKey(std::uint16_t code) {
     return std::nullopt;
 }
 
-std::optional<storage::HotKeyBinding> hotKeyOfCombination(QKeyCombination combination) {
+std::optional<storage::HotKeyBinding> HotKeyOfCombination(QKeyCombination combination) {
     const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers();
-    const auto key = virtualKeyOfQtKey(combination.key(), modifiers.testFlag(Qt::KeypadModifier));
+    const auto key = VirtualKeyOfQtKey(combination.key(), modifiers.testFlag(Qt::KeypadModifier));
     if (!key)
         return std::nullopt;
     storage::HotKeyBinding binding;
@@ -132,8 +132,8 @@ std::optional<storage::HotKeyBinding> hotKeyOfCombination(QKeyCombination combin
     return binding;
 }
 
-QKeySequence keySequenceOfHotKey(const storage::HotKeyBinding& binding) {
-    const auto key = qtKeyOfVirtualKey(binding.virtualKey);
+QKeySequence KeySequenceOfHotKey(const storage::HotKeyBinding& binding) {
+    const auto key = QtKeyOfVirtualKey(binding.virtualKey);
     if (!key)
         return {};
     Qt::KeyboardModifiers modifiers = key->keyboardModifiers();

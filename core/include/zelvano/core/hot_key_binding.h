@@ -18,7 +18,7 @@ struct HotKeyBinding {
     std::uint16_t virtualKey = 0;
     std::uint16_t modifiers = 0;
 
-    bool isSet() const { return virtualKey != 0 || modifiers != 0; }
+    bool IsSet() const { return virtualKey != 0 || modifiers != 0; }
     friend bool operator==(const HotKeyBinding&, const HotKeyBinding&) = default;
 };
 

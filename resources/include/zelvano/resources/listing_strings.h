@@ -9,7 +9,7 @@ namespace zelvano::resources {
 
 // Strings 62002 "Translation", 62003 "Ignore", 62004 "Ignore text", 62015 "Begin" and
 // 62016 "End" of the message set; a word the tables lack keeps its English default.
-core::ListingStrings listingStringsFor(const InterfaceStrings& strings);
-core::ListingStrings listingStringsFor(LanguageId language);
+core::ListingStrings ListingStringsFor(const InterfaceStrings& strings);
+core::ListingStrings ListingStringsFor(LanguageId language);
 
 } // namespace zelvano::resources

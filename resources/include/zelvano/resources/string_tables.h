@@ -38,7 +38,7 @@ enum class StringSet : std::uint8_t {
 
 // The identifier of one language's set: L, L + 0xC000 and L + 0xC400, modulo 0x10000
 // (0xC409, 0xC809 for English's control and popup sets).
-constexpr std::uint16_t stringSetIdentifier(LanguageId language, StringSet set) {
+constexpr std::uint16_t StringSetIdentifier(LanguageId language, StringSet set) {
     switch (set) {
     case StringSet::Control:
         return static_cast<std::uint16_t>(language + 0xC000u);
@@ -53,11 +53,11 @@ constexpr std::uint16_t stringSetIdentifier(LanguageId language, StringSet set) 
 // One language's strings, all three sets.
 class StringTable {
 public:
-    void set(StringSet set, std::uint16_t id, std::u16string text);
+    void Set(StringSet set, std::uint16_t id, std::u16string text);
     // The string, or nullptr when the table has none with this id.
-    const std::u16string* find(StringSet set, std::uint16_t id) const;
-    std::size_t size() const { return strings_.size(); }
-    std::size_t count(StringSet set) const;
+    const std::u16string* Find(StringSet set, std::uint16_t id) const;
+    std::size_t Size() const { return strings_.size(); }
+    std::size_t Count(StringSet set) const;
 
     struct Key {
         StringSet set;
@@ -65,7 +65,7 @@ public:
         friend auto operator<=>(const Key&, const Key&) = default;
     };
     // All keys, ordered by set, then id.
-    std::vector<Key> keys() const;
+    std::vector<Key> Keys() const;
 
 private:
     std::map<Key, std::u16string> strings_;
@@ -74,14 +74,14 @@ private:
 // The built-in table of exactly `language` (English, Russian or Translit); nullptr for
 // every other id, Belarusian included. Translit is computed once, on first use, from the
 // Russian table with the built-in Standard profile, bottom to top.
-const StringTable* builtinStringTable(LanguageId language);
+const StringTable* BuiltinStringTable(LanguageId language);
 
 // The language a POSIX locale name stands for: "ru..." Russian, "be..." Belarusian,
 // anything else (including "C", "POSIX" and an empty name) English.
-LanguageId languageFromLocaleName(std::string_view localeName);
+LanguageId LanguageFromLocaleName(std::string_view localeName);
 // The user's default language: from the first set and non-empty of LC_ALL,
 // LC_MESSAGES and LANG.
-LanguageId userDefaultLanguage();
+LanguageId UserDefaultLanguage();
 
 // The strings of one interface language with its fallbacks. A string is looked up in
 // the wanted language's table, then in the user's default language's, then in English;
@@ -95,10 +95,10 @@ public:
     explicit InterfaceStrings(std::vector<const StringTable*> chain);
 
     // The language whose table is searched first (0 and 0x0400 resolved).
-    LanguageId language() const { return language_; }
+    LanguageId Language() const { return language_; }
 
-    std::optional<std::u16string> loadStringUtf16(StringSet set, std::uint16_t id) const;
-    std::optional<std::string> loadString(StringSet set, std::uint16_t id) const;
+    std::optional<std::u16string> LoadStringUtf16(StringSet set, std::uint16_t id) const;
+    std::optional<std::string> LoadString(StringSet set, std::uint16_t id) const;
 
 private:
     LanguageId language_ = kLanguageEnglish;
@@ -108,11 +108,11 @@ private:
 // A command's status-bar prompt and its tooltip: the parts before and after the first
 // "\n" of the message-set string with the command's id (the tooltip is empty when the
 // string has no "\n"); nothing when the string does not exist.
-std::optional<std::u16string> commandPrompt(const InterfaceStrings& strings, std::uint16_t commandId);
-std::optional<std::u16string> commandTooltip(const InterfaceStrings& strings, std::uint16_t commandId);
+std::optional<std::u16string> CommandPrompt(const InterfaceStrings& strings, std::uint16_t commandId);
+std::optional<std::u16string> CommandTooltip(const InterfaceStrings& strings, std::uint16_t commandId);
 
 // Single lookups with the built-in tables.
-std::optional<std::string> loadString(LanguageId language, StringSet set, std::uint16_t id);
-std::optional<std::u16string> loadStringUtf16(LanguageId language, StringSet set, std::uint16_t id);
+std::optional<std::string> LoadString(LanguageId language, StringSet set, std::uint16_t id);
+std::optional<std::u16string> LoadStringUtf16(LanguageId language, StringSet set, std::uint16_t id);
 
 } // namespace zelvano::resources

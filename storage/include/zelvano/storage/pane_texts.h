@@ -21,15 +21,15 @@ struct StorageEnvironment;
 
 // A pane's text as a buffer (the text and one NUL), and the text of a buffer (up to its
 // first NUL; an empty buffer gives an empty text).
-std::u16string bufferFromPaneText(std::u16string_view text);
-std::u16string paneTextFromBuffer(std::u16string_view buffer);
+std::u16string BufferFromPaneText(std::u16string_view text);
+std::u16string PaneTextFromBuffer(std::u16string_view buffer);
 
 // Fills state.texts when state.settings.saveTextOnExit is set.
-void loadTexts(const StorageEnvironment& env, std::optional<platform::RegistryStore::Key> appKey,
+void LoadTexts(const StorageEnvironment& env, std::optional<platform::RegistryStore::Key> appKey,
                PersistentState& state);
 // Writes state.texts (a file that is no longer used is left to the caller, which removes
 // only files it wrote itself); returns the files it wrote.
-SavedFiles saveTexts(const StorageEnvironment& env, std::optional<platform::RegistryStore::Key> appKey,
+SavedFiles SaveTexts(const StorageEnvironment& env, std::optional<platform::RegistryStore::Key> appKey,
                      const PersistentState& state);
 
 } // namespace zelvano::storage

@@ -37,34 +37,34 @@ inline constexpr ProfileParts All = 15;
 
 // Resets each part in `unread` to the built-in default of `slot`, in the order languages,
 // translation, markers, ignore text.
-void repairProfile(std::size_t slot, ProfileParts unread, core::Profile& profile);
+void RepairProfile(std::size_t slot, ProfileParts unread, core::Profile& profile);
 
 // The separator of a directions word (its two low bits).
-std::u16string_view separatorFor(std::uint32_t directions);
+std::u16string_view SeparatorFor(std::uint32_t directions);
 
-std::u16string formatPairLine(const core::TranslationPair& pair);
-std::u16string formatIgnoreTextLine(const core::IgnoreTextEntry& entry);
+std::u16string FormatPairLine(const core::TranslationPair& pair);
+std::u16string FormatIgnoreTextLine(const core::IgnoreTextEntry& entry);
 // Nothing when the line holds none of the three separators.
-std::optional<core::TranslationPair> parsePairLine(std::u16string_view line);
-std::optional<core::IgnoreTextEntry> parseIgnoreTextLine(std::u16string_view line);
-std::u16string formatContextLine(const core::ContextRow& row);
+std::optional<core::TranslationPair> ParsePairLine(std::u16string_view line);
+std::optional<core::IgnoreTextEntry> ParseIgnoreTextLine(std::u16string_view line);
+std::u16string FormatContextLine(const core::ContextRow& row);
 // Nothing without the leading "+" or "-", the TAB, or a separator after it.
-std::optional<core::ContextRow> parseContextLine(std::u16string_view line);
+std::optional<core::ContextRow> ParseContextLine(std::u16string_view line);
 
 // The whole profile in the file form (language names widened from UTF-8).
-std::u16string formatProfileText(const core::Profile& profile);
+std::u16string FormatProfileText(const core::Profile& profile);
 
 // Reads decoded file text (up to its first NUL) into the empty `profile`; returns the
 // parts not read. A last line without its CR LF is not a line.
-ProfileParts readProfileText(std::u16string_view text, core::Profile& profile);
+ProfileParts ReadProfileText(std::u16string_view text, core::Profile& profile);
 
 // The text of a profile file's bytes: UTF-16LE after FF FE (an odd last byte dropped);
 // otherwise valid UTF-8 as UTF-8 and anything else in the legacy code page
 // (`legacyCodePage`, empty for the user's). The text ends at its first NUL.
-std::u16string decodeProfileFile(std::string_view bytes, const std::string& legacyCodePage = {});
+std::u16string DecodeProfileFile(std::string_view bytes, const std::string& legacyCodePage = {});
 
 // UTF-16LE bytes of code units, and code units of UTF-16LE bytes (an odd last byte dropped).
-std::string utf16LeBytes(std::u16string_view units);
-std::u16string unitsFromUtf16Le(std::string_view bytes);
+std::string Utf16LeBytes(std::u16string_view units);
+std::u16string UnitsFromUtf16Le(std::string_view bytes);
 
 } // namespace zelvano::storage

@@ -31,9 +31,9 @@ struct StorageEnvironment;
 // A slot name that can name a file here: not empty, not "." or "..", no "/", and short
 // enough with ".ini" for the file system. Any other name makes its slot unsavable (and
 // unreadable) in file storage, and no file outside the folder is ever touched.
-bool isValidProfileFileName(std::string_view name);
+bool IsValidProfileFileName(std::string_view name);
 // A slot name that can name a subkey: not empty, no backslash, at most 255 characters.
-bool isValidProfileKeyName(std::string_view name);
+bool IsValidProfileKeyName(std::string_view name);
 
 enum class ProfileNameFault {
     None,
@@ -44,35 +44,35 @@ enum class ProfileNameFault {
 // between files and the store at any time, so a name must suit both; and two slots of one
 // name would share one file or subkey, the later slot's profile overwriting the earlier.
 // Subkey names ignore letter case, so names differing only in case clash too.
-ProfileNameFault profileNameFault(const std::array<std::string, core::kProfileSlotCount>& names, std::size_t slot,
-                                  std::string_view name);
+ProfileNameFault FindProfileNameFault(const std::array<std::string, core::kProfileSlotCount>& names, std::size_t slot,
+                                      std::string_view name);
 
 // The file of a slot name: `directory` / (name + ".ini").
-std::filesystem::path profileFilePath(const std::filesystem::path& directory, std::string_view name);
+std::filesystem::path ProfileFilePath(const std::filesystem::path& directory, std::string_view name);
 
 // File form, in `directory` (an empty one names no folder: nothing is read or written).
 // The writer always writes FF FE and UTF-16LE; false when nothing was written.
-bool writeProfileFile(const std::filesystem::path& directory, std::string_view name, const core::Profile& profile);
+bool WriteProfileFile(const std::filesystem::path& directory, std::string_view name, const core::Profile& profile);
 // Reads `name` + ".ini" into the empty `profile`; returns the parts not read.
-ProfileParts readProfileFile(const std::filesystem::path& directory, std::string_view name, core::Profile& profile,
+ProfileParts ReadProfileFile(const std::filesystem::path& directory, std::string_view name, core::Profile& profile,
                              const std::string& legacyCodePage = {});
 // Reads the file at exactly `path`.
-ProfileParts readProfileFileAt(const std::filesystem::path& path, core::Profile& profile,
+ProfileParts ReadProfileFileAt(const std::filesystem::path& path, core::Profile& profile,
                                const std::string& legacyCodePage = {});
 
 // Registry form, under the application key `appKey`.
-bool writeProfileRegistry(platform::RegistryStore& registry, platform::RegistryStore::Key appKey, std::string_view name,
+bool WriteProfileRegistry(platform::RegistryStore& registry, platform::RegistryStore::Key appKey, std::string_view name,
                           const core::Profile& profile);
-ProfileParts readProfileRegistry(const platform::RegistryStore& registry, platform::RegistryStore::Key appKey,
+ProfileParts ReadProfileRegistry(const platform::RegistryStore& registry, platform::RegistryStore::Key appKey,
                                  std::string_view name, core::Profile& profile);
 
 // The ten slots, from and to the storage `state.storage` chooses; each slot is repaired
 // part by part from its built-in defaults. `appKey` is the open application key, if any.
-void loadProfiles(const StorageEnvironment& env, std::optional<platform::RegistryStore::Key> appKey,
+void LoadProfiles(const StorageEnvironment& env, std::optional<platform::RegistryStore::Key> appKey,
                   PersistentState& state);
 // Returns the files it wrote; a slot whose name cannot name a file or key is left out
 // without counting as a failure.
-SavedFiles saveProfiles(const StorageEnvironment& env, std::optional<platform::RegistryStore::Key> appKey,
+SavedFiles SaveProfiles(const StorageEnvironment& env, std::optional<platform::RegistryStore::Key> appKey,
                         const PersistentState& state);
 
 // Writes only `slot` where state.storage keeps profiles: its subkey made afresh in one
@@ -80,7 +80,7 @@ SavedFiles saveProfiles(const StorageEnvironment& env, std::optional<platform::R
 // also gets the "Version" value, so that it reads back as this version's store with the
 // defaults for everything else. False when it could not be written (an unsavable name, no
 // store for registry storage, a store or folder that cannot be written).
-bool saveProfileSlot(const StorageEnvironment& env, const PersistentState& state, std::size_t slot);
+bool SaveProfileSlot(const StorageEnvironment& env, const PersistentState& state, std::size_t slot);
 
 enum class ExportResult {
     Done,         // the UI says "Done"
@@ -91,7 +91,7 @@ enum class ExportResult {
 // Writes `profile` to the file at exactly `path` (no extension added): FF FE and UTF-16LE
 // when `unicode`, else the legacy code page (`legacyCodePage`, empty for the user's) with
 // "?" for what it cannot hold, and no mark.
-ExportResult exportProfile(const core::Profile& profile, const std::filesystem::path& path, bool unicode,
+ExportResult ExportProfile(const core::Profile& profile, const std::filesystem::path& path, bool unicode,
                            const std::string& legacyCodePage = {});
 
 enum class ImportResult {
@@ -101,7 +101,7 @@ enum class ImportResult {
 
 // Reads `path` (an ending ".ini" is removed, then ".ini" appended) into `target` as a whole,
 // each unread part repaired with the built-in default of `slot`.
-ImportResult importProfile(const std::string& path, std::size_t slot, core::Profile& target,
+ImportResult ImportProfile(const std::string& path, std::size_t slot, core::Profile& target,
                            const std::string& legacyCodePage = {});
 
 } // namespace zelvano::storage

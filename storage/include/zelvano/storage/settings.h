@@ -50,9 +50,9 @@ struct LogFontA {
     std::array<char, 32> faceName{};
 
     // The face name up to its NUL (all 32 bytes when there is none).
-    std::string faceNameText() const;
+    std::string FaceNameText() const;
     // Sets the face name, cut to 31 bytes (never inside a UTF-8 sequence), NUL-filled.
-    void setFaceName(std::string_view name);
+    void SetFaceName(std::string_view name);
 
     friend bool operator==(const LogFontA&, const LogFontA&) = default;
 };
@@ -84,14 +84,14 @@ inline constexpr std::uint32_t kStartUpNo = 0;
 inline constexpr std::uint32_t kStartUpShown = 1;
 inline constexpr std::uint32_t kStartUpHidden = 2;
 
-LogFontA defaultPaneFont();    // height -14, weight 400, "Verdana"
-LogFontA defaultDetailsFont(); // height -10, weight 400, "Verdana"
+LogFontA DefaultPaneFont();    // height -14, weight 400, "Verdana"
+LogFontA DefaultDetailsFont(); // height -10, weight 400, "Verdana"
 
 // The options record. Its in-memory image is stored byte for byte (308 bytes, no padding);
 // a default-constructed record holds the defaults.
 struct Settings {
     // Slot 0..9 as stored (a stored value outside is read as 0); in the running program the
-    // current profile is PersistentState::profiles.current (see settingsToStore).
+    // current profile is PersistentState::profiles.current (see SettingsToStore).
     std::uint32_t currentProfile = 0;
     WindowPlacement windowPlacement;
     std::uint32_t useTransliteration = 1;
@@ -107,9 +107,9 @@ struct Settings {
     std::uint32_t showTrayIcon = 0;
     std::uint32_t showTaskBarButton = 1;
     std::uint32_t placementMode = kPlacementNormal;
-    LogFontA topFont = defaultPaneFont();
-    LogFontA bottomFont = defaultPaneFont();
-    LogFontA detailsFont = defaultDetailsFont();
+    LogFontA topFont = DefaultPaneFont();
+    LogFontA bottomFont = DefaultPaneFont();
+    LogFontA detailsFont = DefaultDetailsFont();
     std::array<core::HotKeyBinding, kHotKeyCount> hotKeys = {{
         {'X', core::kHotKeyControl | core::kHotKeyShift},
         {'C', core::kHotKeyControl | core::kHotKeyShift},
@@ -121,7 +121,7 @@ struct Settings {
     std::uint32_t saveTextOnExit = 1;
 
     // The conversion switches the record holds.
-    core::ConversionSwitches switches() const;
+    core::ConversionSwitches Switches() const;
     friend bool operator==(const Settings&, const Settings&) = default;
 };
 
@@ -157,8 +157,8 @@ static_assert(offsetof(Settings, loadOnStartUp) == 300);
 static_assert(offsetof(Settings, saveTextOnExit) == 304);
 
 // The stored image of a record, and the record of an image (nothing unless exactly 308 bytes).
-std::string settingsBytes(const Settings& settings);
-std::optional<Settings> settingsFromBytes(std::string_view bytes);
+std::string SettingsBytes(const Settings& settings);
+std::optional<Settings> SettingsFromBytes(std::string_view bytes);
 
 // Values of StorageSettings::textStorage and ::profilesStorage.
 inline constexpr std::uint32_t kStoreInRegistry = 0;
@@ -174,12 +174,12 @@ struct StorageSettings {
     std::array<std::string, kPaneCount> textNames = {"TopText.txt", "BottomText.txt"};
     // The name of each profile slot: shown in lists, the name of its subkey, and with
     // ".ini" appended its file name.
-    std::array<std::string, core::kProfileSlotCount> profileNames = defaultProfileNames();
+    std::array<std::string, core::kProfileSlotCount> profileNames = DefaultProfileNames();
 
-    bool textsInFiles() const { return textStorage == kStoreInFiles; }
-    bool profilesInFiles() const { return profilesStorage == kStoreInFiles; }
+    bool TextsInFiles() const { return textStorage == kStoreInFiles; }
+    bool ProfilesInFiles() const { return profilesStorage == kStoreInFiles; }
 
-    static std::array<std::string, core::kProfileSlotCount> defaultProfileNames();
+    static std::array<std::string, core::kProfileSlotCount> DefaultProfileNames();
     friend bool operator==(const StorageSettings&, const StorageSettings&) = default;
 };
 
@@ -192,12 +192,12 @@ inline constexpr LanguageId kLanguageTranslit = 0x1419;   // Russian written in 
 inline constexpr LanguageId kDefaultLanguage = kLanguageEnglish;
 
 // True for the four identifiers the program offers.
-bool isKnownLanguage(LanguageId language);
+bool IsKnownLanguage(LanguageId language);
 
 // The interface language while none is stored: Russian when the locale is Russian (the
 // first of LC_ALL, LC_MESSAGES and LANG that is set and not empty begins with "ru"),
 // English for any other.
-LanguageId localeLanguage();
+LanguageId LocaleLanguage();
 
 // What the settings dialog changed since the main window last applied the settings.
 struct SettingsChanges {
@@ -208,13 +208,13 @@ struct SettingsChanges {
     std::array<bool, core::kProfileSlotCount> profileChanged{};
 
     // The values after loading: hot keys and fonts are applied once.
-    static SettingsChanges atLoad() {
+    static SettingsChanges AtLoad() {
         SettingsChanges c;
         c.hotKeysChanged = true;
         c.fontsChanged = true;
         return c;
     }
-    void clear() { *this = SettingsChanges{}; }
+    void Clear() { *this = SettingsChanges{}; }
     friend bool operator==(const SettingsChanges&, const SettingsChanges&) = default;
 };
 

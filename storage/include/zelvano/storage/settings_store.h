@@ -28,7 +28,7 @@ inline constexpr std::string_view kStoreVersion = "6.00";
 // What to say, once, on standard error about a store that `Open` could not give: "" when
 // there is nothing to say (a store was opened, or read-only use found none). Names the
 // folder a damaged store was moved to and says that the defaults are used.
-std::string describeStoreProblem(const std::filesystem::path& path, const platform::RegistryStore::OpenResult& opened);
+std::string DescribeStoreProblem(const std::filesystem::path& path, const platform::RegistryStore::OpenResult& opened);
 
 // The state the process keeps for its whole run.
 struct PersistentState {
@@ -44,18 +44,18 @@ struct PersistentState {
     // keeps the stored one, so that choice is not undone when the program ends.
     std::size_t currentProfileAtLoad = 0;
     // The pane-text buffers, index 0 top and 1 bottom: empty, or UTF-16 code units that end
-    // with one NUL (see paneTextFromBuffer and bufferFromPaneText in pane_texts.h).
+    // with one NUL (see PaneTextFromBuffer and BufferFromPaneText in pane_texts.h).
     std::array<std::u16string, kPaneCount> texts;
     LanguageId interfaceLanguage = kDefaultLanguage;
     SettingsChanges changes;
 };
 
-// The options record as `save` writes it: the settings with the current profile (when this
-// program changed it since the load; otherwise `save` keeps the stored one).
-Settings settingsToStore(const PersistentState& state);
+// The options record as `Save` writes it: the settings with the current profile (when this
+// program changed it since the load; otherwise `Save` keeps the stored one).
+Settings SettingsToStore(const PersistentState& state);
 
 // The state before anything was read: default settings, the built-in profiles.
-PersistentState defaultState();
+PersistentState DefaultState();
 
 // The start-with-system entry that `save` writes or removes.
 struct AutostartTarget {
@@ -85,7 +85,7 @@ enum class StoredVersion {
     Other,   // another four-character version: the user is asked before a reset
     Invalid, // no key, no value, another type or another length: reset without a question
 };
-StoredVersion readStoredVersion(const platform::RegistryStore* registry);
+StoredVersion ReadStoredVersion(const platform::RegistryStore* registry);
 
 // Asked when the store belongs to another version: true resets the settings, false keeps
 // the store untouched and ends the program.
@@ -93,12 +93,12 @@ using ResetQuestion = std::function<bool()>;
 
 // The first step of `load`: deletes the application key when the version is not current
 // (after asking, for another version). False only when the user declined the reset.
-bool checkVersion(StorageEnvironment& env, const ResetQuestion& askReset);
+bool CheckVersion(StorageEnvironment& env, const ResetQuestion& askReset);
 
 // Reads the whole state. False only when the user declined the reset; `state` is then
 // left as it was. A read-only store is never reset: a version other than the current one
 // then leaves the defaults without asking.
-bool load(StorageEnvironment& env, PersistentState& state, const ResetQuestion& askReset);
+bool Load(StorageEnvironment& env, PersistentState& state, const ResetQuestion& askReset);
 
 // Writes the whole state, the registry part in one transaction. Before the call the shell
 // puts the window placement into state.settings and the pane texts into state.texts.
@@ -106,6 +106,6 @@ bool load(StorageEnvironment& env, PersistentState& state, const ResetQuestion& 
 // kept it in a file, that is when this program wrote it. False when the state was not
 // completely saved: no store or a read-only one, a store write or the commit failed (the
 // store then keeps its old state), or a file could not be written.
-[[nodiscard]] bool save(StorageEnvironment& env, const PersistentState& state);
+[[nodiscard]] bool Save(StorageEnvironment& env, const PersistentState& state);
 
 } // namespace zelvano::storage

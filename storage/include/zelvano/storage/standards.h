@@ -25,15 +25,15 @@ struct StandardEntry {
 // The installed standards folder: the one ZELVANO_STANDARDS names, else
 // ../share/zelvano/standards beside the running program, else zelvano/standards in the
 // first folder of XDG_DATA_DIRS that holds it. Empty when none exists.
-std::filesystem::path standardsFolder();
+std::filesystem::path StandardsFolder();
 
 // The standards listed in `folder`'s index.txt; lines that do not hold all seven fields
 // are left out. Empty when there is no index.
-std::vector<StandardEntry> readStandardsIndex(const std::filesystem::path& folder);
+std::vector<StandardEntry> ReadStandardsIndex(const std::filesystem::path& folder);
 
-std::optional<StandardEntry> findStandard(const std::vector<StandardEntry>& standards, std::string_view id);
+std::optional<StandardEntry> FindStandard(const std::vector<StandardEntry>& standards, std::string_view id);
 
 // The profile file of a standard: ID.ini in the folder.
-std::filesystem::path standardProfilePath(const std::filesystem::path& folder, std::string_view id);
+std::filesystem::path StandardProfilePath(const std::filesystem::path& folder, std::string_view id);
 
 } // namespace zelvano::storage

@@ -25,13 +25,13 @@ struct TypingChoice {
 };
 
 // The stored choice; the defaults for whatever is missing or out of range.
-TypingChoice readTypingChoice(const platform::RegistryStore& registry);
+TypingChoice ReadTypingChoice(const platform::RegistryStore& registry);
 
 // Stores `choice` and, when given, `currentProfile` as the Options record's current
 // profile (the rest of a stored record is kept; a store without one gets the defaults),
 // in one transaction. A store without settings also gets the "Version" value, so that it
 // reads back as this version's store. False when nothing was written.
-bool saveTypingChoice(platform::RegistryStore& registry, const TypingChoice& choice,
+bool SaveTypingChoice(platform::RegistryStore& registry, const TypingChoice& choice,
                       std::optional<std::size_t> currentProfile);
 
 } // namespace zelvano::storage

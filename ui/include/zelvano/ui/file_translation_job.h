@@ -94,7 +94,7 @@ public:
     const FileTranslationJobResult& Result() const { return result_; }
 
 signals:
-    void finished();
+    void Finished();
 
 private:
     struct Work;

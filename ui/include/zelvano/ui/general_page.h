@@ -17,17 +17,17 @@ class GeneralPage : public OptionsPage {
 public:
     GeneralPage(const storage::PersistentState& live, storage::SettingsChanges& changes, QWidget* parent = nullptr);
 
-    void fill(const OptionsWorkingCopy& working) override;
-    void store(OptionsWorkingCopy& working, storage::SettingsChanges& changes) override;
-    void relocalize(storage::LanguageId language) override;
+    void Fill(const OptionsWorkingCopy& working) override;
+    void Store(OptionsWorkingCopy& working, storage::SettingsChanges& changes) override;
+    void Relocalize(storage::LanguageId language) override;
 
     // A pane-text name the page stores: a plain file name (no folder part, not "." or
     // "..", at most NAME_MAX bytes), which also serves as a registry value name.
-    static bool isValidTextName(const std::string& name);
+    static bool IsValidTextName(const std::string& name);
 
 private:
     // "Save Text on Exit" governs the text names and the text storage radios.
-    void updateTextGroup();
+    void UpdateTextGroup();
 
     const storage::PersistentState& live_;
     OptionBindings bindings_;

@@ -23,41 +23,41 @@ class HotKeysPage : public OptionsPage {
 public:
     HotKeysPage(const storage::PersistentState& live, storage::SettingsChanges& changes, QWidget* parent = nullptr);
 
-    void fill(const OptionsWorkingCopy& working) override;
-    void store(OptionsWorkingCopy& working, storage::SettingsChanges& changes) override;
-    void relocalize(storage::LanguageId language) override;
-    void activationChanged(bool active) override;
+    void Fill(const OptionsWorkingCopy& working) override;
+    void Store(OptionsWorkingCopy& working, storage::SettingsChanges& changes) override;
+    void Relocalize(storage::LanguageId language) override;
+    void ActivationChanged(bool active) override;
 
     // Where the desktop gives a program no system-wide keys (Wayland without the desktop
     // portal's global shortcuts), the page says so once and points to `zelvano --action`.
-    void setGlobalKeysAvailable(bool available);
+    void SetGlobalKeysAvailable(bool available);
 
     // Told whenever the hot-key field starts or stops taking keys (it has the focus in the
     // active window): meanwhile the program's own system-wide keys must be released, or
     // they would take the very chords the user types.
-    void setEditingHandler(std::function<void(bool editing)> handler);
-    bool editing() const { return editing_; }
+    void SetEditingHandler(std::function<void(bool editing)> handler);
+    bool Editing() const { return editing_; }
 
     QComboBox& actions() { return *actions_; }
-    QKeySequenceEdit& hotKeyField() { return *field_; }
+    QKeySequenceEdit& KeyField() { return *field_; }
 
 private:
     // Items 0 and 1 of the action list and the two radio buttons: the current profile's
     // direction labels. The list keeps its selection.
-    void initialise();
-    void selectAction(int index);
+    void Initialise();
+    void SelectAction(int index);
     // The field into the selected action's entry; sets hotKeysChanged on a real change. A
     // chord another action had moves here, and that action is left without one.
-    void storeField();
-    void showEntry();
+    void StoreField();
+    void ShowEntry();
     // A chord typed into the field: shown as it will be stored, or refused with a note.
-    void chordTyped(QKeyCombination combination);
+    void ChordTyped(QKeyCombination combination);
     // Esc: the field gets back what it showed when it took the focus, and gives the focus
     // to the action list, so a further Esc closes the dialog.
-    void cancelEditing();
-    void setEditing(bool editing);
-    void showNote(const QString& text);
-    QString message(std::uint16_t id, const char* fallback) const;
+    void CancelEditing();
+    void SetEditing(bool editing);
+    void ShowNote(const QString& text);
+    QString Message(std::uint16_t id, const char* fallback) const;
 
     const storage::PersistentState& live_;
     storage::SettingsChanges& changes_;

@@ -4,13 +4,13 @@
 //
 // Windows and their controls are built without texts of their own: every control carries
 // its control id (SetControlId), every menu action its command id (SetCommandId), and
-// localizeWindow gives them their texts from the string tables, when the window is built
+// LocalizeWindow gives them their texts from the string tables, when the window is built
 // and again, in place, after the interface language changes.
 //
 // Typical use:
 //     auto* apply = new QPushButton(dialog);
 //     zelvano::ui::SetControlId(apply, 1040);
-//     zelvano::ui::localizeWindow(dialog, 204, language);   // caption 204 "Options"
+//     zelvano::ui::LocalizeWindow(dialog, 204, language);   // caption 204 "Options"
 //
 // By class, a control with an id gets:
 //   QLabel, QAbstractButton (push, tool, check and radio buttons), QGroupBox (title),
@@ -59,7 +59,7 @@ void SetCommandId(QAction* action, int id);
 std::optional<int> CommandId(const QObject* action);
 
 // Marks a widget that is a window of its own for localisation, although it sits inside
-// another (say, a page of the options dialog in a stacked widget): localizeWindow on the
+// another (say, a page of the options dialog in a stacked widget): LocalizeWindow on the
 // outer window leaves it and its children alone; localise it with its own id.
 void SetWindowId(QWidget* widget, int id);
 std::optional<int> WindowId(const QObject* widget);
@@ -80,12 +80,12 @@ constexpr bool HasPart(LocalizeParts parts, LocalizeParts part) {
 // Applies the texts of `strings` to `window`, whose own id is `windowId`:
 //   Children: every descendant widget with a control id, by class as above; the search
 //             does not enter other windows (dialogs, menus) nor widgets with a window id.
-//   Menu:     when `window` is a QMainWindow with a QMenuBar, localizeMenuBar(bar, windowId).
+//   Menu:     when `window` is a QMainWindow with a QMenuBar, LocalizeMenuBar(bar, windowId).
 //   OwnText:  the control-set string `windowId`, if any, becomes the window title.
-void localizeWindow(QWidget* window, int windowId, const resources::InterfaceStrings& strings,
+void LocalizeWindow(QWidget* window, int windowId, const resources::InterfaceStrings& strings,
                     LocalizeParts parts = LocalizeParts::All);
 // The same with the built-in tables of `language` (0 and 0x0400: the user's default).
-void localizeWindow(QWidget* window, int windowId, resources::LanguageId language,
+void LocalizeWindow(QWidget* window, int windowId, resources::LanguageId language,
                     LocalizeParts parts = LocalizeParts::All);
 
 // Menus. Every action with a command id gets its control-set string, cut to 126
@@ -94,7 +94,7 @@ void localizeWindow(QWidget* window, int windowId, resources::LanguageId languag
 // before the popups inside it, one piece per popup (each cut to 51 characters).
 // A menu bar is not a popup: its first piece goes to its first menu. A QMenu used alone
 // (a context or tray menu) is the outer popup and takes the first piece itself.
-void localizeMenuBar(QMenuBar* bar, int menuId, const resources::InterfaceStrings& strings);
-void localizeMenu(QMenu* menu, int menuId, const resources::InterfaceStrings& strings);
+void LocalizeMenuBar(QMenuBar* bar, int menuId, const resources::InterfaceStrings& strings);
+void LocalizeMenu(QMenu* menu, int menuId, const resources::InterfaceStrings& strings);
 
 } // namespace zelvano::ui

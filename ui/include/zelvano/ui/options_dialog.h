@@ -8,7 +8,7 @@
 // hiding drops unapplied edits) and publishes it on Apply: every page stores into the
 // copy (General, View, Hot Keys, Profile), changed profiles and a changed language are
 // copied to the live state, then the settings record and the storage choices, and
-// settingsApplied() tells the main window to apply the live SettingsChanges.
+// SettingsApplied() tells the main window to apply the live SettingsChanges.
 
 #include "zelvano/resources/string_ids.h"
 #include "zelvano/ui/options_page.h"
@@ -54,35 +54,35 @@ public:
 
     // Puts the profile editor into the "Profile" slot in place of the empty page there,
     // fills it from the working copy and takes ownership of it.
-    void setProfilePage(OptionsPage* page);
+    void SetProfilePage(OptionsPage* page);
 
     // Re-applies every text in the live interface language, keeping the page shown.
-    void relocalize();
+    void Relocalize();
     // Apply: every page stores into the working copy, which is then published.
-    void apply();
+    void Apply();
 
-    OptionsPage& page(int index) const { return *pages_.at(static_cast<std::size_t>(index)); }
+    OptionsPage& Page(int index) const { return *pages_.at(static_cast<std::size_t>(index)); }
     // The "Hot Keys" page, which the main window tells when the keys cannot be system-wide
     // and asks when it takes keys.
-    HotKeysPage& hotKeysPage() const { return *hotKeysPage_; }
-    int currentPage() const;
-    void showPage(int index);
-    const OptionsWorkingCopy& working() const { return working_; }
+    HotKeysPage& HotKeys() const { return *hotKeysPage_; }
+    int CurrentPage() const;
+    void ShowPage(int index);
+    const OptionsWorkingCopy& Working() const { return working_; }
 
 signals:
     // The working copy was published: the main window applies the live SettingsChanges.
-    void settingsApplied();
+    void SettingsApplied();
 
 protected:
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
-    void reloadWorkingCopy();
-    void setPage(int index, OptionsPage* page);
-    void orderButtonsLast();
-    void localizePageList();
-    void nameDropDownLists();
+    void ReloadWorkingCopy();
+    void SetPage(int index, OptionsPage* page);
+    void OrderButtonsLast();
+    void LocalizePageList();
+    void NameDropDownLists();
 
     storage::PersistentState& live_;
     OptionsWorkingCopy working_;

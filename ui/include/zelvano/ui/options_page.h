@@ -25,7 +25,7 @@ struct OptionsWorkingCopy {
 };
 
 // The working copy of the live state as it is now.
-OptionsWorkingCopy workingCopyOf(const storage::PersistentState& live);
+OptionsWorkingCopy WorkingCopyOf(const storage::PersistentState& live);
 
 // One page of the Options dialog ("General", "View", "Hot Keys", "Profile").
 class OptionsPage : public QWidget {
@@ -33,15 +33,15 @@ public:
     using QWidget::QWidget;
 
     // Sets every control from the working copy.
-    virtual void fill(const OptionsWorkingCopy& working) = 0;
+    virtual void Fill(const OptionsWorkingCopy& working) = 0;
     // Reads the controls back into the working copy and sets the flags of `changes` that
     // this page owns (they stay set until the main window applies them).
-    virtual void store(OptionsWorkingCopy& working, storage::SettingsChanges& changes) = 0;
+    virtual void Store(OptionsWorkingCopy& working, storage::SettingsChanges& changes) = 0;
     // Re-applies every text in `language` and re-runs the page's own initialisation,
     // keeping its selections.
-    virtual void relocalize(storage::LanguageId language) = 0;
+    virtual void Relocalize(storage::LanguageId language) = 0;
     // The dialog was activated (true) or deactivated (false).
-    virtual void activationChanged(bool /*active*/) {}
+    virtual void ActivationChanged(bool /*active*/) {}
 };
 
 } // namespace zelvano::ui

@@ -36,34 +36,34 @@ public:
     explicit ProfileEditorPage(storage::LanguageId language, QWidget* parent = nullptr);
     ~ProfileEditorPage() override;
 
-    void fill(const OptionsWorkingCopy& working) override;
-    void store(OptionsWorkingCopy& working, storage::SettingsChanges& changes) override;
-    void relocalize(storage::LanguageId language) override;
-    void activationChanged(bool active) override;
+    void Fill(const OptionsWorkingCopy& working) override;
+    void Store(OptionsWorkingCopy& working, storage::SettingsChanges& changes) override;
+    void Relocalize(storage::LanguageId language) override;
+    void ActivationChanged(bool active) override;
 
-    std::size_t editedSlot() const { return slot_; }
+    std::size_t EditedSlot() const { return slot_; }
     // The slots edited since the last fill or store.
-    const std::array<bool, core::kProfileSlotCount>& editedSlots() const { return changed_; }
+    const std::array<bool, core::kProfileSlotCount>& EditedSlots() const { return changed_; }
 
-    QComboBox& profileBox() { return *profileBox_; }
-    QTabWidget& tabs() { return *tabs_; }
-    TranslationTab& translationTab() { return *translation_; }
-    IgnoreTab& ignoreTab() { return *ignore_; }
-    ExportImportTab& exportImportTab() { return *exportImport_; }
+    QComboBox& ProfileBox() { return *profileBox_; }
+    QTabWidget& Tabs() { return *tabs_; }
+    TranslationTab& Translation() { return *translation_; }
+    IgnoreTab& Ignore() { return *ignore_; }
+    ExportImportTab& ExportImport() { return *exportImport_; }
 
 private:
-    void chooseProfile(int index);
+    void ChooseProfile(int index);
     // The page's requests.
-    void onTextsChanged();
-    void onReloadProfile();
-    void onProfileChanged();
-    void onCopyProfile(std::size_t source, std::size_t target);
-    void onResetParts(std::uint32_t parts);
+    void OnTextsChanged();
+    void OnReloadProfile();
+    void OnProfileChanged();
+    void OnCopyProfile(std::size_t source, std::size_t target);
+    void OnResetParts(std::uint32_t parts);
 
-    void giveTabsTheTarget();
-    void loadTabs();
-    void saveTabs();
-    void fillProfileBox();
+    void GiveTabsTheTarget();
+    void LoadTabs();
+    void SaveTabs();
+    void FillProfileBox();
 
     storage::LanguageId language_;
     core::ProfileSet profiles_;

@@ -22,24 +22,24 @@ class ViewPage : public OptionsPage {
 public:
     ViewPage(const storage::PersistentState& live, storage::SettingsChanges& changes, QWidget* parent = nullptr);
 
-    void fill(const OptionsWorkingCopy& working) override;
-    void store(OptionsWorkingCopy& working, storage::SettingsChanges& changes) override;
-    void relocalize(storage::LanguageId language) override;
-    void activationChanged(bool active) override;
+    void Fill(const OptionsWorkingCopy& working) override;
+    void Store(OptionsWorkingCopy& working, storage::SettingsChanges& changes) override;
+    void Relocalize(storage::LanguageId language) override;
+    void ActivationChanged(bool active) override;
 
     enum FontSlot { kTopFont = 0, kBottomFont = 1, kDetailsFont = 2 };
     // Opens the font chooser for one font; a confirmed font that differs from the working
     // one replaces it and sets fontsChanged at once.
-    void chooseFont(FontSlot slot);
+    void ChooseFont(FontSlot slot);
 
     // Whether the window system can keep a window above or below the others: without it
     // "On Top" and "On Bottom" are disabled and a line says why.
-    static bool windowSystemHonoursStacking(const QString& platformName);
-    void setStackingAvailable(bool available);
+    static bool WindowSystemHonoursStacking(const QString& platformName);
+    void SetStackingAvailable(bool available);
 
 private:
-    void writeDescriptions();
-    void labelFontButtons();
+    void WriteDescriptions();
+    void LabelFontButtons();
 
     const storage::PersistentState& live_;
     storage::SettingsChanges& changes_;

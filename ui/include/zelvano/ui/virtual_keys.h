@@ -21,16 +21,16 @@ struct VirtualKey {
     std::uint16_t code = 0;
     bool impliesShift = false;
 };
-std::optional<VirtualKey> virtualKeyOfQtKey(Qt::Key key, bool keypad);
+std::optional<VirtualKey> VirtualKeyOfQtKey(Qt::Key key, bool keypad);
 
 // The Qt key of a virtual-key code, with KeypadModifier for number-pad codes; nothing for
 // a code without a key.
-std::optional<QKeyCombination> qtKeyOfVirtualKey(std::uint16_t code);
+std::optional<QKeyCombination> QtKeyOfVirtualKey(std::uint16_t code);
 
 // A key combination as a stored binding (Meta, the Super key, is kHotKeyWin); nothing when
 // the key has no virtual-key code.
-std::optional<storage::HotKeyBinding> hotKeyOfCombination(QKeyCombination combination);
+std::optional<storage::HotKeyBinding> HotKeyOfCombination(QKeyCombination combination);
 // The key sequence of a stored binding: empty for an unset binding or an unknown code.
-QKeySequence keySequenceOfHotKey(const storage::HotKeyBinding& binding);
+QKeySequence KeySequenceOfHotKey(const storage::HotKeyBinding& binding);
 
 } // namespace zelvano::ui
