@@ -93,7 +93,7 @@ public:
     void ShowWindow(bool applyTaskBarRule);
     void HideWindow();
     // Stores the pane texts (as "Save Text on Exit" says) and the placement into the
-    // state, ready for `save`.
+    // state, ready for `storage::Save`.
     void CaptureForSave();
     // The exit path: captures the state, closes the modeless windows and ends the loop.
     void Exit();

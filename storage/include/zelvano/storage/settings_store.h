@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The persistent state of one run and the two operations that move it: `load` reads
-// everything once at start-up, `save` writes everything back at the end of the run.
+// The persistent state of one run and the two operations that move it: `Load` reads
+// everything once at start-up, `Save` writes everything back at the end of the run.
 //
 // Registry layout under the user's root: Software\Orlaso\Zelvano holds "Version" ("6.00"),
 // "Options" (the 308-byte Settings image), "LangID" (2 bytes), the pane-text values when
@@ -34,12 +34,12 @@ std::string DescribeStoreProblem(const std::filesystem::path& path, const platfo
 struct PersistentState {
     Settings settings;
     StorageSettings storage;
-    StorageSettings storageAtLoad; // `storage` as it was at the end of `load`
-    // `current` is the current profile while the program runs: `load` takes it from the
-    // options record and `save` writes it there (settings.currentProfile is read by neither
+    StorageSettings storageAtLoad; // `storage` as it was at the end of `Load`
+    // `current` is the current profile while the program runs: `Load` takes it from the
+    // options record and `Save` writes it there (settings.currentProfile is read by neither
     // in between).
     core::ProfileSet profiles;
-    // `profiles.current` at the end of `load`. The input method chooses the current profile
+    // `profiles.current` at the end of `Load`. The input method chooses the current profile
     // in the store too: a save of a state whose current profile this program left alone
     // keeps the stored one, so that choice is not undone when the program ends.
     std::size_t currentProfileAtLoad = 0;
@@ -57,7 +57,7 @@ Settings SettingsToStore(const PersistentState& state);
 // The state before anything was read: default settings, the built-in profiles.
 PersistentState DefaultState();
 
-// The start-with-system entry that `save` writes or removes.
+// The start-with-system entry that `Save` writes or removes.
 struct AutostartTarget {
     std::filesystem::path entryPath; // the XDG autostart file
     std::string programPath;         // the program's absolute path
@@ -69,10 +69,10 @@ struct StorageEnvironment {
     // then skipped as if the application key could not be opened).
     platform::RegistryStore* registry = nullptr;
     // The program's data folder (platform::DataFolder()): relative profile and text file
-    // names resolve against it, and `save` creates it private to the user when it writes a
+    // names resolve against it, and `Save` creates it private to the user when it writes a
     // file there. Empty: no such file is read or written (never the working directory).
     std::filesystem::path directory;
-    // When set, `save` writes or removes the start-with-system entry.
+    // When set, `Save` writes or removes the start-with-system entry.
     std::optional<AutostartTarget> autostart;
     // The legacy code page for profile files without a byte-order mark (empty: the
     // user's, see platform::LegacyCodePageName).
@@ -91,7 +91,7 @@ StoredVersion ReadStoredVersion(const platform::RegistryStore* registry);
 // the store untouched and ends the program.
 using ResetQuestion = std::function<bool()>;
 
-// The first step of `load`: deletes the application key when the version is not current
+// The first step of `Load`: deletes the application key when the version is not current
 // (after asking, for another version). False only when the user declined the reset.
 bool CheckVersion(StorageEnvironment& env, const ResetQuestion& askReset);
 
