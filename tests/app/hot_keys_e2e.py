@@ -118,6 +118,30 @@ class HotKeysTest(unittest.TestCase):
         out, _ = p.communicate(timeout=10)
         return out.rstrip("\n")
 
+    def firefox(self, title, body):
+        """A Firefox of a fresh profile showing a page of `title` and `body`, in front."""
+        page = os.path.join(self.tmp, "page.html")
+        with open(page, "w", encoding="utf-8") as f:
+            f.write(f"<title>{title}</title>{body}")
+        profile = os.path.join(self.tmp, "firefox")
+        os.mkdir(profile)
+        self.spawn(["firefox-esr", "--no-remote", "--profile", profile, f"file://{page}"],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.activate(f"^{title}")
+
+    def copied_field(self):
+        """The focused field's whole text, as Ctrl+A and Ctrl+C put it on the clipboard (which
+        is left holding it)."""
+        placeholder = "(nothing copied yet)"
+        subprocess.run(["xclip", "-selection", "clipboard"], input=placeholder, text=True, env=self.env, check=True)
+        self.keys("ctrl+a", "ctrl+c")
+
+        def copied():
+            text = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.env, capture_output=True,
+                                  text=True, timeout=10).stdout
+            return text if text != placeholder else None
+        return wait_for(copied, timeout=5)
+
     def text_target(self, off_the_bus=False):
         path = os.path.join(self.tmp, "texts.json")
         env = self.env
@@ -279,9 +303,7 @@ class HotKeysTest(unittest.TestCase):
         time.sleep(1.5)  # the focus is waited for, then the paste, then the clipboard returns
         self.expect(lambda: selection("clipboard"), "the user's clipboard", "the clipboard was not restored")
 
-        def text_area():
-            self.keys("ctrl+a", "ctrl+c")
-            return selection("clipboard")
+        text_area = self.copied_field
         self.expect(text_area, "Привет, мир", "the selected passage was not converted")
 
     @unittest.skipUnless(shutil.which("firefox-esr"), "firefox-esr is not installed")
@@ -291,14 +313,7 @@ class HotKeysTest(unittest.TestCase):
         # Firefox joins the bus as under a desktop whose accessibility is switched on.
         self.start_zelvano("-hide")
         self.env["GNOME_ACCESSIBILITY"] = "1"
-        page = os.path.join(self.tmp, "page.html")
-        with open(page, "w", encoding="utf-8") as f:
-            f.write("<title>Firefox target</title><textarea aria-label='Target text' autofocus>Privet, mir</textarea>")
-        profile = os.path.join(self.tmp, "firefox")
-        os.mkdir(profile)
-        self.spawn(["firefox-esr", "--no-remote", "--profile", profile, f"file://{page}"],
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.activate("^Firefox target")
+        self.firefox("Firefox target", "<textarea aria-label='Target text' autofocus>Privet, mir</textarea>")
 
         def text_area():
             return self.atspi_text("Firefox", "Firefox target \u2014 Mozilla Firefox", "entry", "Target text")
@@ -320,14 +335,7 @@ class HotKeysTest(unittest.TestCase):
         # With the desktop's accessibility off Firefox stays off the bus: a selected passage
         # is converted through the clipboard, and one left behind by typing is not pasted.
         self.start_zelvano("-hide")
-        page = os.path.join(self.tmp, "page.html")
-        with open(page, "w", encoding="utf-8") as f:
-            f.write("<title>Plain Firefox</title><textarea autofocus>Privet, mir</textarea>")
-        profile = os.path.join(self.tmp, "firefox")
-        os.mkdir(profile)
-        self.spawn(["firefox-esr", "--no-remote", "--profile", profile, f"file://{page}"],
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.activate("^Plain Firefox")
+        self.firefox("Plain Firefox", "<textarea autofocus>Privet, mir</textarea>")
         self.assertTrue(wait_for(lambda: self.keys("ctrl+a") or self.primary() == "Privet, mir", timeout=30),
                         "the text area did not take the focus")
 
@@ -335,9 +343,7 @@ class HotKeysTest(unittest.TestCase):
             return subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.env, capture_output=True,
                                   text=True, timeout=10).stdout
 
-        def text_area():
-            self.keys("ctrl+a", "ctrl+c")
-            return clipboard()
+        text_area = self.copied_field
         self.keys("End")
         self.xdotool("type", "--delay", "20", " da")
         subprocess.run(["xclip", "-selection", "clipboard"], input="the user's clipboard", text=True, env=self.env,
