@@ -2,8 +2,16 @@
 #include "x11_keyboard.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace zelvano::platform {
+
+xcb_atom_t AtomOf(xcb_connection_t* connection, const char* name, bool onlyIfExists) {
+    const auto cookie =
+        xcb_intern_atom(connection, onlyIfExists ? 1 : 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+    XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
+    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+}
 
 std::vector<xcb_keycode_t> KeycodesOf(xcb_connection_t* connection, std::uint32_t keysym, KeysymColumns columns) {
     const xcb_setup_t* setup = xcb_get_setup(connection);

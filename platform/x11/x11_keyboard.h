@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The keyboard map of an X server, as the hot keys and the synthesised paste need it.
+// What this folder's X11 code shares: xcb's replies, atoms, and the keyboard map as the hot
+// keys, the synthesised paste and the selection watch need it.
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,10 @@ namespace zelvano::platform {
 
 // A reply of xcb, freed with free() as xcb asks.
 template <typename T> using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
+
+// The atom named `name`; XCB_ATOM_NONE when the server has none of that name and
+// `onlyIfExists` is set, or when the request fails.
+xcb_atom_t AtomOf(xcb_connection_t* connection, const char* name, bool onlyIfExists);
 
 enum class KeysymColumns {
     First, // what the key gives with no modifier in the first group: the key to synthesise

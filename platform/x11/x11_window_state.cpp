@@ -2,6 +2,7 @@
 #include "zelvano/platform/window_state.h"
 
 #include "qt_x11_display.h"
+#include "x11_keyboard.h"
 
 #include <QGuiApplication>
 #include <QWindow>
@@ -15,20 +16,7 @@
 #include <vector>
 
 namespace zelvano::platform {
-namespace {
-
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T> using XcbReply = std::unique_ptr<T, FreeDeleter>;
-
-xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-    const auto cookie = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-    XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookie, nullptr));
-    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-}
-
-} // namespace
+namespace {} // namespace
 
 void SetSkipTaskBar(QWindow& window, bool shown, bool skip) {
     const std::optional<QtX11Display> display = QtX11DisplayOfApplication();
@@ -36,8 +24,8 @@ void SetSkipTaskBar(QWindow& window, bool shown, bool skip) {
         return;
     xcb_connection_t* c = display->connection;
     const auto id = static_cast<xcb_window_t>(window.winId());
-    const xcb_atom_t state = Atom(c, "_NET_WM_STATE");
-    const xcb_atom_t skipTaskbar = Atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
+    const xcb_atom_t state = AtomOf(c, "_NET_WM_STATE", false);
+    const xcb_atom_t skipTaskbar = AtomOf(c, "_NET_WM_STATE_SKIP_TASKBAR", false);
     if (state == XCB_ATOM_NONE || skipTaskbar == XCB_ATOM_NONE)
         return;
 
@@ -57,7 +45,7 @@ void SetSkipTaskBar(QWindow& window, bool shown, bool skip) {
     } else {
         // An unmapped window carries the state in its property, read when it is mapped.
         const auto cookie = xcb_get_property(c, 0, id, state, XCB_ATOM_ATOM, 0, 64);
-        XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, nullptr));
+        XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, nullptr), &std::free);
         std::vector<xcb_atom_t> atoms;
         if (reply && reply->format == 32) {
             const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
